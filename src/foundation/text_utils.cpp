@@ -1,0 +1,347 @@
+#include "foundation/text_utils.h"
+
+#include <uuid/uuid.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <sstream>
+
+#include "foundation/log_sink.h"
+
+namespace filespanel {
+namespace {
+
+constexpr const char16_t* kTag = u"StringUtils";
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr size_t kBase64MaxCount = 536870912;  // four times the count must fit in an int32
+constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
+
+std::u16string untilNul(const std::u16string& text) {
+  size_t end = text.find(u'\0');
+  return end == std::u16string::npos ? text : text.substr(0, end);
+}
+
+std::string untilNul(const std::string& text) {
+  size_t end = text.find('\0');
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+bool encodeUtf8(const std::u16string& in, std::string& out) {
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= in.size()) return false;
+      uint32_t low = in[i + 1];
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+bool decodeUtf8(const std::string& in, std::u16string& out) {
+  out.reserve(in.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  size_t n = in.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t c = s[i];
+    size_t extra;
+    uint32_t min;
+    if (c < 0x80) {
+      out.push_back(static_cast<char16_t>(c));
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, min = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, min = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, min = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;  // truncated sequence
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
+  std::string converted;
+  try {
+    if (!encodeUtf8(untilNul(input), converted)) {
+      logUtilityTo(logger, kLogWarning, kTag,
+                   u"Failed to convert WideCharToMultiByte. ErrorCode::%d", EILSEQ);
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    logUtilityTo(logger, kLogWarning, kTag,
+                 u"Error allocating memory while converting Native string to UTF8 string");
+    return false;
+  }
+  output = std::move(converted);
+  return true;
+}
+
+bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
+  std::u16string converted;
+  try {
+    if (!decodeUtf8(untilNul(input), converted)) {
+      logUtilityTo(logger, kLogWarning, kTag,
+                   u"Failed to convert MultiByteToWideChar. ErrorCode::%d", EILSEQ);
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    logUtilityTo(logger, kLogWarning, kTag,
+                 u"Error allocating memory while converting UTF8 string to Native string");
+    return false;
+  }
+  output = std::move(converted);
+  return true;
+}
+
+std::string NativeToUTF8(const std::u16string& input) {
+  std::string out;
+  NativeToUTF8(input, out, nullptr);
+  return out;
+}
+
+std::u16string UTF8ToNative(const std::string& input) {
+  std::u16string out;
+  UTF8ToNative(input, out, nullptr);
+  return out;
+}
+
+bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string& output) {
+  if (data == nullptr || count == 0) {
+    logUtility(kLogWarning, kTag, u"Invalid arguments to utilEncodeDataInBase64");
+    return false;
+  }
+  if (count >= kBase64MaxCount) {
+    logUtility(kLogWarning, kTag, u"Failed in base64 encoding in utilEncodeDataInBase64");
+    return false;
+  }
+  size_t required = count * 4 / 3 + count % 3;
+  if ((required % 76) % 4 != 0) required += 4 - (required % 76) % 4;
+  required += 2 * (required / 76 + 1);
+
+  std::string buffer;
+  try {
+    buffer.reserve(required + 1);
+  } catch (const std::bad_alloc&) {
+    logUtility(kLogWarning, kTag, u"Failed in memory allocation in utilEncodeDataInBase64");
+    return false;
+  }
+  size_t full = count / 3;
+  for (size_t g = 0; g < full; ++g) {
+    if (g > 0 && g % kBase64GroupsPerLine == 0) buffer += "\r\n";
+    uint32_t v = (uint32_t{data[3 * g]} << 16) | (uint32_t{data[3 * g + 1]} << 8) |
+                 uint32_t{data[3 * g + 2]};
+    buffer.push_back(kBase64Alphabet[(v >> 18) & 0x3F]);
+    buffer.push_back(kBase64Alphabet[(v >> 12) & 0x3F]);
+    buffer.push_back(kBase64Alphabet[(v >> 6) & 0x3F]);
+    buffer.push_back(kBase64Alphabet[v & 0x3F]);
+  }
+  size_t rest = count % 3;
+  if (rest > 0) {
+    if (full > 0 && full % kBase64GroupsPerLine == 0) buffer += "\r\n";
+    uint32_t v = uint32_t{data[3 * full]} << 16;
+    if (rest == 2) v |= uint32_t{data[3 * full + 1]} << 8;
+    buffer.push_back(kBase64Alphabet[(v >> 18) & 0x3F]);
+    buffer.push_back(kBase64Alphabet[(v >> 12) & 0x3F]);
+    buffer.push_back(rest == 2 ? kBase64Alphabet[(v >> 6) & 0x3F] : '=');
+    buffer.push_back('=');
+  }
+  if (buffer.size() > required) {
+    logUtility(kLogWarning, kTag, u"Failed in base64 encoding in utilEncodeDataInBase64");
+    return false;
+  }
+  output += buffer;
+  return true;
+}
+
+bool CreateGUIDString(std::u16string& output) {
+  uuid_t id;
+  uuid_generate(id);
+  char text[37];
+  uuid_unparse_upper(id, text);
+  output = u"{";
+  for (int i = 0; i < 36; ++i) output.push_back(static_cast<char16_t>(text[i]));
+  output.push_back(u'}');
+  return true;
+}
+
+std::u16string IntToString(int32_t value) { return Int64ToString(value); }
+
+std::u16string Int64ToString(int64_t value) {
+  std::u16string out;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    out.insert(out.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) out.insert(out.begin(), u'-');
+  return out;
+}
+
+int64_t StringToInt64(const std::u16string& text) {
+  if (text.empty()) return 0;
+  if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+    uint64_t value = 0;
+    size_t i = 2;
+    for (; i < text.size(); ++i) {
+      char16_t c = text[i];
+      int digit;
+      if (c >= u'0' && c <= u'9') {
+        digit = c - u'0';
+      } else if (c >= u'a' && c <= u'f') {
+        digit = c - u'a' + 10;
+      } else if (c >= u'A' && c <= u'F') {
+        digit = c - u'A' + 10;
+      } else {
+        break;
+      }
+      if (value > (std::numeric_limits<uint64_t>::max() >> 4)) return 0;  // overflow: malformed
+      value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    if (i == 2) return 0;
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
+    return static_cast<int64_t>(value);
+  }
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  uint64_t value = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  bool saturated = false;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    uint64_t digit = text[i] - u'0';
+    if (saturated || value > (limit - digit) / 10) {
+      saturated = true;
+      continue;
+    }
+    value = value * 10 + digit;
+  }
+  if (saturated) value = limit;
+  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+}
+
+std::u16string ByteToHex(uint8_t byte) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  return std::u16string{kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+bool UrlEncode(std::u16string& text) {
+  if (text.empty()) return false;
+  std::string utf8;
+  if (!NativeToUTF8(text, utf8, nullptr)) return false;
+  std::u16string encoded;
+  for (unsigned char c : utf8) {
+    bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                c == '~' || c == '-' || c == '_' || c == '.';
+    if (keep) {
+      encoded.push_back(static_cast<char16_t>(c));
+    } else {
+      encoded.push_back(u'%');
+      encoded += ByteToHex(c);
+    }
+  }
+  text = std::move(encoded);
+  return true;
+}
+
+void ReplaceAll(std::u16string& text, const std::u16string& search,
+                const std::u16string& replacement) {
+  if (search.empty()) return;
+  size_t pos = 0;
+  while ((pos = text.find(search, pos)) != std::u16string::npos) {
+    text.replace(pos, search.size(), replacement);
+    pos += replacement.size();
+  }
+}
+
+size_t SplitString(const std::u16string& text, const std::u16string& delimiter,
+                   std::vector<std::u16string>& pieces) {
+  pieces.clear();
+  if (text.empty()) return 0;
+  if (delimiter.empty()) {
+    pieces.push_back(text);
+    return 1;
+  }
+  size_t start = 0;
+  size_t hit;
+  while ((hit = text.find(delimiter, start)) != std::u16string::npos) {
+    pieces.push_back(text.substr(start, hit - start));
+    start = hit + delimiter.size();
+  }
+  pieces.push_back(text.substr(start));
+  return pieces.size();
+}
+
+std::u16string ToUpperCase(const std::u16string& text) {
+  std::u16string out = text;
+  for (char16_t& c : out) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return out;
+}
+
+std::vector<int64_t> ParseVersion(const std::u16string& version) {
+  std::vector<std::u16string> pieces;
+  SplitString(version, u".", pieces);
+  std::vector<int64_t> numbers;
+  numbers.reserve(pieces.size());
+  for (const auto& piece : pieces) numbers.push_back(StringToInt64(piece));
+  return numbers;
+}
+
+int CompareVersions(const std::u16string& a, const std::u16string& b) {
+  std::vector<int64_t> va = ParseVersion(a);
+  std::vector<int64_t> vb = ParseVersion(b);
+  size_t common = va.size() < vb.size() ? va.size() : vb.size();
+  for (size_t i = 0; i < common; ++i) {
+    if (va[i] < vb[i]) return 1;
+    if (va[i] > vb[i]) return -1;
+  }
+  if (va.size() == vb.size()) return 0;
+  return va.size() < vb.size() ? 1 : -1;
+}
+
+}  // namespace filespanel

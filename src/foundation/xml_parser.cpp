@@ -1,0 +1,476 @@
+#include "foundation/xml_parser.h"
+
+#include <cerrno>
+#include <exception>
+#include <pugixml.hpp>
+#include <sstream>
+#include <vector>
+
+#include "foundation/log_sink.h"
+#include "foundation/read_utf8_text_file.h"
+#include "foundation/text_utils.h"
+
+namespace filespanel {
+
+namespace xml_detail {
+struct Document {
+  pugi::xml_document doc;
+};
+struct NodeRef {
+  std::shared_ptr<Document> document;
+  mutable pugi::xml_node node;  // a handle: mutating the document through it is fine
+};
+struct ListRef {
+  std::shared_ptr<Document> document;
+  std::vector<pugi::xml_node> nodes;
+};
+}  // namespace xml_detail
+
+namespace {
+
+using xml_detail::Document;
+using xml_detail::ListRef;
+using xml_detail::NodeRef;
+
+constexpr const char16_t* kTag = u"XMLParser";
+
+template <typename... Args>
+void logXml(int32_t level, const char16_t* format, const Args&... args) {
+  logUtility(level, kTag, format, args...);
+}
+
+void logNotInitialized(const char16_t* line) { logXml(kLogTrace, line); }
+
+// The "other exception" form of the catch lines; the DOM here raises no COM errors.
+void logCaught(const char16_t* line) { logXml(kLogWarning, line, errno); }
+
+std::string toUtf8(const std::u16string& text) {
+  std::string out;
+  if (!NativeToUTF8(text, out, nullptr)) throw std::invalid_argument("invalid UTF-16");
+  return out;
+}
+
+std::u16string fromUtf8(const char* text) {
+  std::u16string out;
+  UTF8ToNative(text ? std::string(text) : std::string(), out, nullptr);
+  return out;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+
+bool isNameStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' ||
+         c >= 0x80;
+}
+
+bool isXmlName(const std::u16string& name) {
+  if (name.empty() || !isNameStart(name[0])) return false;
+  for (char16_t c : name) {
+    bool ok = isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::u16string domNodeName(const pugi::xml_node& node) {
+  switch (node.type()) {
+    case pugi::node_element:
+    case pugi::node_pi:
+      return fromUtf8(node.name());
+    case pugi::node_pcdata:
+      return u"#text";
+    case pugi::node_cdata:
+      return u"#cdata-section";
+    case pugi::node_comment:
+      return u"#comment";
+    case pugi::node_document:
+      return u"#document";
+    default:
+      return u"#node";
+  }
+}
+
+// Walks the subtree without recursion, so deeply nested documents cannot exhaust the stack.
+std::string textContent(const pugi::xml_node& node) {
+  if (node.type() != pugi::node_element && node.type() != pugi::node_document) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata ? node.value() : "";
+  }
+  std::string text;
+  pugi::xml_node current = node.first_child();
+  while (current && current != node) {
+    if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
+      text += current.value();
+    }
+    if (current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current != node && !current.next_sibling()) current = current.parent();
+    if (current != node) current = current.next_sibling();
+  }
+  return text;
+}
+
+std::u16string markupOf(const pugi::xml_node& node) {
+  StringWriter writer;
+  node.print(writer, "", kFormat, pugi::encoding_utf8);
+  return fromUtf8(writer.out.c_str());
+}
+
+const NodeRef* refOf(const std::shared_ptr<const NodeRef>& ref) { return ref.get(); }
+
+}  // namespace
+
+XMLParser::XMLParser() = default;
+XMLParser::~XMLParser() = default;
+
+bool XMLParser::loadUtf8(const std::string& utf8) {
+  auto document = std::make_shared<Document>();
+  pugi::xml_parse_result result =
+      document->doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result) return false;
+  // A well-formed document has exactly one root element and no text outside it.
+  int elements = 0;
+  for (pugi::xml_node child : document->doc.children()) {
+    if (child.type() == pugi::node_element) {
+      ++elements;
+    } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      return false;
+    }
+  }
+  if (elements != 1) return false;
+  document_ = std::move(document);
+  return true;
+}
+
+bool XMLParser::initWithXMLString(const std::u16string& text) {
+  try {
+    std::string utf8;
+    if (!NativeToUTF8(text, utf8, nullptr)) return false;
+    return loadUtf8(utf8);
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... initWithXMLString. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::initWithUTF8XMLString(const std::string& text) {
+  std::u16string converted;
+  if (!UTF8ToNative(text, converted, nullptr)) return false;
+  return initWithXMLString(converted);
+}
+
+bool XMLParser::initWithXMLPath(const std::u16string& path) {
+  try {
+    std::u16string text;
+    if (ReadUTF8TextFile(path, text) && initWithXMLString(text)) return true;
+    int error = errno;
+    logXml(kLogWarning, u"Failed to load xml %s. system error:%d", path, error);
+    return false;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... initWithXMLPath. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::nodeExistsXQuery(const std::u16string& query) {
+  if (!document_) return false;
+  try {
+    return static_cast<bool>(document_->doc.select_node(toUtf8(query).c_str()));
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string& value) {
+  if (!document_) {
+    logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");
+    return false;
+  }
+  if (!nodeExistsXQuery(query)) return false;
+  try {
+    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
+    if (!match.node()) return false;
+    std::u16string text;
+    if (!UTF8ToNative(textContent(match.node()), text, nullptr)) return false;
+    value = std::move(text);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... stringValueForXQuery. error:%d");
+    return false;
+  }
+}
+
+XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
+  if (!document_) {
+    logNotInitialized(u"getNodeForXQuery ... XMLParser not Initialized ...");
+    return XMLNode();
+  }
+  if (!nodeExistsXQuery(query)) return XMLNode();
+  try {
+    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
+    if (!match.node()) return XMLNode();
+    return XMLNode(std::make_shared<const NodeRef>(NodeRef{document_, match.node()}));
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... getNodeForXQuery. error:%d");
+    return XMLNode();
+  }
+}
+
+XMLNodeList XMLParser::getNodeListForXQuery(const std::u16string& query, long& count) {
+  count = 0;
+  if (!document_) {
+    logNotInitialized(u"getNodeListForXQuery ... XMLParser not Initialized ...");
+    return XMLNodeList();
+  }
+  if (!nodeExistsXQuery(query)) return XMLNodeList();
+  try {
+    pugi::xpath_node_set matches = document_->doc.select_nodes(toUtf8(query).c_str());
+    matches.sort();
+    auto list = std::make_shared<ListRef>();
+    list->document = document_;
+    for (const pugi::xpath_node& match : matches) {
+      if (match.node()) list->nodes.push_back(match.node());
+    }
+    count = static_cast<long>(list->nodes.size());
+    return XMLNodeList(std::move(list));
+  } catch (const std::exception&) {
+    count = 0;
+    logCaught(u"Caught exception in ... getNodeListForXQuery. error:%d");
+    return XMLNodeList();
+  }
+}
+
+XMLNode XMLParser::getNodeAtIndexFromNodeList(const XMLNodeList& list, long index) {
+  if (!document_) {
+    logNotInitialized(u"getNodeAtIndexFromNodeList ... XMLParser not Initialized ...");
+    return XMLNode();
+  }
+  if (!list) {
+    logNotInitialized(u"getNodeAtIndexFromNodeList ... NodeList is null.");
+    return XMLNode();
+  }
+  const ListRef& ref = *list.ref_;
+  if (index < 0 || static_cast<size_t>(index) >= ref.nodes.size()) return XMLNode();
+  return XMLNode(std::make_shared<const NodeRef>(NodeRef{ref.document, ref.nodes[index]}));
+}
+
+bool XMLParser::getRootNode(XMLNode& root) {
+  if (!document_) {
+    logNotInitialized(u"getRootNode ... XMLParser not Initialized ...");
+    return false;
+  }
+  pugi::xml_node element = document_->doc.document_element();
+  if (!element) return false;
+  root = XMLNode(std::make_shared<const NodeRef>(NodeRef{document_, element}));
+  return true;
+}
+
+XMLTextMap XMLParser::getMapFromNode(const XMLNode& node) {
+  XMLTextMap map;
+  if (!document_) {
+    logNotInitialized(u"getMapFromNode ... XMLParser not Initialized ...");
+    return map;
+  }
+  if (!node) {
+    logNotInitialized(u"getMapFromNode ... Node is null.");
+    return map;
+  }
+  try {
+    for (pugi::xml_node child : refOf(node.ref_)->node.children()) {
+      std::u16string text;
+      if (!UTF8ToNative(textContent(child), text, nullptr) || text.empty()) continue;
+      map.emplace(domNodeName(child), std::move(text));
+    }
+  } catch (const std::exception&) {
+    map.clear();
+    logCaught(u"Caught exception in ... getMapFromNode. error:%d");
+  }
+  return map;
+}
+
+XMLTextMap XMLParser::getAttrsMapOfNode(const XMLNode& node) {
+  XMLTextMap map;
+  if (!document_) {
+    logNotInitialized(u"getAttrsMapOfNode ... XMLParser not Initialized ...");
+    return map;
+  }
+  if (!node) {
+    logNotInitialized(u"getAttrsMapOfNode ... Node is null.");
+    return map;
+  }
+  try {
+    for (pugi::xml_attribute attribute : refOf(node.ref_)->node.attributes()) {
+      map.emplace(fromUtf8(attribute.name()), fromUtf8(attribute.value()));
+    }
+  } catch (const std::exception&) {
+    map.clear();
+    logCaught(u"Caught exception in ... getAttrsMapOfNode. error:%d");
+  }
+  return map;
+}
+
+XMLNodeList XMLParser::getChildNodesOfNode(const XMLNode& node, long& count) {
+  count = 0;
+  if (!node || !refOf(node.ref_)->node.first_child()) return XMLNodeList();
+  auto list = std::make_shared<ListRef>();
+  list->document = refOf(node.ref_)->document;
+  for (pugi::xml_node child : refOf(node.ref_)->node.children()) list->nodes.push_back(child);
+  count = static_cast<long>(list->nodes.size());
+  return XMLNodeList(std::move(list));
+}
+
+bool XMLParser::addChildToNode(const XMLNode& child, const XMLNode& parent) {
+  if (!document_) {
+    logNotInitialized(u"addChildToNode ... XMLParser not Initialized ...");
+    return false;
+  }
+  if (!child || !parent) {
+    logNotInitialized(u"addChildToNode ... newNode or node is null!");
+    return false;
+  }
+  try {
+    const NodeRef& c = *child.ref_;
+    const NodeRef& p = *parent.ref_;
+    pugi::xml_node appended = c.document == p.document ? p.node.append_move(c.node)
+                                                       : p.node.append_copy(c.node);
+    if (!appended) throw std::invalid_argument("node cannot be appended here");
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... addChildToNode. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::appendElement(const std::u16string& name, const std::u16string& text,
+                              const XMLNode& parent, XMLNode* created,
+                              const char16_t* caughtLine) {
+  if (!document_) {
+    logNotInitialized(u"addChildToNode ... XMLParser not Initialized ...");
+    return false;
+  }
+  if (!parent) {
+    logNotInitialized(u"addChildToNode ... node is null!");
+    return false;
+  }
+  try {
+    if (!isXmlName(name)) throw std::invalid_argument("invalid element name");
+    std::string utf8Text = toUtf8(text);
+    const NodeRef& p = *parent.ref_;
+    pugi::xml_node element = p.node.append_child(toUtf8(name).c_str());
+    if (!element) throw std::invalid_argument("parent takes no children");
+    if (!utf8Text.empty()) element.append_child(pugi::node_pcdata).set_value(utf8Text.c_str());
+    if (created) *created = XMLNode(std::make_shared<const NodeRef>(NodeRef{p.document, element}));
+    return true;
+  } catch (const std::exception&) {
+    logCaught(caughtLine);
+    return false;
+  }
+}
+
+bool XMLParser::addChildToNode(const std::u16string& name, const std::u16string& text,
+                               const XMLNode& parent, XMLNode& created) {
+  return appendElement(name, text, parent, &created,
+                       u"Caught exception in ... addChildToNode error:%d");
+}
+
+bool XMLParser::addChildToNode(const std::u16string& name, const std::u16string& text,
+                               const XMLNode& parent) {
+  return appendElement(name, text, parent, nullptr,
+                       u"Caught exception in ... addChildToNode. error:%d");
+}
+
+bool XMLParser::addAttributeToNode(const XMLNode& element, const std::u16string& name,
+                                   const std::u16string& value) {
+  if (!document_) {
+    logXml(kLogError, u"xmldoc not initialized");
+    return false;
+  }
+  try {
+    std::string utf8Value = toUtf8(value);
+    if (!element || element.ref_->node.type() != pugi::node_element || !isXmlName(name)) {
+      logXml(kLogError, u"Failed to add Attribute to XML error :%d", EINVAL);
+      return false;
+    }
+    pugi::xml_node node = element.ref_->node;
+    std::string utf8Name = toUtf8(name);
+    pugi::xml_attribute attribute = node.attribute(utf8Name.c_str());
+    if (!attribute) attribute = node.append_attribute(utf8Name.c_str());
+    if (!attribute || !attribute.set_value(utf8Value.c_str())) {
+      logXml(kLogError, u"Failed to add Attribute to XML error :%d", EINVAL);
+      return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    logXml(kLogError, u"Error Occured. com error:%x system error:%d\n", 0u, errno);
+    return false;
+  }
+}
+
+bool XMLParser::getXMLString(std::u16string& markup) {
+  if (!document_) {
+    logNotInitialized(u"getXMLString ... XMLParser not Initialized ...");
+    return false;
+  }
+  try {
+    StringWriter writer;
+    document_->doc.save(writer, "", kFormat, pugi::encoding_utf8);
+    markup = fromUtf8(writer.out.c_str());
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... getXMLString. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::getXMLStringOfNode(const XMLNode& node, std::u16string& markup) {
+  if (!document_) {
+    logNotInitialized(u"getXMLStringOfNode ... XMLParser not Initialized ...");
+    return false;
+  }
+  if (!node) {
+    logNotInitialized(u"getXMLStringOfNode ... node is null!");
+    return false;
+  }
+  try {
+    markup = markupOf(node.ref_->node);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... getXMLStringOfNode. error:%d");
+    return false;
+  }
+}
+
+bool XMLParser::getNodeXMLString(const XMLNode& node, std::u16string& markup) {
+  if (!document_) {
+    logNotInitialized(u"getNodeXMLString ... XMLParser not Initialized ...");
+    return false;
+  }
+  if (!node) {
+    logNotInitialized(u"getNodeXMLString ... node is null!");
+    return false;
+  }
+  try {
+    pugi::xml_node first = node.ref_->node.first_child();
+    markup = first ? markupOf(first) : std::u16string();
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... getNodeXMLString. error:%d");
+    return false;
+  }
+}
+
+std::u16string XMLParser::textOf(const XMLNode& node) {
+  if (!node) return std::u16string();
+  return fromUtf8(textContent(node.ref_->node).c_str());
+}
+
+}  // namespace filespanel

@@ -1,0 +1,42 @@
+#include "plugin/command_center_sender.h"
+
+namespace filespanel {
+
+CommandCenterSender::CommandCenterSender(const HostCallbacks* callbacks, std::u16string id,
+                                         std::u16string version, std::u16string instanceId)
+    : callbacks_(callbacks),
+      id_(std::move(id)),
+      version_(std::move(version)),
+      instanceId_(std::move(instanceId)) {}
+
+bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16string& data,
+                                      const std::u16string& targetId,
+                                      const std::u16string& targetVersion,
+                                      const std::u16string& targetInstanceId) const {
+  if (name.empty()) return false;
+  Message message;
+  message.kind = u"CmdCtr";
+  message.targetId = targetId;
+  message.targetVersion = targetVersion;
+  message.targetInstanceId = targetInstanceId;
+  message.sourceId = id_;
+  message.sourceVersion = version_;
+  message.sourceInstanceId = instanceId_;
+  message.name = name;
+  message.data = data;
+  message.flag1 = 1;
+  sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+  return true;
+}
+
+bool CommandCenterSender::sendToDriftwell(const std::u16string& name,
+                                          const std::u16string& data) const {
+  return sendCommand(name, data, u"DRFW", u"", u"");
+}
+
+bool CommandCenterSender::broadcast(const std::u16string& name,
+                                    const std::u16string& data) const {
+  return sendCommand(name, data, u"Broadcast", u"", u"");
+}
+
+}  // namespace filespanel

@@ -1,0 +1,22 @@
+#include "plugin/host_callbacks.h"
+
+namespace filespanel {
+
+void HostCallbacks::store(const HostInterface& host) {
+  sendMessage_.store(host.sendMessage);
+  log_.store(host.log);
+  entry3_.store(host.reserved3);
+  entry4_.store(host.reserved4);
+}
+
+std::u16string sendThroughHost(SendMessageFn send, Message& message) {
+  if (send == nullptr) return std::u16string();
+  ReleaseStringFn release = nullptr;
+  const char16_t* reply = send(message.hostRecord(), &release);
+  if (reply == nullptr) return std::u16string();
+  std::u16string copy(reply);
+  if (release != nullptr) release(reply);
+  return copy;
+}
+
+}  // namespace filespanel

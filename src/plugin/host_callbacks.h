@@ -1,0 +1,30 @@
+// HostCallbacks: the copy of the host's callback table, and the one way a message reaches the host.
+// The entries are atomics because handlers on any thread read them.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "filespanel/plugin.h"
+#include "plugin/message.h"
+
+namespace filespanel {
+
+class HostCallbacks {
+ public:
+  void store(const HostInterface& host);
+  SendMessageFn sendMessage() const { return sendMessage_.load(); }
+  LogFn log() const { return log_.load(); }
+
+ private:
+  std::atomic<SendMessageFn> sendMessage_{nullptr};
+  std::atomic<LogFn> log_{nullptr};
+  std::atomic<void*> entry3_{nullptr};
+  std::atomic<void*> entry4_{nullptr};
+};
+
+// Hands `message` to the host and returns a copy of its reply (empty for none, or when there is
+// no send callback). A reply the host asked back is released once, after it is copied.
+std::u16string sendThroughHost(SendMessageFn send, Message& message);
+
+}  // namespace filespanel

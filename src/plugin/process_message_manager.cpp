@@ -1,0 +1,158 @@
+#include "plugin/process_message_manager.h"
+
+#include "foundation/xml_parser.h"
+#include "plugin/handler_registry.h"
+#include "plugin/instance_registry.h"
+
+namespace filespanel {
+
+int32_t ProcessMessageManager::initializeApplet(const char16_t* commandLine,
+                                                const HostInterface* host) {
+  if (host != nullptr) callbacks_.store(*host);
+  setUtilityLogSink(callbacks_.log());
+
+  XMLParser parser;
+  std::u16string highDpi;
+  if (commandLine != nullptr && parser.initWithXMLString(commandLine)) {
+    parser.stringValueForXQuery(u"//CommandLineArguments/appletID", appletId_);
+    parser.stringValueForXQuery(u"//CommandLineArguments/appletVersion", appletVersion_);
+    parser.stringValueForXQuery(u"//CommandLineArguments/appletInstanceID", appletInstanceId_);
+    parser.stringValueForXQuery(u"//CommandLineArguments/appletDIR", appletDir_);
+    parser.stringValueForXQuery(u"//CommandLineArguments/isHighDPI", highDpi);
+  }
+  isHighDPI_ = highDpi == u"1";
+  return 1;
+}
+
+int32_t ProcessMessageManager::finalizeApplet(const char16_t* /*text*/) {
+  clearInstanceManagers();
+  return 0;
+}
+
+bool ProcessMessageManager::dispatchMessage(const std::u16string& name,
+                                            const std::u16string& data, HandlerResult& result,
+                                            const Message& message) {
+  if (auto handler = findDataHandler(name)) {
+    result = (*handler)(*this, HandlerResult(), data);
+    return true;
+  }
+  if (auto handler = findMessageHandler(name)) {
+    result = (*handler)(*this, HandlerResult(), message);
+    return true;
+  }
+  log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
+  return false;
+}
+
+std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
+  if (message.sourceId.empty()) message.sourceId = appletId_;
+  if (message.sourceVersion.empty()) message.sourceVersion = appletVersion_;
+  if (message.sourceInstanceId.empty()) message.sourceInstanceId = appletInstanceId_;
+  return sendThroughHost(callbacks_.sendMessage(), message);
+}
+
+std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16string& targetId,
+                                           const std::u16string& targetVersion,
+                                           const std::u16string& name,
+                                           const std::u16string& data, uint8_t flag1) {
+  Message message;
+  message.kind = kind;
+  message.targetId = targetId;
+  message.targetVersion = targetVersion;
+  message.name = name;
+  message.data = data;
+  message.flag1 = flag1;
+  return sendMessageRecord(message);
+}
+
+std::u16string ProcessMessageManager::sendToCore(const std::u16string& name,
+                                                 const std::u16string& data) {
+  return send(u"Core", u"", u"", name, data, 0);
+}
+
+std::u16string ProcessMessageManager::sendToCoreFlagged(const std::u16string& name,
+                                                        const std::u16string& data) {
+  return send(u"Core", u"", u"", name, data, 1);
+}
+
+std::u16string ProcessMessageManager::sendToContainer(const std::u16string& name,
+                                                      const std::u16string& data) {
+  return send(u"Container", u"", u"", name, data, 0);
+}
+
+std::u16string ProcessMessageManager::sendToContainerFlagged(const std::u16string& name,
+                                                             const std::u16string& data) {
+  return send(u"Container", u"", u"", name, data, 1);
+}
+
+std::u16string ProcessMessageManager::sendToApplet(const std::u16string& targetId,
+                                                   const std::u16string& targetVersion,
+                                                   const std::u16string& name,
+                                                   const std::u16string& data) {
+  return send(u"Applet", targetId, targetVersion, name, data, 0);
+}
+
+std::u16string ProcessMessageManager::sendToAppletFlagged(const std::u16string& targetId,
+                                                          const std::u16string& targetVersion,
+                                                          const std::u16string& name,
+                                                          const std::u16string& data) {
+  return send(u"Applet", targetId, targetVersion, name, data, 1);
+}
+
+std::u16string ProcessMessageManager::sendToRelatedApplet(const std::u16string& name,
+                                                          const std::u16string& data,
+                                                          uint8_t flag1) {
+  Message message;
+  message.kind = u"Applet";
+  message.name = name;
+  message.data = data;
+  message.flag1 = flag1;
+  return sendRecordToRelatedApplet(message);
+}
+
+std::u16string ProcessMessageManager::sendRecordToRelatedApplet(const Message& message) {
+  std::u16string name;
+  std::u16string version;
+  {
+    MutexLock lock(relatedMutex_);
+    name = relatedAppletName_;
+    version = relatedAppletVersion_;
+  }
+  if (name.empty()) {
+    // Asked again on every send until a name has been learned; the lock is not held meanwhile.
+    std::u16string reply = sendToCore(u"GetAppletRelation", u"");
+    XMLParser parser;
+    XMLNode root;
+    if (parser.initWithXMLString(reply) && parser.getRootNode(root)) {
+      XMLTextMap children = parser.getMapFromNode(root);
+      name = children[u"relative_name"];
+      version = children[u"relative_version"];
+    }
+    if (!name.empty()) {
+      MutexLock lock(relatedMutex_);
+      if (relatedAppletName_.empty()) {
+        relatedAppletName_ = name;
+        relatedAppletVersion_ = version;
+      } else {
+        name = relatedAppletName_;
+        version = relatedAppletVersion_;
+      }
+    }
+  }
+  Message copy = message;
+  copy.targetId = name;
+  copy.targetVersion = version;
+  return sendMessageRecord(copy);
+}
+
+std::u16string ProcessMessageManager::relatedAppletName() const {
+  MutexLock lock(relatedMutex_);
+  return relatedAppletName_;
+}
+
+std::u16string ProcessMessageManager::relatedAppletVersion() const {
+  MutexLock lock(relatedMutex_);
+  return relatedAppletVersion_;
+}
+
+}  // namespace filespanel

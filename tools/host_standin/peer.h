@@ -1,0 +1,26 @@
+// A stand-in for one of the host's companion programs (an extension, the panel UI, the sync
+// engine). The stand-in host asks each peer in turn to answer an outgoing message.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace filespanel::standin {
+
+struct OutgoingMessage {
+  std::u16string kind, targetId, targetVersion, targetInstanceId;
+  std::u16string sourceId, sourceVersion, sourceInstanceId;
+  std::u16string name, data;
+  unsigned flags[6] = {0, 0, 0, 0, 0, 0};
+};
+
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  // The reply text for a message this peer receives, or nothing when it is not the receiver.
+  virtual std::optional<std::u16string> answer(const OutgoingMessage& message) = 0;
+};
+
+}  // namespace filespanel::standin
