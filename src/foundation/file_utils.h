@@ -1,0 +1,42 @@
+// File-system helpers over the platform's folders and files: known folders, path helpers, moves
+// with a repair of permissions, copies of files and folder trees, deletion with read-only
+// handling, hiding and opening folders. Paths are UTF-16 and use "/" as separator. No function
+// keeps state or throws; each reports through its result and logs with tag "FileUtils".
+#pragma once
+
+#include <string>
+
+#include "filespanel/plugin.h"
+
+namespace filespanel {
+
+enum class KnownFolder {
+  kUserProfile,        // $HOME
+  kRoamingAppData,     // $XDG_CONFIG_HOME, else $HOME/.config
+  kLocalAppData,       // $XDG_DATA_HOME, else $HOME/.local/share
+  kProgramFilesCommon  // FILESPANEL_PROGRAM_FILES, else /opt
+};
+
+inline constexpr char16_t kPathSeparator = u'/';
+
+bool GetKnownFolderPath(KnownFolder folder, std::u16string& path);
+bool NormalizePathSeparators(std::u16string& path);
+bool RemoveFileSpec(std::u16string& path);
+bool AppendPath(const std::u16string& folder, const std::u16string& name, std::u16string& joined);
+bool PathExists(const std::u16string& path);
+std::u16string GetFileNameFromPath(const std::u16string& path);
+bool RenamePath(const std::u16string& source, const std::u16string& destination);
+bool CopyFileFromSourceToDestination(const std::u16string& source,
+                                     const std::u16string& destination);
+bool CopyDirectory(const std::u16string& source, const std::u16string& destination);
+bool CreateDirectoryPath(const std::u16string& folder);
+bool DeleteFilePath(const std::u16string& file, bool clearReadOnly, LogFn logger = nullptr);
+bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearReadOnly);
+bool HideDirectory(const std::u16string& folder);
+bool UnhideDirectory(const std::u16string& folder);
+bool OpenDirectory(const std::u16string& folder);
+bool IsNetworkPath(const std::u16string& path);
+bool GrantAdministratorsAccess(const std::u16string& path);
+// ReadUTF8TextFile lives in foundation/read_utf8_text_file.h.
+
+}  // namespace filespanel
