@@ -126,12 +126,29 @@ std::u16string markupOf(const pugi::xml_node& node) {
 
 const NodeRef* refOf(const std::shared_ptr<const NodeRef>& ref) { return ref.get(); }
 
+// The library skips character data outside the root element; a DOM refuses such text.
+bool onlyBlanksAroundMarkup(const std::string& utf8) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t start = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t first = utf8.find('<', start);
+  size_t last = utf8.rfind('>');
+  if (first == std::string::npos || last == std::string::npos) return false;
+  for (size_t i = start; i < first; ++i) {
+    if (!blank(utf8[i])) return false;
+  }
+  for (size_t i = last + 1; i < utf8.size(); ++i) {
+    if (!blank(utf8[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() = default;
 
 bool XMLParser::loadUtf8(const std::string& utf8) {
+  if (!onlyBlanksAroundMarkup(utf8)) return false;
   auto document = std::make_shared<Document>();
   pugi::xml_parse_result result =
       document->doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);

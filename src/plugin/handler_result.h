@@ -12,7 +12,8 @@ struct HandlerResult {
   const char16_t* status = nullptr;
 };
 
-inline constexpr const char16_t* kStatusSuccess = u"Success";
-inline constexpr const char16_t* kStatusFailure = u"Failure";
+// Arrays, not pointers, so every translation unit sees the one object with one address.
+inline constexpr char16_t kStatusSuccess[] = u"Success";
+inline constexpr char16_t kStatusFailure[] = u"Failure";
 
 }  // namespace filespanel

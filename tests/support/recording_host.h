@@ -61,6 +61,8 @@ class RecordingHost {
 
   // The callback table with both entries set (or either one left null).
   HostInterface table(bool withSend = true, bool withLog = true) const;
+  // The log callback alone, for code that takes a log sink directly.
+  static LogFn logCallback() { return &RecordingHost::onLog; }
 
   // Answers a send of `name` to `targetId` (empty for "Core" and "Container" sends).
   void reply(const std::u16string& targetId, const std::u16string& name, std::u16string text,

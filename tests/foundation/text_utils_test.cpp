@@ -1,0 +1,190 @@
+#include "foundation/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "foundation/log_sink.h"
+#include "recording_host.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordingHost;
+
+class TextUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setUtilityLogSink(RecordingHost::logCallback()); }
+  void TearDown() override { setUtilityLogSink(nullptr); }
+  RecordingHost host_;
+};
+
+TEST_F(TextUtilsTest, Utf8RoundTripsEveryPlane) {
+  const std::u16string text = u"a\u00E9\u20AC\U0001F600z";
+  std::string utf8;
+  ASSERT_TRUE(NativeToUTF8(text, utf8));
+  EXPECT_EQ(utf8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z");
+  std::u16string back;
+  ASSERT_TRUE(UTF8ToNative(utf8, back));
+  EXPECT_EQ(back, text);
+  EXPECT_TRUE(NativeToUTF8(std::u16string(), utf8));
+  EXPECT_EQ(utf8, "");
+}
+
+TEST_F(TextUtilsTest, InvalidSequencesFailAndLeaveTheOutput) {
+  const std::u16string badWide[] = {u"\xD800", u"a\xDC00", u"\xD83D" u"x"};
+  for (const auto& wide : badWide) {
+    std::string out = "kept";
+    EXPECT_FALSE(NativeToUTF8(wide, out));
+    EXPECT_EQ(out, "kept");
+  }
+  const std::string badNarrow[] = {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF",
+                                   "\xE2\x82"};
+  for (const auto& narrow : badNarrow) {
+    SCOPED_TRACE(narrow);
+    std::u16string out = u"kept";
+    EXPECT_FALSE(UTF8ToNative(narrow, out));
+    EXPECT_EQ(out, u"kept");
+  }
+  EXPECT_TRUE(host_.hasLogContaining(u"Failed to convert WideCharToMultiByte. ErrorCode::"));
+  EXPECT_TRUE(host_.hasLogContaining(u"Failed to convert MultiByteToWideChar. ErrorCode::"));
+  EXPECT_EQ(UTF8ToNative(std::string("\xFF")), u"");
+}
+
+TEST_F(TextUtilsTest, ConversionStopsAtAnEmbeddedNul) {
+  std::u16string wide(u"ab\0cd", 5);
+  EXPECT_EQ(NativeToUTF8(wide), "ab");
+  EXPECT_EQ(UTF8ToNative(std::string("xy\0z", 4)), u"xy");
+}
+
+TEST_F(TextUtilsTest, Base64UsesMimeLinesOf76Characters) {
+  std::vector<unsigned char> bytes(58, 'A');
+  std::string oneLine;
+  ASSERT_TRUE(utilEncodeDataInBase64(bytes.data(), 57, oneLine));
+  EXPECT_EQ(oneLine.size(), 76u);
+  EXPECT_EQ(oneLine.find("\r\n"), std::string::npos);
+
+  std::string twoLines;
+  ASSERT_TRUE(utilEncodeDataInBase64(bytes.data(), 58, twoLines));
+  ASSERT_EQ(twoLines.size(), 82u);
+  EXPECT_EQ(twoLines.substr(76, 2), "\r\n");
+  EXPECT_EQ(twoLines.substr(78), "QQ==");
+
+  std::string appended = "prefix:";
+  const unsigned char hello[] = {'h', 'e', 'l', 'l', 'o'};
+  ASSERT_TRUE(utilEncodeDataInBase64(hello, 5, appended));
+  EXPECT_EQ(appended, "prefix:aGVsbG8=");
+
+  std::string big;
+  std::vector<unsigned char> many(57 * 3, 0xFF);
+  ASSERT_TRUE(utilEncodeDataInBase64(many.data(), many.size(), big));
+  EXPECT_EQ(big.size(), 3 * 76u + 2 * 2u);
+  EXPECT_NE(big.substr(big.size() - 2), "\r\n");
+}
+
+TEST_F(TextUtilsTest, Base64RefusesNoData) {
+  std::string out;
+  EXPECT_FALSE(utilEncodeDataInBase64(nullptr, 3, out));
+  const unsigned char one = 1;
+  EXPECT_FALSE(utilEncodeDataInBase64(&one, 0, out));
+  EXPECT_TRUE(host_.hasLogContaining(u"Invalid arguments to utilEncodeDataInBase64"));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(TextUtilsTest, GuidsAreFreshAndInRegistryForm) {
+  std::u16string a, b;
+  ASSERT_TRUE(CreateGUIDString(a));
+  ASSERT_TRUE(CreateGUIDString(b));
+  EXPECT_NE(a, b);
+  std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  EXPECT_TRUE(std::regex_match(RecordingHost::utf8(a), form)) << RecordingHost::utf8(a);
+}
+
+TEST_F(TextUtilsTest, NumbersToText) {
+  EXPECT_EQ(IntToString(-2147483647 - 1), u"-2147483648");
+  EXPECT_EQ(IntToString(0), u"0");
+  EXPECT_EQ(Int64ToString(9223372036854775807LL), u"9223372036854775807");
+  EXPECT_EQ(ByteToHex(0x0F), u"0F");
+  EXPECT_EQ(ByteToHex(0xA0), u"A0");
+}
+
+TEST_F(TextUtilsTest, StringToInt64) {
+  struct Case {
+    std::u16string text;
+    int64_t value;
+  } cases[] = {
+      {u"", 0},
+      {u"0x1F", 31},
+      {u"0X1f", 31},
+      {u"0xZZ", 0},
+      {u"0x", 0},
+      {u"  -12abc", -12},
+      {u"+7", 7},
+      {u"abc", 0},
+      {u"\t42", 42},
+      {u"99999999999999999999", 9223372036854775807LL},
+      {u"-99999999999999999999", -9223372036854775807LL - 1},
+      {u"0xFFFFFFFFFFFFFFFFFF", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(RecordingHost::utf8(c.text));
+    EXPECT_EQ(StringToInt64(c.text), c.value);
+  }
+}
+
+TEST_F(TextUtilsTest, UrlEncodeKeepsOnlyUnreservedBytes) {
+  std::u16string text = u"a b/\u00E9~-_.Z9";
+  ASSERT_TRUE(UrlEncode(text));
+  EXPECT_EQ(text, u"a%20b%2F%C3%A9~-_.Z9");
+  std::u16string empty;
+  EXPECT_FALSE(UrlEncode(empty));
+}
+
+TEST_F(TextUtilsTest, ReplaceAllDoesNotRescanTheReplacement) {
+  std::u16string text = u"@#name@# and @#name@#";
+  ReplaceAll(text, u"@#name@#", u"[@#name@#]");
+  EXPECT_EQ(text, u"[@#name@#] and [@#name@#]");
+  ReplaceAll(text, u"", u"x");
+  EXPECT_EQ(text, u"[@#name@#] and [@#name@#]");
+}
+
+TEST_F(TextUtilsTest, SplitString) {
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> pieces;
+  } cases[] = {
+      {u"a..b", {u"a", u"", u"b"}},
+      {u"1.2.", {u"1", u"2", u""}},
+      {u"", {}},
+      {u"abc", {u"abc"}},
+      {u".", {u"", u""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(RecordingHost::utf8(c.text));
+    std::vector<std::u16string> pieces = {u"stale"};
+    EXPECT_EQ(SplitString(c.text, u".", pieces), c.pieces.size());
+    EXPECT_EQ(pieces, c.pieces);
+  }
+}
+
+TEST_F(TextUtilsTest, ToUpperCaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(ToUpperCase(u"abz\u00E9-1"), u"ABZ\u00E9-1");
+}
+
+TEST_F(TextUtilsTest, CompareVersions) {
+  struct Case {
+    std::u16string a, b;
+    int result;
+  } cases[] = {
+      {u"1.10", u"1.9", -1}, {u"1.2", u"1.2", 0},  {u"1.2", u"1.2.0", 1},
+      {u"", u"1", 1},        {u"2.0", u"10.0", 1}, {u"4.3.2.1", u"4.3.2", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(RecordingHost::utf8(c.a + u" vs " + c.b));
+    EXPECT_EQ(CompareVersions(c.a, c.b), c.result);
+  }
+  EXPECT_EQ(ParseVersion(u"4.3..1"), (std::vector<int64_t>{4, 3, 0, 1}));
+}
+
+}  // namespace
+}  // namespace filespanel

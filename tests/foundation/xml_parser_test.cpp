@@ -1,0 +1,285 @@
+#include "foundation/xml_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/log_sink.h"
+#include "recording_host.h"
+#include "temp_home.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordingHost;
+
+class XMLParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setUtilityLogSink(RecordingHost::logCallback()); }
+  void TearDown() override { setUtilityLogSink(nullptr); }
+
+  bool logged(int level, const std::u16string& line) const {
+    for (const auto& entry : host_.logs()) {
+      if (entry.level == level && entry.line == line && entry.component == u"OOBEUtils" &&
+          entry.tag == u"XMLParser") {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  RecordingHost host_;
+};
+
+TEST_F(XMLParserTest, QueriesAnswerTheFirstMatchInDocumentOrder) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(
+      u"<root><message><status>first</status></message>"
+      u"<other><message><status>second</status></message></other></root>"));
+  std::u16string value;
+  EXPECT_TRUE(parser.stringValueForXQuery(u"//message/status", value));
+  EXPECT_EQ(value, u"first");
+  EXPECT_TRUE(parser.stringValueForXQuery(u"/root/other/message/status", value));
+  EXPECT_EQ(value, u"second");
+  long count = -1;
+  XMLNodeList list = parser.getNodeListForXQuery(u"//message/status", count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(XMLParser::textOf(parser.getNodeAtIndexFromNodeList(list, 1)), u"second");
+  EXPECT_TRUE(parser.getNodeAtIndexFromNodeList(list, 2).isNull());
+  EXPECT_TRUE(parser.getNodeAtIndexFromNodeList(list, -1).isNull());
+}
+
+TEST_F(XMLParserTest, NoMatchLeavesTheOutputAsItWas) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<message><status>ok</status></message>"));
+  std::u16string value = u"unchanged";
+  EXPECT_FALSE(parser.stringValueForXQuery(u"//message/missing", value));
+  EXPECT_EQ(value, u"unchanged");
+  long count = 7;
+  EXPECT_TRUE(parser.getNodeListForXQuery(u"//nothing", count).isNull());
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(parser.getNodeForXQuery(u"//nothing").isNull());
+}
+
+TEST_F(XMLParserTest, TextIsTheCharacterDataOfAllDescendants) {
+  XMLParser parser;
+  ASSERT_TRUE(
+      parser.initWithXMLString(u"<a>x<b>y<c>z</c></b><![CDATA[<w>]]><d/>&amp;&#x263A;</a>"));
+  std::u16string value;
+  ASSERT_TRUE(parser.stringValueForXQuery(u"/a", value));
+  EXPECT_EQ(value, u"xyz<w>&\u263A");
+  ASSERT_TRUE(parser.stringValueForXQuery(u"//d", value));
+  EXPECT_EQ(value, u"");
+}
+
+TEST_F(XMLParserTest, WithoutADocumentEveryOperationAnswersEmptyAndLogs) {
+  XMLParser parser;
+  std::u16string value = u"kept";
+  XMLNode none;
+  long count = 3;
+  EXPECT_FALSE(parser.nodeExistsXQuery(u"//a"));
+  EXPECT_FALSE(parser.stringValueForXQuery(u"//a", value));
+  EXPECT_EQ(value, u"kept");
+  EXPECT_TRUE(parser.getNodeForXQuery(u"//a").isNull());
+  EXPECT_TRUE(parser.getNodeListForXQuery(u"//a", count).isNull());
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(parser.getRootNode(none));
+  EXPECT_TRUE(parser.getMapFromNode(none).empty());
+  EXPECT_FALSE(parser.addChildToNode(u"x", u"y", none));
+  EXPECT_FALSE(parser.addAttributeToNode(none, u"x", u"y"));
+  EXPECT_FALSE(parser.getXMLString(value));
+  EXPECT_EQ(value, u"kept");
+
+  EXPECT_TRUE(logged(20, u"stringValueForXQuery ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(20, u"getNodeForXQuery ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(20, u"getNodeListForXQuery ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(20, u"getRootNode ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(20, u"getMapFromNode ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(20, u"addChildToNode ... XMLParser not Initialized ..."));
+  EXPECT_TRUE(logged(50, u"xmldoc not initialized"));
+  EXPECT_TRUE(logged(20, u"getXMLString ... XMLParser not Initialized ..."));
+}
+
+TEST_F(XMLParserTest, AFailedLoadKeepsTheEarlierDocumentAndIsNotLogged) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<message><status>ok</status></message>"));
+  host_.clear();
+  const std::u16string rejected[] = {
+      u"",
+      u"not xml",
+      u"<message><status>half",
+      u"<a></b>",
+      u"<a/><b/>",
+      u"text<a/>",
+      u"<a/>tail",
+      u"<a>\xD800</a>",  // a lone surrogate
+  };
+  for (const auto& text : rejected) {
+    SCOPED_TRACE(RecordingHost::utf8(text));
+    EXPECT_FALSE(parser.initWithXMLString(text));
+  }
+  std::u16string value;
+  EXPECT_TRUE(parser.stringValueForXQuery(u"//message/status", value));
+  EXPECT_EQ(value, u"ok");
+  for (const auto& entry : host_.logs()) EXPECT_NE(entry.tag, u"XMLParser");
+}
+
+TEST_F(XMLParserTest, MapFromNodeKeepsTheFirstOfANameAndSkipsEmptyChildren) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<r><a>1</a><b></b><a>2</a><c>3</c></r>"));
+  XMLNode root;
+  ASSERT_TRUE(parser.getRootNode(root));
+  XMLTextMap map = parser.getMapFromNode(root);
+  EXPECT_EQ(map, (XMLTextMap{{u"a", u"1"}, {u"c", u"3"}}));
+
+  ASSERT_TRUE(parser.initWithXMLString(u"<r id=\"7\" name=\"a&amp;b\"/>"));
+  ASSERT_TRUE(parser.getRootNode(root));
+  EXPECT_EQ(parser.getAttrsMapOfNode(root), (XMLTextMap{{u"id", u"7"}, {u"name", u"a&b"}}));
+  EXPECT_TRUE(parser.getMapFromNode(XMLNode()).empty());
+  EXPECT_TRUE(logged(20, u"getMapFromNode ... Node is null."));
+}
+
+TEST_F(XMLParserTest, BuildingEscapesTextsAndRoundTrips) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<k7prefs/>"));
+  XMLNode root, child;
+  ASSERT_TRUE(parser.getRootNode(root));
+  ASSERT_TRUE(parser.addChildToNode(u"appID", u"Tom & <Jerry>", root, child));
+  ASSERT_TRUE(parser.addChildToNode(u"empty", u"", root));
+  ASSERT_TRUE(parser.addAttributeToNode(child, u"q", u"say \"hi\""));
+  ASSERT_TRUE(parser.addAttributeToNode(child, u"q", u"replaced"));
+  std::u16string markup;
+  ASSERT_TRUE(parser.getXMLString(markup));
+  EXPECT_NE(markup.find(u"Tom &amp; &lt;Jerry&gt;"), std::u16string::npos);
+  EXPECT_EQ(markup.find(u"<?xml"), std::u16string::npos);
+
+  XMLParser reread;
+  ASSERT_TRUE(reread.initWithXMLString(markup));
+  std::u16string value;
+  ASSERT_TRUE(reread.stringValueForXQuery(u"/k7prefs/appID", value));
+  EXPECT_EQ(value, u"Tom & <Jerry>");
+  XMLNode app = reread.getNodeForXQuery(u"/k7prefs/appID");
+  EXPECT_EQ(reread.getAttrsMapOfNode(app), (XMLTextMap{{u"q", u"replaced"}}));
+  EXPECT_TRUE(reread.nodeExistsXQuery(u"/k7prefs/empty"));
+
+  std::u16string inner;
+  ASSERT_TRUE(reread.getNodeXMLString(app, inner));
+  EXPECT_EQ(inner, u"Tom &amp; &lt;Jerry&gt;");
+}
+
+TEST_F(XMLParserTest, InvalidNamesAreRefusedSoMarkupStaysWellFormed) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<r/>"));
+  XMLNode root;
+  ASSERT_TRUE(parser.getRootNode(root));
+  EXPECT_FALSE(parser.addChildToNode(u"a><b", u"x", root));
+  EXPECT_FALSE(parser.addChildToNode(u"", u"x", root));
+  EXPECT_FALSE(parser.addAttributeToNode(root, u"x=\"1\" y", u"v"));
+  EXPECT_TRUE(logged(50, u"Failed to add Attribute to XML error :22"));
+  std::u16string markup;
+  ASSERT_TRUE(parser.getXMLString(markup));
+  EXPECT_EQ(markup, u"<r/>");
+}
+
+TEST_F(XMLParserTest, AppendingAnotherDocumentsRootCopiesIt) {
+  XMLParser outer, inner;
+  ASSERT_TRUE(outer.initWithXMLString(u"<data/>"));
+  ASSERT_TRUE(inner.initWithXMLString(u"<record><id>5</id></record>"));
+  XMLNode outerRoot, innerRoot;
+  ASSERT_TRUE(outer.getRootNode(outerRoot));
+  ASSERT_TRUE(inner.getRootNode(innerRoot));
+  ASSERT_TRUE(outer.addChildToNode(innerRoot, outerRoot));
+  std::u16string value;
+  ASSERT_TRUE(outer.stringValueForXQuery(u"/data/record/id", value));
+  EXPECT_EQ(value, u"5");
+  EXPECT_FALSE(outer.addChildToNode(XMLNode(), outerRoot));
+  EXPECT_TRUE(logged(20, u"addChildToNode ... newNode or node is null!"));
+}
+
+TEST_F(XMLParserTest, HandlesStayValidAfterTheParserIsGone) {
+  XMLNode node;
+  XMLNodeList list;
+  long count = 0;
+  {
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(u"<a><b>kept</b><b>too</b></a>"));
+    node = parser.getNodeForXQuery(u"//b");
+    list = parser.getNodeListForXQuery(u"//b", count);
+  }
+  EXPECT_EQ(XMLParser::textOf(node), u"kept");
+  XMLParser other;
+  ASSERT_TRUE(other.initWithXMLString(u"<x/>"));
+  EXPECT_EQ(XMLParser::textOf(other.getNodeAtIndexFromNodeList(list, 1)), u"too");
+  std::u16string markup;
+  ASSERT_TRUE(other.getXMLStringOfNode(node, markup));
+  EXPECT_EQ(markup, u"<b>kept</b>");
+}
+
+TEST_F(XMLParserTest, LoadsFromAFileAndLogsAnUnreadableOne) {
+  testing::TempHome home;
+  std::ofstream(home.path() / "config.xml") << "\xEF\xBB\xBF<config><v>\xC3\xA9</v></config>\r\n";
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLPath(home.u16("config.xml")));
+  std::u16string value;
+  ASSERT_TRUE(parser.stringValueForXQuery(u"//v", value));
+  EXPECT_EQ(value, u"\u00E9");
+
+  std::u16string missing = home.u16("missing.xml");
+  EXPECT_FALSE(parser.initWithXMLPath(missing));
+  EXPECT_TRUE(host_.hasLogContaining(u"Failed to load xml " + missing + u". system error:"));
+  ASSERT_TRUE(parser.stringValueForXQuery(u"//v", value));  // the earlier document stays
+}
+
+TEST_F(XMLParserTest, HostileDocumentsNeitherCrashNorExpand) {
+  XMLParser parser;
+  // Entity declarations are never expanded, so an exponential entity cannot blow up.
+  std::u16string laughs =
+      u"<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;\">"
+      u"<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;\">]><lolz>&lol3;</lolz>";
+  if (parser.initWithXMLString(laughs)) {
+    std::u16string value;
+    ASSERT_TRUE(parser.stringValueForXQuery(u"/lolz", value));
+    EXPECT_LT(value.size(), 64u);
+  }
+  // An external entity cannot pull in a local file.
+  std::u16string external =
+      u"<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>";
+  if (parser.initWithXMLString(external)) {
+    std::u16string value;
+    ASSERT_TRUE(parser.stringValueForXQuery(u"/r", value));
+    EXPECT_EQ(value.find(u"root:"), std::u16string::npos);
+  }
+}
+
+TEST_F(XMLParserTest, DeepNestingAndLargeDocumentsAreHandledWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  std::u16string deep;
+  deep.reserve(kDepth * 7 + 16);
+  for (int i = 0; i < kDepth; ++i) deep += u"<a>";
+  deep += u"bottom";
+  for (int i = 0; i < kDepth; ++i) deep += u"</a>";
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(deep));
+  std::u16string value;
+  ASSERT_TRUE(parser.stringValueForXQuery(u"/a", value));
+  EXPECT_EQ(value, u"bottom");
+  std::u16string markup;
+  ASSERT_TRUE(parser.getXMLString(markup));
+  EXPECT_EQ(markup.size(), deep.size());
+
+  std::u16string big = u"<m><data>" + std::u16string(10 * 1024 * 1024, u'x') + u"</data></m>";
+  ASSERT_TRUE(parser.initWithXMLString(big));
+  ASSERT_TRUE(parser.stringValueForXQuery(u"//data", value));
+  EXPECT_EQ(value.size(), 10u * 1024 * 1024);
+}
+
+TEST_F(XMLParserTest, AMalformedQueryIsCaughtAndLogged) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<a/>"));
+  std::u16string value;
+  EXPECT_FALSE(parser.stringValueForXQuery(u"//[[", value));
+  EXPECT_TRUE(host_.hasLogContaining(u"Caught exception in ... nodeExistsXQuery. error:"));
+}
+
+}  // namespace
+}  // namespace filespanel

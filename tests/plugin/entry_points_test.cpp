@@ -1,0 +1,160 @@
+// The exported functions with handlers of the test's own, through the static library.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "filespanel/plugin.h"
+#include "plugin/handler_registry.h"
+#include "plugin/instance_registry.h"
+#include "plugin/process_message_manager.h"
+#include "recording_host.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordingHost;
+
+class EntryPointsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostInterface table = host_.table();
+    std::u16string line = testing::commandLine();
+    ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  }
+  RecordingHost host_;
+};
+
+HandlerResult answer(HandlerResult r, const std::u16string& text, const char16_t* status) {
+  r.text = text;
+  r.status = status;
+  return r;
+}
+
+TEST_F(EntryPointsTest, TheHandlerResultBecomesTheReply) {
+  registerDataHandler(u"StatusAndText", [](ProcessMessageManager&, HandlerResult r,
+                                           const std::u16string&) {
+    return answer(r, u"ignored", kStatusSuccess);
+  });
+  registerDataHandler(u"Nothing", [](ProcessMessageManager&, HandlerResult r,
+                                     const std::u16string&) { return r; });
+  registerDataHandler(u"Text", [](ProcessMessageManager&, HandlerResult r,
+                                  const std::u16string& data) {
+    return answer(r, u"echo:" + data, nullptr);
+  });
+
+  std::u16string data = u"x";
+  HostMessage record{};
+  record.version = 3;
+  record.kind = record.targetId = record.targetVersion = record.targetInstanceId = u"";
+  record.sourceId = record.sourceVersion = record.sourceInstanceId = u"";
+  record.data = data.c_str();
+
+  ReleaseStringFn slot = reinterpret_cast<ReleaseStringFn>(0x1);
+  record.name = u"StatusAndText";
+  const char16_t* reply = processMessage(&record, &slot);
+  EXPECT_EQ(reply, kStatusSuccess);  // the constant itself, not a copy
+  EXPECT_EQ(slot, nullptr);
+
+  slot = reinterpret_cast<ReleaseStringFn>(0x1);
+  record.name = u"Nothing";
+  reply = processMessage(&record, &slot);
+  EXPECT_EQ(std::u16string(reply), u"");
+  EXPECT_EQ(slot, nullptr);
+
+  record.name = u"Text";
+  reply = processMessage(&record, &slot);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(std::u16string(reply), u"echo:x");
+  EXPECT_EQ(slot(reply), 1);
+
+  // Without a slot the buffer could never be released, so the text is not handed out.
+  reply = processMessage(&record, nullptr);
+  EXPECT_EQ(std::u16string(reply), u"");
+}
+
+TEST_F(EntryPointsTest, ExceptionsFromAHandlerStopAtTheBoundary) {
+  registerDataHandler(u"Throws", [](ProcessMessageManager&, HandlerResult,
+                                    const std::u16string&) -> HandlerResult {
+    throw std::runtime_error("boom");
+  });
+  testing::DeliveryReply reply = host_.deliver(u"Throws", u"");
+  EXPECT_EQ(reply.text, u"Failure");
+  EXPECT_FALSE(reply.released);
+  EXPECT_TRUE(host_.hasLogContaining(u"Caught exception in processMessage"));
+}
+
+class RoutingManager : public ProcessMessageManager {
+ public:
+  explicit RoutingManager(std::atomic<int>* destroyed) : destroyed_(destroyed) {}
+  ~RoutingManager() override { ++*destroyed_; }
+  bool dispatchMessage(const std::u16string&, const std::u16string&, HandlerResult& result,
+                       const Message&) override {
+    result.status = u"Routed";
+    return true;
+  }
+
+ private:
+  std::atomic<int>* destroyed_;
+};
+
+TEST_F(EntryPointsTest, TheInstanceRegistryRoutesAndFinalizeEmptiesIt) {
+  std::atomic<int> destroyed{0};
+  addInstanceManager(u"other", std::make_shared<RoutingManager>(&destroyed));
+  testing::Delivery toOther;
+  toOther.name = u"Anything";
+  toOther.targetInstanceId = u"other";
+  EXPECT_EQ(host_.deliver(toOther).text, u"Routed");
+  EXPECT_EQ(host_.deliver(u"Anything", u"").text, u"");  // the controller: not defined
+
+  EXPECT_EQ(finalize(u"bye"), 0);
+  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(instanceManagerCount(), 0u);
+  EXPECT_TRUE(host_.hasLogContaining(u"Finalize called: bye"));
+}
+
+TEST(EntryPointsConcurrencyTest, ManyThreadsAndReentrantSendsDispatchSafely) {
+  RecordingHost host;
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine();
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+
+  std::atomic<int> handled{0}, nested{0};
+  registerDataHandler(u"Work", [&](ProcessMessageManager& m, HandlerResult r,
+                                   const std::u16string& data) {
+    ++handled;
+    m.sendToApplet(u"Peer", u"1.0", u"Ping", data);  // the host answers by delivering "Echo"
+    return answer(r, data, nullptr);
+  });
+  registerDataHandler(u"Echo", [&](ProcessMessageManager&, HandlerResult r,
+                                   const std::u16string&) {
+    ++nested;
+    r.status = kStatusSuccess;
+    return r;
+  });
+  host.setOnSend([&](const testing::RecordedMessage& m) {
+    if (m.name == u"Ping") host.deliver(u"Echo", m.data);
+  });
+  host.reply(u"Peer", u"Ping", u"pong");
+
+  constexpr int kThreads = 8, kPerThread = 200;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrongReplies{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        std::u16string data = u"<n>" + std::u16string(1, u'a' + t) + u"</n>";
+        if (host.deliver(u"Work", data).text != data) ++wrongReplies;
+        host.deliver(u"Unknown", data);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(handled.load(), kThreads * kPerThread);
+  EXPECT_EQ(nested.load(), kThreads * kPerThread);
+  EXPECT_EQ(wrongReplies.load(), 0);
+  EXPECT_EQ(host.repliesReleased(), kThreads * kPerThread);
+}
+
+}  // namespace
+}  // namespace filespanel
