@@ -4,25 +4,10 @@
 
 #include "filespanel/plugin.h"
 #include "plugin/handler_registry.h"
+#include "recording_host.h"
 
 namespace filespanel {
 namespace {
-
-HostMessage recordFor(const char16_t* name, const char16_t* data) {
-  HostMessage record{};
-  record.version = 3;
-  record.kind = u"CmdCtr";
-  record.targetId = u"FilesPanel_BL";
-  record.targetVersion = u"1.0";
-  record.targetInstanceId = u"";
-  record.sourceId = u"DRFW";
-  record.sourceVersion = u"1.0";
-  record.sourceInstanceId = u"";
-  record.name = name;
-  record.data = data;
-  record.auxText = u"";
-  return record;
-}
 
 void registerBenchHandlers() {
   static bool done = [] {
@@ -47,7 +32,7 @@ const char16_t kPayload[] =
 
 void BM_DispatchConstantReply(benchmark::State& state) {
   registerBenchHandlers();
-  HostMessage record = recordFor(u"bench.status", kPayload);
+  HostMessage record = testing::hostRecord(u"bench.status", kPayload);
   for (auto _ : state) {
     ReleaseStringFn slot = nullptr;
     benchmark::DoNotOptimize(processMessage(&record, &slot));
@@ -57,7 +42,7 @@ BENCHMARK(BM_DispatchConstantReply);
 
 void BM_DispatchCopiedReply(benchmark::State& state) {
   registerBenchHandlers();
-  HostMessage record = recordFor(u"bench.text", kPayload);
+  HostMessage record = testing::hostRecord(u"bench.text", kPayload);
   for (auto _ : state) {
     ReleaseStringFn slot = nullptr;
     const char16_t* reply = processMessage(&record, &slot);

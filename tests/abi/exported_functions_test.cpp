@@ -13,19 +13,7 @@ namespace {
 using testing::RecordingHost;
 
 HostMessage validRecord(const char16_t* name, const char16_t* data) {
-  HostMessage record{};
-  record.version = 3;
-  record.kind = u"Applet";
-  record.targetId = u"FilesPanel_BL";
-  record.targetVersion = u"1.0";
-  record.targetInstanceId = u"";
-  record.sourceId = u"K7Container_BL";
-  record.sourceVersion = u"1.0";
-  record.sourceInstanceId = u"";
-  record.name = name;
-  record.data = data;
-  record.auxText = u"";
-  return record;
+  return testing::hostRecord(name, data);
 }
 
 TEST(ExportedFunctionsTest, NullArgumentsAreRefusedWithoutLogging) {

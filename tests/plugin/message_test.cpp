@@ -2,24 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+
+#include "recording_host.h"
 
 namespace filespanel {
 namespace {
 
 HostMessage recordWithGarbageAfterFlags(int32_t version) {
+  HostMessage valid = testing::hostRecord(u"Name", u"<d/>", u"i");
   HostMessage record;
   std::memset(&record, 0xAB, sizeof record);  // what a short version-1 record leaves behind
+  std::memcpy(&record, &valid, offsetof(HostMessage, flag1));
   record.version = version;
-  record.kind = u"Applet";
-  record.targetId = u"FilesPanel_BL";
-  record.targetVersion = u"1.0";
-  record.targetInstanceId = u"i";
   record.sourceId = u"src";
   record.sourceVersion = u"2.0";
   record.sourceInstanceId = u"si";
-  record.name = u"Name";
-  record.data = u"<d/>";
   record.flag1 = 1, record.flag2 = 0, record.flag3 = 1;
   return record;
 }

@@ -163,19 +163,13 @@ void RecordingHost::onLog(int32_t level, const char16_t* component, const char16
 }
 
 DeliveryReply RecordingHost::deliver(const Delivery& d) {
-  HostMessage record{};
-  record.version = 3;
+  HostMessage record = hostRecord(d.name.c_str(), d.data.c_str(), d.targetInstanceId.c_str());
   record.kind = d.kind.c_str();
   record.targetId = d.targetId.c_str();
   record.targetVersion = d.targetVersion.c_str();
-  record.targetInstanceId = d.targetInstanceId.c_str();
   record.sourceId = d.sourceId.c_str();
   record.sourceVersion = d.sourceVersion.c_str();
   record.sourceInstanceId = d.sourceInstanceId.c_str();
-  record.name = d.name.c_str();
-  record.data = d.data.c_str();
-  record.auxText = u"";
-  record.flag2 = 1;
   ReleaseStringFn release = nullptr;
   const char16_t* reply = processMessage(&record, &release);
   DeliveryReply result;
@@ -197,6 +191,24 @@ DeliveryReply RecordingHost::deliver(const std::u16string& name, const std::u16s
 
 std::string RecordingHost::utf8(const std::u16string& value) {
   return standin::toDisplayUtf8(value);
+}
+
+HostMessage hostRecord(const char16_t* name, const char16_t* data,
+                       const char16_t* targetInstanceId) {
+  HostMessage record{};
+  record.version = 3;
+  record.kind = u"Applet";
+  record.targetId = u"FilesPanel_BL";
+  record.targetVersion = u"1.0";
+  record.targetInstanceId = targetInstanceId;
+  record.sourceId = u"K7Container_BL";
+  record.sourceVersion = u"1.0";
+  record.sourceInstanceId = u"";
+  record.name = name;
+  record.data = data;
+  record.auxText = u"";
+  record.flag2 = 1;
+  return record;
 }
 
 std::u16string commandLine(const std::u16string& appletId, const std::u16string& version,

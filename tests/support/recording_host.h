@@ -105,6 +105,11 @@ class RecordingHost {
   int released_ = 0;
 };
 
+// A version 3 record as a host would deliver it, pointing at the given texts (which must outlive
+// it); the other texts point at constants.
+HostMessage hostRecord(const char16_t* name, const char16_t* data,
+                       const char16_t* targetInstanceId = u"");
+
 // Builds a command line for initialize().
 std::u16string commandLine(const std::u16string& appletId = u"FilesPanel_BL",
                            const std::u16string& version = u"1.0",
