@@ -1,5 +1,7 @@
 #include "foundation/xml_parser.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <exception>
 #include <pugixml.hpp>
@@ -64,6 +66,46 @@ struct StringWriter : pugi::xml_writer {
 };
 
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+
+// Files are read whole into memory, so a file above this size, or one that is not a regular file
+// (a FIFO, a device), is refused before it is opened. The files the system loads are small.
+constexpr off_t kMaxXmlFileBytes = 16 * 1024 * 1024;
+// A file nested deeper than this is refused; the files the system loads are a few levels deep.
+constexpr int kMaxXmlFileDepth = 256;
+
+bool isLoadableFile(const std::u16string& path) {
+  std::string narrow;
+  struct stat info;
+  if (!NativeToUTF8(path, narrow, nullptr) || ::stat(narrow.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (info.st_size > kMaxXmlFileBytes) {
+    errno = EFBIG;
+    return false;
+  }
+  return true;
+}
+
+// True when an element lies deeper than kMaxXmlFileDepth; walks without recursion.
+bool nestedTooDeep(const pugi::xml_node& top) {
+  int depth = 0;
+  pugi::xml_node current = top.first_child();
+  while (current && current != top) {
+    if (current.first_child()) {
+      if (++depth > kMaxXmlFileDepth) return true;
+      current = current.first_child();
+      continue;
+    }
+    while (current != top && !current.next_sibling()) {
+      current = current.parent();
+      --depth;
+    }
+    if (current != top) current = current.next_sibling();
+  }
+  return false;
+}
 
 bool isNameStart(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' ||
@@ -147,12 +189,27 @@ bool onlyBlanksAroundMarkup(const std::string& utf8) {
 XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() = default;
 
-bool XMLParser::loadUtf8(const std::string& utf8) {
+bool XMLParser::loadUtf8(const std::string& utf8, bool fromFile) {
   if (!onlyBlanksAroundMarkup(utf8)) return false;
   auto document = std::make_shared<Document>();
+  // A file gets its document type declaration kept, so that one can be refused: entity
+  // declarations have no place in the files the system reads.
+  unsigned options = fromFile ? pugi::parse_default | pugi::parse_doctype : pugi::parse_default;
   pugi::xml_parse_result result =
-      document->doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+      document->doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
   if (!result) return false;
+  if (fromFile) {
+    for (pugi::xml_node child : document->doc.children()) {
+      if (child.type() == pugi::node_doctype) {
+        errno = EINVAL;
+        return false;
+      }
+    }
+    if (nestedTooDeep(document->doc)) {
+      errno = EINVAL;
+      return false;
+    }
+  }
   // A well-formed document has exactly one root element and no text outside it.
   int elements = 0;
   for (pugi::xml_node child : document->doc.children()) {
@@ -171,7 +228,7 @@ bool XMLParser::initWithXMLString(const std::u16string& text) {
   try {
     std::string utf8;
     if (!NativeToUTF8(text, utf8, nullptr)) return false;
-    return loadUtf8(utf8);
+    return loadUtf8(utf8, false);
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... initWithXMLString. error:%d");
     return false;
@@ -187,7 +244,11 @@ bool XMLParser::initWithUTF8XMLString(const std::string& text) {
 bool XMLParser::initWithXMLPath(const std::u16string& path) {
   try {
     std::u16string text;
-    if (ReadUTF8TextFile(path, text) && initWithXMLString(text)) return true;
+    std::string utf8;
+    if (isLoadableFile(path) && ReadUTF8TextFile(path, text) && NativeToUTF8(text, utf8, nullptr) &&
+        loadUtf8(utf8, true)) {
+      return true;
+    }
     int error = errno;
     logXml(kLogWarning, u"Failed to load xml %s. system error:%d", path, error);
     return false;

@@ -58,6 +58,8 @@ class XMLParser {
   // Loading. A successful load replaces the held document; a failed one keeps it.
   bool initWithXMLString(const std::u16string& text);
   bool initWithUTF8XMLString(const std::string& text);
+  // A file that is not a regular file, is above 16 MiB, declares a document type or nests
+  // elements more than 256 deep is refused like one that does not parse.
   bool initWithXMLPath(const std::u16string& path);
 
   // Queries over the whole document; the first match is the first in document order.
@@ -92,7 +94,7 @@ class XMLParser {
   static std::u16string textOf(const XMLNode& node);
 
  private:
-  bool loadUtf8(const std::string& utf8);
+  bool loadUtf8(const std::string& utf8, bool fromFile);
   bool appendElement(const std::u16string& name, const std::u16string& text,
                      const XMLNode& parent, XMLNode* created, const char16_t* caughtLine);
   std::shared_ptr<xml_detail::Document> document_;
