@@ -39,4 +39,22 @@ bool CommandCenterSender::broadcast(const std::u16string& name,
   return sendCommand(name, data, u"Broadcast", u"", u"");
 }
 
+std::u16string CommandCenterSender::showTrayNotification(TrayNotificationData record) const {
+  if (record.receiver.id.empty()) record.receiver.id = id_;
+  if (record.receiver.version.empty()) record.receiver.version = version_;
+  if (record.receiver.instanceId.empty()) record.receiver.instanceId = instanceId_;
+  Message message;
+  message.kind = u"Applet";
+  message.targetId = u"TrayNotificationManager_CoreExt";
+  message.targetVersion = u"1.0";
+  message.sourceId = id_;
+  message.sourceVersion = version_;
+  message.sourceInstanceId = instanceId_;
+  message.name = u"ShowTrayNotification";
+  message.data = trayNotificationXml(record);
+  message.flag1 = 1;
+  message.flag3 = 0;
+  return sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+}
+
 }  // namespace filespanel

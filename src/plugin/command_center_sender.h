@@ -1,11 +1,13 @@
 // CommandCenterSender: sends messages of kind "CmdCtr" through the host's command centre: requests
-// to the sync engine, broadcasts, replies to other products and the subscription. Every message
-// carries the sender's own identity as its source. Holds no mutable state; thread-safe.
+// to the sync engine, broadcasts, replies to other products and the subscription; it also shows
+// tray notifications. Every message carries the sender's own identity as its source. Holds no
+// mutable state; thread-safe.
 #pragma once
 
 #include <string>
 
 #include "plugin/host_callbacks.h"
+#include "plugin/tray_notification_record.h"
 
 namespace filespanel {
 
@@ -20,6 +22,9 @@ class CommandCenterSender {
                    const std::u16string& targetInstanceId) const;
   bool sendToDriftwell(const std::u16string& name, const std::u16string& data) const;
   bool broadcast(const std::u16string& name, const std::u16string& data) const;
+  // Sends "ShowTrayNotification" to the tray extension; the record's empty receiver fields are
+  // filled from this sender's identity first. Returns the reply text.
+  std::u16string showTrayNotification(TrayNotificationData record) const;
 
   const std::u16string& id() const { return id_; }
   const std::u16string& version() const { return version_; }

@@ -1,0 +1,101 @@
+#include "host/alert_records.h"
+
+namespace filespanel {
+
+namespace {
+
+const char16_t* visibilityWord(int state) {
+  switch (state) {
+    case 0:
+      return u"modal";
+    case 1:
+      return u"hide_modal";
+    case 2:
+      return u"hide_no_network";
+    case 4:
+      return u"signin";
+    case 5:
+      return u"generic";
+    case 6:
+      return u"no_network_retryafter";
+    default:
+      return u"no_network";
+  }
+}
+
+const char16_t* alertTypeWord(int type) {
+  switch (type) {
+    case 0:
+      return u"float";
+    case 2:
+      return u"modal_noTitle";
+    case 3:
+      return u"modal_noTitle_float";
+    default:
+      return u"modal";
+  }
+}
+
+const char16_t* listIconWord(int iconType) {
+  switch (iconType) {
+    case 1:
+      return u"FontsError";
+    case 2:
+      return u"FilesError";
+    case 4:
+      return u"App";
+    default:
+      return u"AppsError";
+  }
+}
+
+}  // namespace
+
+std::u16string alertDataXml(const AlertData& record) {
+  PayloadBuilder builder(u"AlertData");
+  builder.addFlag(u"showIcon", record.showIcon);
+  builder.add(u"iconType", record.iconType == 0 ? u"warn" : u"panel");
+  builder.add(u"titleText", record.titleText);
+  builder.add(u"alertText", record.alertText);
+  builder.addFlag(u"isModal", record.isModal);
+  builder.addFlag(u"isAutoRetry", record.isAutoRetry);
+  builder.add(u"onActionMessage", record.onActionMessage);
+  builder.add(u"context", record.context);
+  builder.add(u"okText", record.okText);
+  builder.add(u"cancelText", record.cancelText);
+  builder.add(u"visibilityState", visibilityWord(record.visibilityState));
+  appendReceiverInfo(builder, record.receiver);
+  return builder.finish();
+}
+
+std::u16string alertWithListXml(const AlertWithList& record) {
+  PayloadBuilder builder(u"AlertWithList");
+  builder.add(u"type", alertTypeWord(record.type));
+  builder.add(u"title", record.title);
+  builder.add(u"heading", record.heading);
+  builder.add(u"subHeading", record.subHeading);
+  builder.add(u"picture", record.picture);
+  builder.add(u"linkText", record.linkText);
+  builder.add(u"iconType", listIconWord(record.iconType));
+  builder.add(u"onActionMessage", record.onActionMessage);
+  builder.addFlag(u"sendViaMainThread", record.sendViaMainThread == 1);
+  builder.add(u"context", record.context);
+  appendReceiverInfo(builder, record.receiver);
+  builder.add(u"okText", record.okText);
+  builder.add(u"cancelText", record.cancelText);
+  // The container reads this misspelt name.
+  builder.add(u"tertiatyButtonText", record.tertiaryButtonText);
+  XMLNode messages = builder.add(u"messages", u"");
+  for (const AlertListItem& item : record.messages) {
+    XMLNode message = builder.add(messages, u"message", u"");
+    builder.add(message, u"heading", item.heading);
+    builder.add(message, u"subHeading", item.subHeading);
+    builder.add(message, u"linkText", item.linkText);
+    builder.add(message, u"iconType", item.iconFlag != 0 ? u"warning" : u"none");
+    builder.add(message, u"context", item.context);
+    builder.add(message, u"onActionMessage", item.onActionMessage);
+  }
+  return builder.finish();
+}
+
+}  // namespace filespanel

@@ -1,0 +1,35 @@
+#include "host/notification_icon_record.h"
+
+#include "foundation/payload_builder.h"
+#include "foundation/text_utils.h"
+
+namespace filespanel {
+
+namespace {
+const char16_t* iconWord(int iconType) {
+  switch (iconType) {
+    case 0:
+      return u"sync";
+    case 1:
+      return u"syncerror";
+    case 2:
+      return u"badge";
+    case 3:
+      return u"syncpaused";
+    case 4:
+      return u"offline";
+    default:
+      return u"normal";
+  }
+}
+}  // namespace
+
+std::u16string notificationIconXml(const NotificationIconData& record) {
+  PayloadBuilder builder(u"NotificationIconData");
+  builder.add(u"iconType", iconWord(record.iconType));
+  builder.addFlag(u"showCount", record.showCount);
+  builder.add(u"count", IntToString(record.count));
+  return builder.finish();
+}
+
+}  // namespace filespanel

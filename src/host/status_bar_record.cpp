@@ -1,0 +1,46 @@
+#include "host/status_bar_record.h"
+
+namespace filespanel {
+
+namespace {
+
+const char16_t* imageWord(int imageType) {
+  switch (imageType) {
+    case 1:
+      return u"spinner";
+    case 2:
+      return u"pause";
+    default:
+      return u"none";
+  }
+}
+
+const char16_t* actionWord(int actionType) {
+  switch (actionType) {
+    case 1:
+      return u"pause";
+    case 2:
+      return u"resume";
+    case 3:
+      return u"text";
+    default:
+      return u"none";
+  }
+}
+
+}  // namespace
+
+std::u16string statusBarXml(const StatusBar& record) {
+  PayloadBuilder builder(u"StatusBar");
+  builder.add(u"message", record.message);
+  builder.add(u"progress", record.progress);
+  builder.add(u"actionText", record.actionText);
+  builder.add(u"imageType", imageWord(record.imageType));
+  builder.add(u"actionType", actionWord(record.actionType));
+  builder.add(u"onActionMessage", record.onActionMessage);
+  builder.add(u"context", record.context);
+  appendReceiverInfo(builder, record.receiver);
+  return builder.finish();
+}
+
+}  // namespace filespanel

@@ -1,0 +1,36 @@
+#include "localization/localize_data_request.h"
+
+#include "foundation/payload_builder.h"
+#include "foundation/xml_parser.h"
+
+namespace filespanel {
+
+std::u16string localizeDataPayload(const std::u16string& dictionaryPath,
+                                   const std::vector<std::u16string>& keys) {
+  // The dictionary belongs to the panel UI applet, so its identity heads the request.
+  PayloadBuilder builder(u"localize");
+  builder.add(u"appletID", u"FilesPanel_UI");
+  builder.add(u"appletVersion", u"1.0");
+  builder.add(u"path", dictionaryPath);
+  XMLNode list = builder.add(u"localizeData", u"");
+  for (const std::u16string& key : keys) builder.add(list, u"data", key);
+  return builder.finish();
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> readLocalizedData(
+    const std::u16string& reply) {
+  std::vector<std::pair<std::u16string, std::u16string>> answers;
+  XMLParser parser;
+  if (reply.empty() || !parser.initWithXMLString(reply)) return answers;
+  long count = 0;
+  XMLNodeList matches = parser.getNodeListForXQuery(u"//localizedData/data", count);
+  answers.reserve(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    XMLNode data = parser.getNodeAtIndexFromNodeList(matches, i);
+    XMLTextMap attributes = parser.getAttrsMapOfNode(data);
+    answers.emplace_back(attributes[u"toLocalize"], XMLParser::textOf(data));
+  }
+  return answers;
+}
+
+}  // namespace filespanel

@@ -1,0 +1,12 @@
+#include "plugin/receiver_info.h"
+
+namespace filespanel {
+
+void appendReceiverInfo(PayloadBuilder& builder, const ReceiverInfo& receiver) {
+  XMLNode info = builder.add(u"ActionReceiverClientInfo", u"");
+  builder.add(info, u"id", receiver.id);
+  builder.add(info, u"version", receiver.version);
+  builder.add(info, u"instanceId", receiver.instanceId);
+}
+
+}  // namespace filespanel

@@ -1,0 +1,21 @@
+// ReceiverInfo: the applet that the container calls back with a payload's onActionMessage when the
+// user acts on an alert, a status bar or a tray notification. It travels as an
+// ActionReceiverClientInfo element with the children id, version and instanceId.
+#pragma once
+
+#include <string>
+
+#include "foundation/payload_builder.h"
+
+namespace filespanel {
+
+struct ReceiverInfo {
+  std::u16string id;
+  std::u16string version;
+  std::u16string instanceId;
+};
+
+// Appends the ActionReceiverClientInfo element as the last child of the builder's root.
+void appendReceiverInfo(PayloadBuilder& builder, const ReceiverInfo& receiver);
+
+}  // namespace filespanel
