@@ -551,4 +551,9 @@ std::u16string XMLParser::textOf(const XMLNode& node) {
   return fromUtf8(textContent(node.ref_->node).c_str());
 }
 
+std::u16string XMLParser::nameOf(const XMLNode& node) {
+  if (!node) return std::u16string();
+  return domNodeName(node.ref_->node);
+}
+
 }  // namespace filespanel

@@ -92,6 +92,8 @@ class XMLParser {
 
   // The text content of a node: all character data of the node and its descendants.
   static std::u16string textOf(const XMLNode& node);
+  // The DOM name of a node: the element name, or "#text" and the like; empty for a null node.
+  static std::u16string nameOf(const XMLNode& node);
 
  private:
   bool loadUtf8(const std::string& utf8, bool fromFile);
