@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "filespanel/plugin.h"
+#include "localization_peer.h"
 #include "log_format.h"
 #include "peer.h"
+#include "prefs_peer.h"
 #include "script.h"
 
 namespace filespanel::standin {
@@ -108,6 +110,9 @@ int run(int argc, char** argv) {
     std::cerr << error << "\n";
     return 2;
   }
+  g_peers.push_back(std::make_unique<PrefsPeer>(script.preferences, script.localConfigPath));
+  g_peers.push_back(std::make_unique<LocalizationPeer>());
+
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     std::cerr << "cannot load " << library << ": " << dlerror() << "\n";

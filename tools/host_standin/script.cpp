@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <filesystem>
 #include <pugixml.hpp>
 
 #include "log_format.h"
@@ -18,9 +19,28 @@ bool loadScript(const std::string& path, Script& script, std::string& error) {
     error = "the script has no <script> root";
     return false;
   }
-  script.commandLine = fromUtf8(root.child("commandLine").text().get());
+  std::string scriptDir = std::filesystem::absolute(path).parent_path().string();
+  std::string commandLine = root.child("commandLine").text().get();
+  const std::string placeholder = "${scriptDir}";
+  for (size_t at = commandLine.find(placeholder); at != std::string::npos;
+       at = commandLine.find(placeholder, at + scriptDir.size())) {
+    commandLine.replace(at, placeholder.size(), scriptDir);
+  }
+  script.commandLine = fromUtf8(commandLine);
   for (pugi::xml_node node : root.children()) {
     std::string tag = node.name();
+    if (tag == "preference") {
+      script.preferences.push_back({fromUtf8(node.attribute("appId").value()),
+                                    fromUtf8(node.attribute("name").value()),
+                                    fromUtf8(node.text().get())});
+      continue;
+    }
+    if (tag == "localConfig") {
+      std::filesystem::path config = node.attribute("path").value();
+      if (config.is_relative()) config = std::filesystem::path(scriptDir) / config;
+      script.localConfigPath = fromUtf8(config.lexically_normal().string());
+      continue;
+    }
     if (tag != "reply" && tag != "deliver") continue;
     ScriptStep step;
     step.kind = tag == "reply" ? ScriptStep::Kind::kReply : ScriptStep::Kind::kDeliver;
