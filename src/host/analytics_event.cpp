@@ -9,8 +9,10 @@ bool buildAnalyticsEventPayload(const AnalyticsEvent& event, std::u16string& pay
   PayloadBuilder builder(u"event");
   builder.add(u"eventCode", event.eventCode);
   const std::pair<const char16_t*, const std::u16string*> optional[] = {
-      {u"eventSubCode", &event.eventSubCode},     {u"userGuid", &event.userGuid},
-      {u"eventReqActionCode", &event.requiredActionCode}, {u"userTID", &event.userTid},
+      {u"eventSubCode", &event.eventSubCode},
+      {u"userGuid", &event.userGuid},
+      {u"eventReqActionCode", &event.requiredActionCode},
+      {u"userTID", &event.userTid},
       {u"blob", &event.blob},
   };
   for (const auto& [name, text] : optional) {

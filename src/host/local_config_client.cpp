@@ -38,8 +38,8 @@ bool LocalConfigClient::loadLocalConfig() {
   if (!requestLocalConfigPath(reply)) return false;
   XMLParser replyParser;
   std::u16string path;
-  if (!replyParser.initWithXMLString(reply) || !replyParser.stringValueForXQuery(u"//output", path) ||
-      path.empty()) {
+  if (!replyParser.initWithXMLString(reply) ||
+      !replyParser.stringValueForXQuery(u"//output", path) || path.empty()) {
     return false;
   }
   XMLParser file;

@@ -7,7 +7,8 @@
 namespace filespanel {
 
 struct NotificationIconData {
-  int iconType = 0;  // 0 "sync", 1 "syncerror", 2 "badge", 3 "syncpaused", 4 "offline", else "normal"
+  int iconType =
+      0;  // 0 "sync", 1 "syncerror", 2 "badge", 3 "syncpaused", 4 "offline", else "normal"
   bool showCount = false;
   int32_t count = 0;
 };

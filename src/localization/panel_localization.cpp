@@ -33,8 +33,8 @@ std::u16string PanelLocalization::dictionaryPath() const {
 
 std::u16string PanelLocalization::sendLocalizeData(const std::u16string& dictionaryPath,
                                                    const std::vector<std::u16string>& keys) {
-  return manager_.sendToApplet(kLocalizationAppletId, kLocalizationAppletVersion,
-                               u"LocalizeData", localizeDataPayload(dictionaryPath, keys));
+  return manager_.sendToApplet(kLocalizationAppletId, kLocalizationAppletVersion, u"LocalizeData",
+                               localizeDataPayload(dictionaryPath, keys));
 }
 
 bool PanelLocalization::loadLocalizedTexts() {

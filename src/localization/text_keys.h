@@ -204,6 +204,7 @@ namespace filespanel {
   X(NetworkDriveErrorConfirmationText, u"$$$/FilesPanel/NetworkDriveErrorConfirmationText", kSingle)
 // clang-format on
 
+// clang-format off
 enum class TextKey : int {
 #define FILESPANEL_TEXT_ENUM(name, key, request) name,
   FILESPANEL_MAIN_TEXTS(FILESPANEL_TEXT_ENUM)
@@ -211,6 +212,7 @@ enum class TextKey : int {
 #undef FILESPANEL_TEXT_ENUM
   kCount
 };
+// clang-format on
 
 enum KeyRequest : bool { kSingle = false, kBulk = true };
 
@@ -221,7 +223,8 @@ struct TextKeyInfo {
   KeyRequest request;
 };
 
-#define FILESPANEL_TEXT_INFO(name, key, request) TextKeyInfo{TextKey::name, u## #name, key, request},
+#define FILESPANEL_TEXT_INFO(name, key, request) \
+  TextKeyInfo{TextKey::name, u## #name, key, request},
 inline constexpr TextKeyInfo kMainTextKeys[] = {FILESPANEL_MAIN_TEXTS(FILESPANEL_TEXT_INFO)};
 inline constexpr TextKeyInfo kPreferenceTextKeys[] = {
     FILESPANEL_PREFERENCE_TEXTS(FILESPANEL_TEXT_INFO)};

@@ -175,11 +175,16 @@ TEST_F(ContainerClientTest, TextRepliesAreHandedBack) {
 
 TEST(ReadDecimalReply, ReadsTheLeadingDecimalNumber) {
   const std::pair<std::u16string, int32_t> cases[] = {
-      {u" 12ab", 12},       {u"12", 12},
-      {u"\t\n 42", 42},     {u"-7", -7},
-      {u"+5x", 5},          {u"", 0},
-      {u"abc", 0},          {u"- 3", 0},
-      {u"0x1A", 0},         {u"99999999999", std::numeric_limits<int32_t>::max()},
+      {u" 12ab", 12},
+      {u"12", 12},
+      {u"\t\n 42", 42},
+      {u"-7", -7},
+      {u"+5x", 5},
+      {u"", 0},
+      {u"abc", 0},
+      {u"- 3", 0},
+      {u"0x1A", 0},
+      {u"99999999999", std::numeric_limits<int32_t>::max()},
       {u"-99999999999", std::numeric_limits<int32_t>::min()},
   };
   for (const auto& [text, expected] : cases) {
@@ -240,9 +245,8 @@ TEST_F(ContainerClientTest, ProxyCredentialsAreReadFromTheReply) {
 TEST_F(ContainerClientTest, ProxyCredentialsNeverReachALogLine) {
   const std::u16string secret = u"pr0xy-S3cret";
   host_.reply(u"K7Container_BL", u"GetProxyCredentials",
-              u"<proxy-preferences><proxy-user>ann-" + secret +
-                  u"</proxy-user><proxy-password>" + secret +
-                  u"</proxy-password></proxy-preferences>");
+              u"<proxy-preferences><proxy-user>ann-" + secret + u"</proxy-user><proxy-password>" +
+                  secret + u"</proxy-password></proxy-preferences>");
   host_.reply(u"K7Container_BL", u"OpenKeyraJumpURL", u"garbage " + secret);
   ProxyCredentials credentials;
   ASSERT_TRUE(client_->getProxyCredentials(credentials));
@@ -269,19 +273,18 @@ TEST_F(ContainerClientTest, ProxyCredentialsNeverReachALogLine) {
 TEST_F(ContainerClientTest, AlertDataPayload) {
   host_.reply(u"K7Container_BL", u"ShowAlert", u"true");
   ASSERT_TRUE(client_->showAlert({}));
-  EXPECT_EQ(parsePayload(onlySent().data).rows,
-            concat({{u"showIcon", u"false"},
-                    {u"iconType", u"panel"},
-                    {u"titleText", u""},
-                    {u"alertText", u""},
-                    {u"isModal", u"false"},
-                    {u"isAutoRetry", u"false"},
-                    {u"onActionMessage", u""},
-                    {u"context", u""},
-                    {u"okText", u""},
-                    {u"cancelText", u""},
-                    {u"visibilityState", u"no_network"}},
-                   kOwnReceiver));
+  EXPECT_EQ(parsePayload(onlySent().data).rows, concat({{u"showIcon", u"false"},
+                                                        {u"iconType", u"panel"},
+                                                        {u"titleText", u""},
+                                                        {u"alertText", u""},
+                                                        {u"isModal", u"false"},
+                                                        {u"isAutoRetry", u"false"},
+                                                        {u"onActionMessage", u""},
+                                                        {u"context", u""},
+                                                        {u"okText", u""},
+                                                        {u"cancelText", u""},
+                                                        {u"visibilityState", u"no_network"}},
+                                                       kOwnReceiver));
 
   AlertData alert;
   alert.showIcon = true;
@@ -324,8 +327,8 @@ std::u16string rowText(const std::u16string& markup, const std::u16string& path)
 
 TEST(AlertRecords, EnumerationWords) {
   const std::pair<int, std::u16string> visibility[] = {
-      {0, u"modal"},   {1, u"hide_modal"}, {2, u"hide_no_network"},       {3, u"no_network"},
-      {4, u"signin"},  {5, u"generic"},    {6, u"no_network_retryafter"}, {7, u"no_network"},
+      {0, u"modal"},      {1, u"hide_modal"}, {2, u"hide_no_network"},       {3, u"no_network"},
+      {4, u"signin"},     {5, u"generic"},    {6, u"no_network_retryafter"}, {7, u"no_network"},
       {-1, u"no_network"}};
   for (const auto& [value, word] : visibility) {
     AlertData alert;
@@ -456,10 +459,9 @@ TEST(StatusBarAndIconRecords, EnumerationWords) {
     bar.actionType = value;
     EXPECT_EQ(rowText(statusBarXml(bar), u"actionType"), word) << value;
   }
-  const std::pair<int, std::u16string> icons[] = {{0, u"sync"},       {1, u"syncerror"},
-                                                  {2, u"badge"},      {3, u"syncpaused"},
-                                                  {4, u"offline"},    {5, u"normal"},
-                                                  {-1, u"normal"}};
+  const std::pair<int, std::u16string> icons[] = {
+      {0, u"sync"},    {1, u"syncerror"}, {2, u"badge"},  {3, u"syncpaused"},
+      {4, u"offline"}, {5, u"normal"},    {-1, u"normal"}};
   for (const auto& [value, word] : icons) {
     NotificationIconData icon;
     icon.iconType = value;

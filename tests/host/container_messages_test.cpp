@@ -1,9 +1,10 @@
 // The container-bound messages built outside ContainerClient: tray notifications, analytics
 // events, the all-panels broadcast, the container window and the preference requests.
+#include "host/container_messages.h"
+
 #include <gtest/gtest.h>
 
 #include "host/analytics_event.h"
-#include "host/container_messages.h"
 #include "host/preference_requests.h"
 #include "payload_outline.h"
 #include "plugin/command_center_sender.h"
@@ -116,8 +117,7 @@ TEST_F(ContainerMessagesTest, AnalyticsEventWritesOnlyTheCodesThatAreSet) {
 
   // An empty event code still writes its element.
   ASSERT_TRUE(buildAnalyticsEventPayload(AnalyticsEvent{}, payload));
-  EXPECT_EQ(parsePayload(payload).rows,
-            (Outline{{u"eventCode", u""}, {u"eventParamData", u""}}));
+  EXPECT_EQ(parsePayload(payload).rows, (Outline{{u"eventCode", u""}, {u"eventParamData", u""}}));
 }
 
 TEST_F(ContainerMessagesTest, AnalyticsEventIsSentEvenWhenItsPayloadFails) {
@@ -140,8 +140,8 @@ TEST_F(ContainerMessagesTest, AnalyticsEventIsSentEvenWhenItsPayloadFails) {
     EXPECT_EQ(m.flag1, 0);
     EXPECT_EQ(m.sourceId, u"FilesPanel_BL");
   }
-  EXPECT_EQ(parsePayload(sent[0].data).rows.front(), (std::pair<std::u16string, std::u16string>{
-                                                         u"eventCode", u"E"}));
+  EXPECT_EQ(parsePayload(sent[0].data).rows.front(),
+            (std::pair<std::u16string, std::u16string>{u"eventCode", u"E"}));
   EXPECT_EQ(sent[1].data, u"");
 }
 

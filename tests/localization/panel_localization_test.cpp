@@ -100,9 +100,9 @@ TEST_F(PanelLocalizationTest, InitLocalizationAsksInBulkThenAloneForTheRest) {
   auto all = requests();
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.front(), bulkRequestKeys());
-  EXPECT_EQ(parsePayload(host_.sentNamed(u"LocalizeData").front().data).rows[2],
-            (std::pair<std::u16string, std::u16string>{u"path",
-                                                       u"applet-folder/resource/Dictionary"}));
+  EXPECT_EQ(
+      parsePayload(host_.sentNamed(u"LocalizeData").front().data).rows[2],
+      (std::pair<std::u16string, std::u16string>{u"path", u"applet-folder/resource/Dictionary"}));
   std::vector<std::u16string> singles;
   for (size_t i = 1; i < all.size(); ++i) {
     ASSERT_EQ(all[i].size(), 1u);
@@ -140,10 +140,10 @@ TEST_F(PanelLocalizationTest, InitLocalizationAsksInBulkThenAloneForTheRest) {
 TEST_F(PanelLocalizationTest, LineFeedsBecomeBreaksInTheFiveMarkupTextsOnly) {
   answerWith([](const std::u16string&, bool) { return u"line one\nline two"; });
   localization_.initLocalization();
-  for (TextKey key : {TextKey::NotSyncedMsgWin, TextKey::SyncOffMsgWin,
-                      TextKey::SyncErr_FolderMissingOptions,
-                      TextKey::SyncErr_FolderRestoreFailedOptions,
-                      TextKey::SyncErr_FolderCreationFailedOptions}) {
+  for (TextKey key :
+       {TextKey::NotSyncedMsgWin, TextKey::SyncOffMsgWin, TextKey::SyncErr_FolderMissingOptions,
+        TextKey::SyncErr_FolderRestoreFailedOptions,
+        TextKey::SyncErr_FolderCreationFailedOptions}) {
     EXPECT_EQ(localization_.text(key), u"line one<br/>line two")
         << RecordingHost::utf8(textKeyInfo(key).name);
   }
@@ -165,7 +165,8 @@ TEST_F(PanelLocalizationTest, KeysMissingFromTheBulkReplyAreAskedAloneAndNotCach
   host_.clear();
   localization_.localizedText(u"$$$/FilesPanel/Title=Files", localization_.dictionaryPath());
   localization_.localizedText(u"$$$/FilesPanel/CloudDropdownTitle", u"");
-  EXPECT_EQ(requests(), (std::vector<std::vector<std::u16string>>{{u"$$$/FilesPanel/Title=Files"}}));
+  EXPECT_EQ(requests(),
+            (std::vector<std::vector<std::u16string>>{{u"$$$/FilesPanel/Title=Files"}}));
 }
 
 TEST_F(PanelLocalizationTest, MissingSilentOrGarbledExtensionsLeaveEmptyTexts) {
@@ -173,7 +174,8 @@ TEST_F(PanelLocalizationTest, MissingSilentOrGarbledExtensionsLeaveEmptyTexts) {
       {"missing", std::nullopt},
       {"silent", u""},
       {"not XML", u"<localizedData><data toLocalize="},
-      {"other document", u"<answers><data toLocalize='$$$/FilesPanel/Title=Files'>x</data></answers>"},
+      {"other document",
+       u"<answers><data toLocalize='$$$/FilesPanel/Title=Files'>x</data></answers>"},
       {"no data", u"<localizedData/>"},
   };
   for (const auto& [label, reply] : replies) {
@@ -239,8 +241,7 @@ TEST_F(PanelLocalizationTest, ConcurrencyPreferencePageRebuiltWhileOthersRead) {
   for (int round = 0; round < 20; ++round) localization_.initPrefsLocalization();
   stop = true;
   for (auto& reader : readers) reader.join();
-  EXPECT_EQ(localization_.text(TextKey::PreferencesUpload),
-            u"t:$$$/FilesPanel/PreferencesUpload");
+  EXPECT_EQ(localization_.text(TextKey::PreferencesUpload), u"t:$$$/FilesPanel/PreferencesUpload");
 }
 
 }  // namespace

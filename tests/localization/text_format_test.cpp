@@ -27,9 +27,11 @@ class TextFormatTest : public ::testing::Test {
 
 TEST_F(TextFormatTest, DecimalsAreTruncatedToTwoWithoutTrailingZero) {
   const std::pair<double, std::u16string> cases[] = {
-      {2.0, u"2"},     {0.5, u"0,5"},    {1.999, u"1,99"}, {1.001, u"1"},
-      {1.5, u"1,5"},   {1.05, u"1,05"},  {12.34, u"12,34"}, {0.0, u"0"},
-      {-1.5, u"-1"},   {1e30, u"9200000000000000000"},
+      {2.0, u"2"},       {0.5, u"0,5"},
+      {1.999, u"1,99"},  {1.001, u"1"},
+      {1.5, u"1,5"},     {1.05, u"1,05"},
+      {12.34, u"12,34"}, {0.0, u"0"},
+      {-1.5, u"-1"},     {1e30, u"9200000000000000000"},
   };
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(formatDecimal(texts_, value), text) << value;
@@ -56,8 +58,8 @@ TEST_F(TextFormatTest, SizesPickTheUnitByPowersOf1024) {
 
 TEST_F(TextFormatTest, DurationsDropTheRemainder) {
   const std::pair<int64_t, std::u16string> cases[] = {
-      {0, u"0 s"},      {59, u"59 s"},   {60, u"1 min"}, {3599, u"59 min"},
-      {3600, u"1 h"},   {7199, u"1 h"},  {90000, u"25 h"},
+      {0, u"0 s"},    {59, u"59 s"},  {60, u"1 min"},   {3599, u"59 min"},
+      {3600, u"1 h"}, {7199, u"1 h"}, {90000, u"25 h"},
   };
   for (const auto& [seconds, text] : cases) {
     EXPECT_EQ(formatTime(texts_, seconds), text) << seconds;

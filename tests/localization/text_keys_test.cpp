@@ -18,8 +18,8 @@ TEST(TextKeys, EveryKeyNamesItsOwnTextAndIsUnique) {
   auto check = [&](const TextKeyInfo& row) {
     std::u16string key = row.key;
     SCOPED_TRACE(RecordingHost::utf8(key));
-    std::u16string prefix = row.id == TextKey::Mask_NoStorageAvailable ? u"$$$/FilesPAnel/"
-                                                                       : u"$$$/FilesPanel/";
+    std::u16string prefix =
+        row.id == TextKey::Mask_NoStorageAvailable ? u"$$$/FilesPAnel/" : u"$$$/FilesPanel/";
     std::u16string named = prefix + row.name;
     ASSERT_EQ(key.compare(0, named.size(), named), 0);
     EXPECT_TRUE(key.size() == named.size() || key[named.size()] == u'=');
