@@ -22,6 +22,13 @@ void PayloadBuilder::addAttribute(const XMLNode& element, const std::u16string& 
   if (ok_ && !parser_.addAttributeToNode(element, name, value)) ok_ = false;
 }
 
+const char16_t* PayloadBuilder::word(int value, std::initializer_list<const char16_t*> words,
+                                     const char16_t* otherwise) {
+  if (value < 0 || static_cast<size_t>(value) >= words.size()) return otherwise;
+  const char16_t* chosen = words.begin()[value];
+  return chosen ? chosen : otherwise;
+}
+
 std::u16string PayloadBuilder::finish() {
   std::u16string markup;
   if (!ok_ || !parser_.getXMLString(markup)) return std::u16string();

@@ -7,6 +7,7 @@
 // belongs to one thread.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "foundation/xml_parser.h"
@@ -33,6 +34,11 @@ class PayloadBuilder {
 
   // The serialized document, or the empty text when any step failed.
   std::u16string finish();
+
+  // The word an enumeration value travels as: `words[value]`, or `otherwise` when the value is
+  // out of range or its slot is null.
+  static const char16_t* word(int value, std::initializer_list<const char16_t*> words,
+                              const char16_t* otherwise);
 
  private:
   XMLParser parser_;

@@ -5,48 +5,20 @@ namespace filespanel {
 namespace {
 
 const char16_t* visibilityWord(int state) {
-  switch (state) {
-    case 0:
-      return u"modal";
-    case 1:
-      return u"hide_modal";
-    case 2:
-      return u"hide_no_network";
-    case 4:
-      return u"signin";
-    case 5:
-      return u"generic";
-    case 6:
-      return u"no_network_retryafter";
-    default:
-      return u"no_network";
-  }
+  return PayloadBuilder::word(state,
+                              {u"modal", u"hide_modal", u"hide_no_network", u"no_network",
+                               u"signin", u"generic", u"no_network_retryafter"},
+                              u"no_network");
 }
 
 const char16_t* alertTypeWord(int type) {
-  switch (type) {
-    case 0:
-      return u"float";
-    case 2:
-      return u"modal_noTitle";
-    case 3:
-      return u"modal_noTitle_float";
-    default:
-      return u"modal";
-  }
+  return PayloadBuilder::word(type, {u"float", u"modal", u"modal_noTitle", u"modal_noTitle_float"},
+                              u"modal");
 }
 
 const char16_t* listIconWord(int iconType) {
-  switch (iconType) {
-    case 1:
-      return u"FontsError";
-    case 2:
-      return u"FilesError";
-    case 4:
-      return u"App";
-    default:
-      return u"AppsError";
-  }
+  return PayloadBuilder::word(iconType, {nullptr, u"FontsError", u"FilesError", nullptr, u"App"},
+                              u"AppsError");
 }
 
 }  // namespace

@@ -3,33 +3,20 @@
 #include "foundation/payload_builder.h"
 #include "foundation/xml_parser.h"
 #include "host/preference_requests.h"
-#include "plugin/message.h"
 
 namespace filespanel {
 
 LocalConfigClient::LocalConfigClient(const HostCallbacks* callbacks, std::u16string ownId,
                                      std::u16string ownVersion, std::u16string ownInstanceId)
-    : callbacks_(callbacks),
-      ownId_(std::move(ownId)),
-      ownVersion_(std::move(ownVersion)),
-      ownInstanceId_(std::move(ownInstanceId)) {}
+    : prefs_(callbacks, std::move(ownId), std::move(ownVersion), std::move(ownInstanceId),
+             kPrefsAppletId, kPrefsAppletVersion) {}
 
 bool LocalConfigClient::requestLocalConfigPath(std::u16string& reply) {
   PayloadBuilder builder(u"k7prefs");
   builder.add(u"appID", kApplicationId);
   std::u16string payload = builder.finish();
   if (payload.empty()) return false;
-  Message message;
-  message.kind = u"Applet";
-  message.targetId = kPrefsAppletId;
-  message.targetVersion = kPrefsAppletVersion;
-  message.sourceId = ownId_;
-  message.sourceVersion = ownVersion_;
-  message.sourceInstanceId = ownInstanceId_;
-  message.flag1 = 0;
-  message.name = u"GetLocalConfigXmlPath";
-  message.data = payload;
-  reply = sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+  reply = prefs_.sendRequest(u"GetLocalConfigXmlPath", payload, 0, 0);
   return true;
 }
 

@@ -4,13 +4,15 @@
 // The file is a "K7Config" root whose "config" child holds "namespace" elements with a "name"
 // attribute, each holding named entries. A value keeps its XML escapes (an ampersand stays an
 // entity reference); the first entry of a key wins. A load that fails for any reason leaves the
-// configuration empty. Thread-safe: all public functions lock mutex_, never across a send.
+// configuration empty. Thread-safe: the configuration is guarded by mutex_, which is never held
+// across a send.
 #pragma once
 
 #include <map>
 #include <string>
 
 #include "foundation/mutex.h"
+#include "host/container_client.h"
 #include "plugin/host_callbacks.h"
 
 namespace filespanel {
@@ -35,10 +37,7 @@ class LocalConfigClient {
  private:
   using Namespaces = std::map<std::u16string, std::map<std::u16string, std::u16string>>;
 
-  const HostCallbacks* callbacks_;
-  std::u16string ownId_;
-  std::u16string ownVersion_;
-  std::u16string ownInstanceId_;
+  ContainerClient prefs_;  // addressed to the preferences extension
 
   mutable Mutex mutex_;
   Namespaces config_ GUARDED_BY(mutex_);

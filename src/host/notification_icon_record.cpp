@@ -7,20 +7,8 @@ namespace filespanel {
 
 namespace {
 const char16_t* iconWord(int iconType) {
-  switch (iconType) {
-    case 0:
-      return u"sync";
-    case 1:
-      return u"syncerror";
-    case 2:
-      return u"badge";
-    case 3:
-      return u"syncpaused";
-    case 4:
-      return u"offline";
-    default:
-      return u"normal";
-  }
+  return PayloadBuilder::word(
+      iconType, {u"sync", u"syncerror", u"badge", u"syncpaused", u"offline"}, u"normal");
 }
 }  // namespace
 

@@ -5,27 +5,11 @@ namespace filespanel {
 namespace {
 
 const char16_t* imageWord(int imageType) {
-  switch (imageType) {
-    case 1:
-      return u"spinner";
-    case 2:
-      return u"pause";
-    default:
-      return u"none";
-  }
+  return PayloadBuilder::word(imageType, {nullptr, u"spinner", u"pause"}, u"none");
 }
 
 const char16_t* actionWord(int actionType) {
-  switch (actionType) {
-    case 1:
-      return u"pause";
-    case 2:
-      return u"resume";
-    case 3:
-      return u"text";
-    default:
-      return u"none";
-  }
+  return PayloadBuilder::word(actionType, {nullptr, u"pause", u"resume", u"text"}, u"none");
 }
 
 }  // namespace

@@ -19,14 +19,18 @@ bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16
   message.targetId = targetId;
   message.targetVersion = targetVersion;
   message.targetInstanceId = targetInstanceId;
-  message.sourceId = id_;
-  message.sourceVersion = version_;
-  message.sourceInstanceId = instanceId_;
   message.name = name;
   message.data = data;
   message.flag1 = 1;
-  sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+  send(message);
   return true;
+}
+
+std::u16string CommandCenterSender::send(Message& message) const {
+  message.sourceId = id_;
+  message.sourceVersion = version_;
+  message.sourceInstanceId = instanceId_;
+  return sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
 }
 
 bool CommandCenterSender::sendToDriftwell(const std::u16string& name,
@@ -47,14 +51,11 @@ std::u16string CommandCenterSender::showTrayNotification(TrayNotificationData re
   message.kind = u"Applet";
   message.targetId = u"TrayNotificationManager_CoreExt";
   message.targetVersion = u"1.0";
-  message.sourceId = id_;
-  message.sourceVersion = version_;
-  message.sourceInstanceId = instanceId_;
   message.name = u"ShowTrayNotification";
   message.data = trayNotificationXml(record);
   message.flag1 = 1;
   message.flag3 = 0;
-  return sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+  return send(message);
 }
 
 }  // namespace filespanel

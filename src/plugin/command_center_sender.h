@@ -32,6 +32,9 @@ class CommandCenterSender {
   const HostCallbacks* callbacks() const { return callbacks_; }
 
  private:
+  // Puts this sender's identity into the source fields and hands the message to the host.
+  std::u16string send(Message& message) const;
+
   const HostCallbacks* callbacks_;
   std::u16string id_;
   std::u16string version_;

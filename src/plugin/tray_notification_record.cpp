@@ -4,16 +4,7 @@ namespace filespanel {
 
 namespace {
 const char16_t* trayIconWord(int iconType) {
-  switch (iconType) {
-    case 1:
-      return u"warning";
-    case 2:
-      return u"error";
-    case 3:
-      return u"app";
-    default:
-      return u"info";
-  }
+  return PayloadBuilder::word(iconType, {nullptr, u"warning", u"error", u"app"}, u"info");
 }
 }  // namespace
 
