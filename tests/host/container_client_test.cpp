@@ -26,11 +26,7 @@ class ContainerClientTest : public ::testing::Test {
   }
   void TearDown() override { setUtilityLogSink(nullptr); }
 
-  RecordedMessage onlySent() {
-    auto sent = host_.sent();
-    EXPECT_EQ(sent.size(), 1u);
-    return sent.empty() ? RecordedMessage() : sent.front();
-  }
+  RecordedMessage onlySent() const { return testing::onlySent(host_); }
 
   RecordingHost host_;
   HostInterface table_{};

@@ -28,11 +28,7 @@ class ContainerMessagesTest : public ::testing::Test {
   }
   void TearDown() override { setUtilityLogSink(nullptr); }
 
-  RecordedMessage onlySent() {
-    auto sent = host_.sent();
-    EXPECT_EQ(sent.size(), 1u);
-    return sent.empty() ? RecordedMessage() : sent.front();
-  }
+  RecordedMessage onlySent() const { return testing::onlySent(host_); }
 
   RecordingHost host_;
   HostInterface table_{};

@@ -1,12 +1,16 @@
-// Test helper: reads a payload with XMLParser into its elements in document order, so tests can
-// compare element names, nesting, order and texts without depending on serialization details.
+// Test helpers: reads a payload with XMLParser into its elements in document order, so tests can
+// compare element names, nesting, order and texts without depending on serialization details;
+// and takes the one message a step sent.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/xml_parser.h"
+#include "recording_host.h"
 
 namespace filespanel::testing {
 
@@ -49,6 +53,13 @@ inline ParsedPayload parsePayload(const std::u16string& markup) {
   result.rootName = XMLParser::nameOf(root);
   outlineChildren(parser, root, u"", result.rows);
   return result;
+}
+
+// The one message sent so far; a failure (and an empty record) when there is not exactly one.
+inline RecordedMessage onlySent(const RecordingHost& host) {
+  auto sent = host.sent();
+  EXPECT_EQ(sent.size(), 1u);
+  return sent.empty() ? RecordedMessage() : sent.front();
 }
 
 // The attributes of the first element matching `query`.
