@@ -1,0 +1,138 @@
+#include "sync/status_intake.h"
+
+#include "foundation/log_sink.h"
+#include "foundation/xml_parser.h"
+#include "plugin/handler_result.h"
+#include "sync/sync_keywords.h"
+
+namespace filespanel {
+namespace {
+constexpr const char16_t* kTag = u"FilesAppUIDriftwellMessageProcessor";
+}  // namespace
+
+StatusIntake::StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate,
+                           Processor processor)
+    : lock_(lock),
+      callbacks_(callbacks),
+      gate_(std::move(gate)),
+      processor_(std::move(processor)) {}
+
+const char16_t* StatusIntake::accept(const std::u16string& message) {
+  LogFn sink = callbacks_->log();
+  writeLog(sink, kLogFine, kComponentPanel, kTag, u"Recieved sync status from Driftwell: %s",
+           message);
+  if (gate_ && !gate_()) {
+    writeLog(sink, kLogWarning, kComponentPanel, kTag,
+             u"Ignoring sync status message recieved when user is not signed in or "
+             u"driftwelllaunch or panel frozen not recieved");
+    return kStatusSuccess;
+  }
+  XMLParser parser;
+  if (!parser.initWithXMLString(message)) {
+    writeLog(sink, kLogWarning, kComponentPanel, kTag,
+             u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
+    return kStatusFailure;
+  }
+  std::u16string cloudId;
+  parser.stringValueForXQuery(u"//message/cloudid", cloudId);
+  {
+    NamedLockHolder hold(lock_);
+    auto pending = pendingStatusByCloud_.find(cloudId);
+    if (pending != pendingStatusByCloud_.end() && !pending->second.empty()) {
+      pending->second = message;  // the cloud is queued already: only its newest status counts
+      return kStatusSuccess;
+    }
+    statusCloudQueue_.push_back(cloudId);
+    pendingStatusByCloud_[cloudId] = message;
+    if (statusProcessingActive_) return kStatusSuccess;
+    // Claimed in the same critical section that found it free, so two threads never both drain.
+    statusProcessingActive_ = true;
+  }
+  drain();
+  return kStatusSuccess;
+}
+
+void StatusIntake::drain() {
+  // If processing throws, the flag is given back so later statuses are not stranded.
+  struct ReleaseOnUnwind {
+    StatusIntake* intake;
+    bool done = false;
+    ~ReleaseOnUnwind() NO_THREAD_SAFETY_ANALYSIS {
+      if (done) return;
+      NamedLockHolder hold(intake->lock_);
+      intake->statusProcessingActive_ = false;
+    }
+  } release{this};
+  for (;;) {
+    std::u16string cloudId;
+    std::u16string message;
+    {
+      NamedLockHolder hold(lock_);
+      if (statusCloudQueue_.empty()) {
+        // Checked and cleared together: a status queued after this point finds the flag clear.
+        statusProcessingActive_ = false;
+        release.done = true;
+        return;
+      }
+      cloudId = std::move(statusCloudQueue_.front());
+      statusCloudQueue_.pop_front();
+      auto it = pendingStatusByCloud_.find(cloudId);
+      if (it != pendingStatusByCloud_.end()) {
+        message = std::move(it->second);
+        pendingStatusByCloud_.erase(it);
+      }
+    }
+    processQueued(cloudId, message);
+  }
+}
+
+void StatusIntake::processQueued(const std::u16string& cloudId, const std::u16string& message) {
+  LogFn sink = callbacks_->log();
+  XMLParser parser;
+  if (!parser.initWithXMLString(message)) {
+    writeLog(sink, kLogWarning, kComponentPanel, kTag,
+             u"Invalid XML recieved in sync status from Driftwell: %s", message);
+    return;
+  }
+  writeLog(sink, kLogFine, kComponentPanel, kTag,
+           u"Processing '%s' syncstatus in sync status from Driftwell.", message);
+  std::u16string status;
+  parser.stringValueForXQuery(u"//message/status", status);
+  writeLog(sink, kLogFine, kComponentPanel, kTag,
+           u"Recieved '%s' status in sync status from Driftwell.", status);
+  std::u16string majorState;
+  std::u16string minorState;
+  parser.stringValueForXQuery(u"//message/majorstate", majorState);
+  parser.stringValueForXQuery(u"//message/minorstate", minorState);
+  int32_t major = kMajorError;
+  int32_t minor = 0;
+  if (!majorState.empty() && !minorState.empty()) {
+    writeLog(sink, kLogInfo, kComponentPanel, kTag,
+             u"Recieved '%s' majorState in sync status from Driftwell.", majorState);
+    writeLog(sink, kLogInfo, kComponentPanel, kTag,
+             u"Recieved '%s' minorstate in sync status from Driftwell.", minorState);
+    major = majorStateCode(majorState);
+    minor = minorStateCode(minorState);
+  } else {
+    minor = minorStateCode(status);
+  }
+  if (processor_) processor_(cloudId, major, minor, message);
+}
+
+void StatusIntake::clear() {
+  NamedLockHolder hold(lock_);
+  statusCloudQueue_.clear();
+  pendingStatusByCloud_.clear();
+}
+
+size_t StatusIntake::queuedClouds() const {
+  NamedLockHolder hold(lock_);
+  return statusCloudQueue_.size();
+}
+
+bool StatusIntake::isDraining() const {
+  NamedLockHolder hold(lock_);
+  return statusProcessingActive_;
+}
+
+}  // namespace filespanel

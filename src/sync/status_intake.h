@@ -1,0 +1,52 @@
+// StatusIntake: the queue through which the sync engine's status notifications reach the state
+// model. It keeps only the newest status per waiting cloud and lets one thread at a time drain
+// the queue, so a burst of statuses for a cloud is processed once and no cloud is processed on two
+// threads at once. Shared between handler threads: the three intake structures are guarded by
+// the "FilesPanel_Driftwell" named lock, which is never held while a status is processed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "foundation/named_lock.h"
+#include "plugin/host_callbacks.h"
+
+namespace filespanel {
+
+class StatusIntake {
+ public:
+  // Asked before a status is looked at; false drops it. Runs with no lock held.
+  using Gate = std::function<bool()>;
+  // Process one status: cloud id, major code, minor code, the message.
+  using Processor = std::function<void(const std::u16string&, int32_t, int32_t,
+                                       const std::u16string&)>;
+
+  StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate, Processor processor);
+
+  // The handler of a status notification; returns "Success" or "Failure" (not XML).
+  const char16_t* accept(const std::u16string& message);
+
+  // Empties the queue and the pending statuses. A thread that is draining finishes the status
+  // it holds, finds the queue empty and clears the draining flag itself.
+  void clear();
+
+  size_t queuedClouds() const;
+  bool isDraining() const;
+
+ private:
+  void drain();
+  void processQueued(const std::u16string& cloudId, const std::u16string& message);
+
+  NamedLock& lock_;
+  const HostCallbacks* callbacks_;
+  Gate gate_;
+  Processor processor_;
+  std::map<std::u16string, std::u16string> pendingStatusByCloud_ GUARDED_BY(lock_);
+  std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
+  bool statusProcessingActive_ GUARDED_BY(lock_) = false;
+};
+
+}  // namespace filespanel
