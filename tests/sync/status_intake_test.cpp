@@ -1,0 +1,269 @@
+// The status intake: gate, parsing, keyword fallback, per-cloud coalescing and one drainer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/text_utils.h"
+#include "recording_host.h"
+#include "sync/panel_locks.h"
+#include "sync/status_intake.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordingHost;
+
+std::u16string status(const std::u16string& cloud, const std::u16string& major,
+                      const std::u16string& minor, const std::u16string& extra = u"") {
+  return u"<message><cloudid>" + cloud + u"</cloudid><majorstate>" + major +
+         u"</majorstate><minorstate>" + minor + u"</minorstate>" + extra + u"</message>";
+}
+
+struct Processed {
+  std::u16string cloud;
+  int32_t major;
+  int32_t minor;
+  std::u16string message;
+};
+
+class StatusIntakeTest : public ::testing::Test {
+ protected:
+  StatusIntakeTest() {
+    table = host.table();
+    callbacks.store(table);
+  }
+  // An intake whose processor records every call and runs `during` (if set) inside it.
+  StatusIntake make(std::function<bool()> gate = nullptr) {
+    return StatusIntake(locks.driftwell, &callbacks, std::move(gate),
+                        [this](const std::u16string& cloud, int32_t major, int32_t minor,
+                               const std::u16string& message) {
+                          {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            processed.push_back({cloud, major, minor, message});
+                          }
+                          if (during) during(cloud, message);
+                        });
+  }
+  std::vector<Processed> snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return processed;
+  }
+
+  RecordingHost host;
+  HostInterface table{};
+  HostCallbacks callbacks;
+  PanelLocks locks;
+  std::mutex mutex;
+  std::vector<Processed> processed;
+  std::function<void(const std::u16string&, const std::u16string&)> during;
+};
+
+TEST_F(StatusIntakeTest, ClosedGateDropsWithoutParsing) {
+  int asked = 0;
+  StatusIntake intake = make([&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(std::u16string(intake.accept(u"not xml at all")), u"Success");
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(snapshot().empty());
+  EXPECT_TRUE(host.hasLogContaining(u"Ignoring sync status message recieved when user is not "
+                                    u"signed in or driftwelllaunch or panel frozen not recieved"));
+}
+
+TEST_F(StatusIntakeTest, InvalidXmlFailsAndIsLogged) {
+  StatusIntake intake = make();
+  EXPECT_EQ(std::u16string(intake.accept(u"<message><cloudid>a</message>")), u"Failure");
+  EXPECT_TRUE(snapshot().empty());
+  EXPECT_TRUE(host.hasLogContaining(u"Ignoring invalid xml from driftwell for "
+                                    u"SyncStatusFromWelldrift: <message><cloudid>a</message>"));
+}
+
+TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatus) {
+  StatusIntake intake = make();
+  EXPECT_EQ(std::u16string(intake.accept(status(u"a", u"idle", u"complete"))), u"Success");
+  EXPECT_EQ(std::u16string(intake.accept(
+                u"<message><cloudid>b</cloudid><status>connectivity</status></message>")),
+            u"Success");
+  EXPECT_EQ(std::u16string(intake.accept(u"<message><cloudid>c</cloudid><majorstate>stopped"
+                                         u"</majorstate><status>auth</status></message>")),
+            u"Success");
+  EXPECT_EQ(std::u16string(intake.accept(status(u"d", u"bogus", u"nonsense"))), u"Success");
+  std::vector<Processed> got = snapshot();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].cloud, u"a");
+  EXPECT_EQ(got[0].major, 3);
+  EXPECT_EQ(got[0].minor, 23);
+  EXPECT_EQ(got[1].major, 4);  // no states: error plus the status text as minor keyword
+  EXPECT_EQ(got[1].minor, 5);
+  EXPECT_EQ(got[2].major, 4);  // one state missing counts as both missing
+  EXPECT_EQ(got[2].minor, 3);
+  EXPECT_EQ(got[3].major, 0);
+  EXPECT_EQ(got[3].minor, 0);
+  EXPECT_TRUE(host.hasLogContaining(u"Recieved 'idle' majorState in sync status from Driftwell."));
+  EXPECT_TRUE(host.hasLogContaining(u"Recieved 'connectivity' status in sync status from "
+                                    u"Driftwell."));
+  EXPECT_FALSE(intake.isDraining());
+  EXPECT_EQ(intake.queuedClouds(), 0u);
+}
+
+TEST_F(StatusIntakeTest, ProcessorThatThrowsDoesNotStrandTheQueue) {
+  StatusIntake intake = make();
+  during = [](const std::u16string&, const std::u16string& message) {
+    if (message.find(u"boom") != std::u16string::npos) throw std::runtime_error("boom");
+  };
+  EXPECT_THROW(intake.accept(status(u"a", u"idle", u"boom")), std::runtime_error);
+  EXPECT_FALSE(intake.isDraining());
+  EXPECT_EQ(std::u16string(intake.accept(status(u"b", u"idle", u"complete"))), u"Success");
+  EXPECT_EQ(snapshot().back().cloud, u"b");
+}
+
+// A gate that lets the test hold the drainer inside the processing of one status.
+struct Latch {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool entered = false;
+  bool released = false;
+  void enterAndWait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return released; });
+  }
+  void waitEntered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+TEST_F(StatusIntakeTest, ConcurrencyThreeStatusesWhileDrainingGiveOneProcessingOfTheLast) {
+  StatusIntake intake = make();
+  Latch latch;
+  during = [&](const std::u16string& cloud, const std::u16string&) {
+    if (cloud == u"busy") latch.enterAndWait();
+  };
+  std::thread drainer([&] { intake.accept(status(u"busy", u"syncing", u"transferring")); });
+  latch.waitEntered();
+  // Delivered on another thread while the first one drains: each returns at once.
+  std::thread other([&] {
+    EXPECT_EQ(std::u16string(intake.accept(status(u"x", u"syncing", u"starting"))), u"Success");
+    EXPECT_EQ(std::u16string(intake.accept(status(u"x", u"syncing", u"analyzing"))), u"Success");
+    EXPECT_EQ(std::u16string(intake.accept(status(u"x", u"idle", u"complete"))), u"Success");
+  });
+  other.join();
+  EXPECT_EQ(intake.queuedClouds(), 1u);
+  EXPECT_EQ(snapshot().size(), 1u);
+  latch.release();
+  drainer.join();
+  std::vector<Processed> got = snapshot();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].cloud, u"x");
+  EXPECT_EQ(got[1].message, status(u"x", u"idle", u"complete"));
+  EXPECT_FALSE(intake.isDraining());
+}
+
+TEST_F(StatusIntakeTest, ConcurrencyEightThreadsOneDrainerNewestStatusLast) {
+  StatusIntake intake = make();
+  std::atomic<int> inside{0};
+  std::atomic<int> maxInside{0};
+  during = [&](const std::u16string&, const std::u16string&) {
+    int now = ++inside;
+    int seen = maxInside.load();
+    while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::yield();
+    --inside;
+  };
+  constexpr int kThreads = 8;
+  constexpr int kCloudsPerThread = 3;
+  constexpr int kStatusesPerCloud = 60;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < kStatusesPerCloud; ++n) {
+        for (int c = 0; c < kCloudsPerThread; ++c) {
+          std::u16string cloud = IntToString(t) + u"-" + IntToString(c);
+          intake.accept(status(cloud, u"syncing", u"transferring",
+                               u"<seq>" + IntToString(n) + u"</seq>"));
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(maxInside.load(), 1);
+  EXPECT_FALSE(intake.isDraining());
+  EXPECT_EQ(intake.queuedClouds(), 0u);
+
+  // Per cloud the statuses were processed in order and the newest one was processed last.
+  std::map<std::u16string, std::vector<int64_t>> seqs;
+  for (const Processed& p : snapshot()) {
+    size_t at = p.message.find(u"<seq>");
+    seqs[p.cloud].push_back(StringToInt64(p.message.substr(at + 5)));
+  }
+  ASSERT_EQ(seqs.size(), static_cast<size_t>(kThreads * kCloudsPerThread));
+  for (const auto& [cloud, list] : seqs) {
+    SCOPED_TRACE(RecordingHost::utf8(cloud));
+    EXPECT_EQ(list.back(), kStatusesPerCloud - 1);
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1], list[i]);
+  }
+}
+
+TEST_F(StatusIntakeTest, ConcurrencyReentrantStatusIsQueuedAndDrainedBySameThread) {
+  StatusIntake intake = make();
+  const std::thread::id self = std::this_thread::get_id();
+  std::vector<std::thread::id> threadsSeen;
+  during = [&](const std::u16string& cloud, const std::u16string&) {
+    threadsSeen.push_back(std::this_thread::get_id());
+    // As a host that answers a send by delivering another status on the same thread.
+    if (cloud == u"a") {
+      EXPECT_EQ(std::u16string(intake.accept(status(u"b", u"idle", u"complete"))), u"Success");
+      EXPECT_EQ(snapshot().size(), 1u);  // queued, not processed inside the first
+    }
+  };
+  intake.accept(status(u"a", u"idle", u"complete"));
+  std::vector<Processed> got = snapshot();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].cloud, u"b");
+  EXPECT_EQ(threadsSeen, (std::vector<std::thread::id>{self, self}));
+}
+
+TEST_F(StatusIntakeTest, ConcurrencyClearWhileDrainingNeverLetsTwoThreadsDrain) {
+  StatusIntake intake = make();
+  Latch latch;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  during = [&](const std::u16string& cloud, const std::u16string&) {
+    if (++inside > 1) overlapped = true;
+    if (cloud == u"busy") latch.enterAndWait();
+    --inside;
+  };
+  std::thread drainer([&] { intake.accept(status(u"busy", u"idle", u"complete")); });
+  latch.waitEntered();
+  intake.accept(status(u"queued", u"idle", u"complete"));
+  intake.clear();
+  EXPECT_EQ(intake.queuedClouds(), 0u);
+  // The drainer still holds a status: a newcomer must queue, not start a second drain.
+  std::thread late([&] { intake.accept(status(u"late", u"idle", u"complete")); });
+  late.join();
+  latch.release();
+  drainer.join();
+  EXPECT_FALSE(overlapped.load());
+  std::vector<Processed> got = snapshot();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].cloud, u"late");  // "queued" was cleared away
+  EXPECT_FALSE(intake.isDraining());
+}
+
+}  // namespace
+}  // namespace filespanel
