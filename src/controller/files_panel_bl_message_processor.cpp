@@ -1,5 +1,6 @@
 #include "controller/files_panel_bl_message_processor.h"
 
+#include "controller/controller_cloud_ports.h"
 #include "plugin/controller_access.h"
 #include "plugin/subscription.h"
 
@@ -9,28 +10,96 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 }  // namespace
 
-FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor() = default;
+FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor()
+    : fileOperations_(locks_.recentlyChangedFiles),
+      cloudPorts_(std::make_unique<ControllerCloudPorts>(*this)),
+      cloudModel_(std::make_unique<CloudModel>(*cloudPorts_, hostCallbacks())),
+      stateManager_(syncStates_, fileOperations_, hostCallbacks(),
+                    [this](const std::u16string& cloudId,
+                           const std::vector<FileOperation>& operations) {
+                      runFileOperationsNotification(cloudId, operations);
+                    }),
+      statusProcessor_(
+          syncStates_, stateManager_, hostCallbacks(),
+          StatusProcessorHooks{
+              [this](const std::u16string& cloudId) {
+                return preferences_.syncPreference(cloudId);
+              },
+              [this] { return cloudModel_->getActiveCloudId(false); },
+              [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
+                runViewStateUpdate(state, message, cloudId);
+              }}),
+      statusIntake_(
+          locks_.driftwell, hostCallbacks(), [this] { return isPanelActive(); },
+          [this](const std::u16string& cloudId, int32_t major, int32_t minor,
+                 const std::u16string& message) {
+            statusProcessor_.process(cloudId, major, minor, message);
+          }) {}
+
 FilesPanelBLMessageProcessor::~FilesPanelBLMessageProcessor() = default;
 
 int32_t FilesPanelBLMessageProcessor::initializeApplet(const char16_t* commandLine,
                                                        const HostInterface* host) {
-  // The callbacks are not copied yet, so this first line goes straight to the host's sink.
+  // 1. The callbacks are not copied yet, so this first line goes straight to the host's sink.
   writeLog(host ? host->log : nullptr, kLogInfo, kComponentPanel, kTag, u"Files panel initialize");
+  // 2.
   int32_t base = ProcessMessageManager::initializeApplet(commandLine, host);
   if (base != 1) return base;
-
+  // 3.
   registerHandlers();
-
+  // 4.
   trayNotificationSender_ = std::make_unique<CommandCenterSender>(
       hostCallbacks(), appletId(), appletVersion(), appletInstanceId());
   commandSender_ = std::make_unique<CommandCenterSender>(hostCallbacks(), appletId(),
                                                          appletVersion(), appletInstanceId());
   subscribeAtCommandCentre(*commandSender_);
+  // 5.-8. The container clients, the localized texts, the local store and the folder manager
+  // join here as their subsystems are built; until then the panel runs without them.
+  // 9.
+  checkIsFilesPanelMaskedFromServiceConfig();
+  // 10.
   return 1;
 }
 
-void FilesPanelBLMessageProcessor::registerHandlers() {
-  // The message table is filled by the handler groups as each of them is built.
+std::set<std::u16string> FilesPanelBLMessageProcessor::uiInstances() const {
+  MutexLock lock(sessionMutex_);
+  return session_.uiInstances;
+}
+
+std::u16string FilesPanelBLMessageProcessor::observerId() const {
+  MutexLock lock(sessionMutex_);
+  return session_.observerId;
+}
+
+void FilesPanelBLMessageProcessor::setViewStateUpdate(ViewStateUpdate update) {
+  MutexLock lock(slotsMutex_);
+  viewStateUpdate_ = std::move(update);
+}
+
+void FilesPanelBLMessageProcessor::setFileOperationsNotification(
+    FileOperationsNotification notification) {
+  MutexLock lock(slotsMutex_);
+  fileOperationsNotification_ = std::move(notification);
+}
+
+void FilesPanelBLMessageProcessor::runViewStateUpdate(int32_t state, const std::u16string& message,
+                                                      const std::u16string& cloudId) {
+  ViewStateUpdate update;
+  {
+    MutexLock lock(slotsMutex_);
+    update = viewStateUpdate_;
+  }
+  if (update) update(state, message, cloudId);
+}
+
+void FilesPanelBLMessageProcessor::runFileOperationsNotification(
+    const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
+  FileOperationsNotification notify;
+  {
+    MutexLock lock(slotsMutex_);
+    notify = fileOperationsNotification_;
+  }
+  if (notify) notify(cloudId, operations);
 }
 
 FilesPanelBLMessageProcessor& getController() {

@@ -1,20 +1,82 @@
 // FilesPanelBLMessageProcessor: the panel controller, the one object that receives every message
 // delivered to the plug-in and owns every other object of the system.
+//
+// It owns the collaborators and routes each message to the handler group that deals with it; the
+// groups live in their own files (driftwell_notifications.cpp, session_lifecycle.cpp, ...).
+// Shared between handler threads. How its state is guarded: the flags are atomics (PanelFlags);
+// each shared map or record lives in an object that guards itself with a leaf mutex that is never
+// held while calling the host (CloudSyncStates, CloudModel, PanelPreferences, session_); the
+// status intake and the file-operation ledger use their named locks. No handler holds a lock
+// while it sends, so a host that re-enters processMessage from inside a send cannot deadlock.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "cloud/cloud_model.h"
+#include "controller/panel_flags.h"
+#include "controller/panel_preferences.h"
+#include "foundation/mutex.h"
 #include "plugin/command_center_sender.h"
 #include "plugin/process_message_manager.h"
+#include "sync/cloud_sync_state.h"
+#include "sync/file_operation_ledger.h"
+#include "sync/panel_locks.h"
+#include "sync/state_manager.h"
+#include "sync/status_intake.h"
+#include "sync/status_processor.h"
 
 namespace filespanel {
 
+class ControllerCloudPorts;
+
 class FilesPanelBLMessageProcessor : public ProcessMessageManager {
  public:
+  // The view update that follows a processed status: engine state, status message, cloud id.
+  using ViewStateUpdate = std::function<void(int32_t, const std::u16string&, const std::u16string&)>;
+  // The tray notification for the local file operations of a completed batch.
+  using FileOperationsNotification =
+      std::function<void(const std::u16string&, const std::vector<FileOperation>&)>;
+
   FilesPanelBLMessageProcessor();
   ~FilesPanelBLMessageProcessor() override;
 
   int32_t initializeApplet(const char16_t* commandLine, const HostInterface* host) override;
+
+  // Shared operations of the controller.
+  bool sendToUI(const std::u16string& name, const std::u16string& data, bool asynchronous);
+  void checkIsFilesPanelMaskedFromServiceConfig();
+  bool isPanelUIHidden();
+  bool isPanelActive();
+  bool isPrivateCloudMode() const;
+  bool isPublicCloudUsable() const;
+  bool isPrivateCloudAvailable();
+  void setErrorPin(bool shown);
+  void sendAnalyticsEvent(const std::u16string& eventCode,
+                          const std::vector<std::pair<std::u16string, std::u16string>>& params);
+  // The display name of the public cloud in the lists sent to the UI.
+  std::u16string publicCloudName() const;
+  // Puts every cloud's sync records back to their initial state and empties the status intake.
+  void resetSyncBookkeeping();
+
+  // Where the view subsystem plugs in; until it does, a processed status updates only the model.
+  void setViewStateUpdate(ViewStateUpdate update);
+  void setFileOperationsNotification(FileOperationsNotification notification);
+
+  PanelFlags& flags() { return flags_; }
+  CloudSyncStates& syncStates() { return syncStates_; }
+  CloudModel& cloudModel() { return *cloudModel_; }
+  PanelPreferences& preferences() { return preferences_; }
+  PanelLocks& locks() { return locks_; }
+  FileOperationLedger& fileOperations() { return fileOperations_; }
+  StateManager& stateManager() { return stateManager_; }
+  StatusIntake& statusIntake() { return statusIntake_; }
+  StatusProcessor& statusProcessor() { return statusProcessor_; }
+  std::set<std::u16string> uiInstances() const;
+  std::u16string observerId() const;
 
   const CommandCenterSender* commandSender() const { return commandSender_.get(); }
   const CommandCenterSender* trayNotificationSender() const {
@@ -24,9 +86,46 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
  private:
   void registerHandlers();
 
+  // Handler groups (each defined in the file of its group).
+  HandlerResult onSignedOut(HandlerResult result, const Message& message);
+  HandlerResult onDriftwellTerminated(HandlerResult result, const std::u16string& data);
+  HandlerResult onCanSelfUpdate(HandlerResult result, const std::u16string& data);
+  HandlerResult onIsPrivateCloudAvailable(HandlerResult result, const std::u16string& data);
+  HandlerResult onFolderMoveDeclined(HandlerResult result, const std::u16string& data);
+  HandlerResult onErrorCustomerSupportClicked(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
+
+  void runViewStateUpdate(int32_t state, const std::u16string& message,
+                          const std::u16string& cloudId);
+  void runFileOperationsNotification(const std::u16string& cloudId,
+                                     const std::vector<FileOperation>& operations);
+
+  PanelFlags flags_;
+  PanelLocks locks_;
+  PanelPreferences preferences_;
+  CloudSyncStates syncStates_;
+  FileOperationLedger fileOperations_;
+  std::unique_ptr<ControllerCloudPorts> cloudPorts_;
+  std::unique_ptr<CloudModel> cloudModel_;
+  StateManager stateManager_;
+  StatusProcessor statusProcessor_;
+  StatusIntake statusIntake_;
+
   // Created by initializeApplet() before any handler can run.
   std::unique_ptr<CommandCenterSender> trayNotificationSender_;
   std::unique_ptr<CommandCenterSender> commandSender_;
+
+  // The per-session records that no subsystem object owns.
+  struct Session {
+    std::set<std::u16string> uiInstances;
+    std::u16string observerId;
+  };
+  mutable Mutex sessionMutex_;
+  Session session_ GUARDED_BY(sessionMutex_);
+
+  mutable Mutex slotsMutex_;
+  ViewStateUpdate viewStateUpdate_ GUARDED_BY(slotsMutex_);
+  FileOperationsNotification fileOperationsNotification_ GUARDED_BY(slotsMutex_);
 };
 
 // The controller itself, for the subsystems that need more than the frame's view of it.

@@ -1,0 +1,52 @@
+#include "controller/panel_preferences.h"
+
+namespace filespanel {
+
+CloudPreference PanelPreferences::cloudPreference(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  return cloudPreferences_[cloudId];
+}
+
+std::u16string PanelPreferences::syncPreference(const std::u16string& cloudId) {
+  return cloudPreference(cloudId).syncPreference;
+}
+
+void PanelPreferences::setCloudPreference(const std::u16string& cloudId,
+                                          CloudPreference preference) {
+  MutexLock lock(mutex_);
+  cloudPreferences_[cloudId] = std::move(preference);
+}
+
+bool PanelPreferences::hasCloudPreference(const std::u16string& cloudId) const {
+  MutexLock lock(mutex_);
+  return cloudPreferences_.count(cloudId) != 0;
+}
+
+void PanelPreferences::resetIfPresent(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  auto it = cloudPreferences_.find(cloudId);
+  if (it != cloudPreferences_.end()) it->second = CloudPreference{u"off", u""};
+}
+
+void PanelPreferences::clearCloudPreferences() {
+  MutexLock lock(mutex_);
+  cloudPreferences_.clear();
+}
+
+std::u16string PanelPreferences::downloadSpeed() const {
+  MutexLock lock(mutex_);
+  return downloadSpeed_;
+}
+
+std::u16string PanelPreferences::uploadSpeed() const {
+  MutexLock lock(mutex_);
+  return uploadSpeed_;
+}
+
+void PanelPreferences::setSpeeds(std::u16string download, std::u16string upload) {
+  MutexLock lock(mutex_);
+  downloadSpeed_ = std::move(download);
+  uploadSpeed_ = std::move(upload);
+}
+
+}  // namespace filespanel

@@ -1,0 +1,221 @@
+// The controller's initialization, message table, shared operations and its own handlers.
+#include <set>
+
+#include "controller_fixture.h"
+#include "plugin/handler_registry.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordingHost;
+
+TEST(ControllerInitialization, SubscribesAndAsksWhetherThePanelIsMasked) {
+  RecordingHost host;
+  host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  std::vector<std::u16string> names;
+  for (const auto& m : host.sent()) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg", u"IsPanelMasked"}));
+  auto masked = host.sentNamed(u"IsPanelMasked");
+  EXPECT_EQ(masked[0].targetVersion, u"2.5");
+  EXPECT_EQ(masked[0].data, u"FilesPanel_UI");
+  EXPECT_TRUE(getController().flags().isPanelMasked.load());
+  EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
+  EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
+}
+
+using ControllerMessageTable = ControllerTest;
+
+TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined) {
+  const std::vector<std::u16string> dataNames = {
+      u"MoveSyncFolderClickedCancel", u"NetworkDriveErrorDialogClickedCancel",
+      u"driftwellTerminated",         u"canSelfUpdate",
+      u"IsPrivateCloudAvailable",     u"ErrorCustomerSupportClicked",
+      u"sync.out.notify.job.status"};
+  for (const auto& name : dataNames) {
+    SCOPED_TRACE(RecordingHost::utf8(name));
+    EXPECT_TRUE(findDataHandler(name).has_value());
+    EXPECT_FALSE(findMessageHandler(name).has_value());
+  }
+  EXPECT_TRUE(findMessageHandler(u"SignedOut").has_value());
+  EXPECT_FALSE(findDataHandler(u"SignedOut").has_value());
+  // Handlers whose work belongs to parts not built yet are not registered at all.
+  for (const std::u16string name : {u"Init", u"OnUIQuit", u"hubc.app.GetActiveCloudRequest",
+                                    u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
+    SCOPED_TRACE(RecordingHost::utf8(name));
+    testing::DeliveryReply reply = host.deliver(name, u"<x/>");
+    EXPECT_EQ(reply.text, u"");
+    EXPECT_TRUE(host.hasLogContaining(u"WARN: " + name + u" message is not defined"));
+  }
+}
+
+using ControllerHandlers = ControllerTest;
+
+TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
+  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
+  controller().flags().canSelfUpdate = false;  // as while a folder move is proposed
+  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"0");
+  EXPECT_EQ(host.deliver(u"NetworkDriveErrorDialogClickedCancel", u"").text, u"Success");
+  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
+  controller().flags().canSelfUpdate = false;
+  EXPECT_EQ(host.deliver(u"MoveSyncFolderClickedCancel", u"").text, u"Success");
+  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
+  EXPECT_EQ(host.deliver(u"ErrorCustomerSupportClicked", u"garbage<").text, u"Success");
+  EXPECT_TRUE(host.sent().empty());
+}
+
+TEST_F(ControllerHandlers, DriftwellTerminatedClearsOnlyTheLaunchFlag) {
+  signInAndLaunch();
+  EXPECT_EQ(host.deliver(u"driftwellTerminated", u"").text, u"Success");
+  EXPECT_FALSE(controller().flags().isDriftwellLaunched.load());
+  EXPECT_TRUE(controller().flags().isSignedIn.load());
+  EXPECT_TRUE(host.sent().empty());
+}
+
+TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
+  signInAndLaunch();
+  controller().flags().isPanelHidden = true;
+  controller().flags().isSignInCompleteReceived = true;
+  controller().syncStates().update(u"c", [](CloudSyncState& s) { s.usedSpace = 5; });
+  controller().preferences().setCloudPreference(u"c", {u"on", u"/home/x"});
+  controller().fileOperations().append(u"c", FileOperation{1, u"/a", false});
+  controller().cloudModel().setCloudJobState(u"c", 1);
+  EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
+  EXPECT_FALSE(controller().flags().isSignedIn.load());
+  EXPECT_FALSE(controller().flags().isPanelHidden.load());
+  EXPECT_FALSE(controller().flags().isSignInCompleteReceived.load());
+  EXPECT_FALSE(controller().syncStates().contains(u"c"));
+  EXPECT_FALSE(controller().preferences().hasCloudPreference(u"c"));
+  EXPECT_TRUE(controller().fileOperations().pending(u"c").empty());
+  EXPECT_EQ(controller().cloudModel().cloudJobState(u"c"), 0);
+  EXPECT_TRUE(controller().uiInstances().empty());
+}
+
+using ControllerSharedOperations = ControllerTest;
+
+TEST_F(ControllerSharedOperations, SendToUiLaunchesTheUiWhenItIsNotRunning) {
+  EXPECT_FALSE(controller().sendToUI(u"UPDATE_VIEW", u"<v/>", true));
+  auto sent = host.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].name, u"LaunchUIIfNotRunning");
+  EXPECT_EQ(sent[0].targetId, u"K7Container_BL");
+  EXPECT_EQ(sent[0].targetVersion, u"2.5");
+  EXPECT_EQ(sent[0].flag1, 1);
+  EXPECT_EQ(valueOf(sent[0].data, u"/arguments/appletID"), u"FilesPanel_BL");
+  EXPECT_EQ(valueOf(sent[0].data, u"/arguments/appletVersion"), u"2.5");
+
+  host.clear();
+  controller().flags().isUIInitialized = true;
+  EXPECT_TRUE(controller().sendToUI(u"A", u"<a/>", true));
+  EXPECT_TRUE(controller().sendToUI(u"B", u"<b/>", false));
+  sent = host.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");
+  EXPECT_EQ(sent[0].targetVersion, u"1.0");
+  EXPECT_EQ(sent[0].flag1, 1);
+  EXPECT_EQ(sent[1].flag1, 0);
+  EXPECT_EQ(sent[1].data, u"<b/>");
+}
+
+TEST_F(ControllerSharedOperations, PanelHiddenWhenEitherPanelIsAndBothAreAsked) {
+  struct Case {
+    const char* name;
+    const char16_t* own;
+    const char16_t* assets;
+    bool hidden;
+  };
+  for (const Case& c : {Case{"Neither", u"false", u"", false}, Case{"Own", u"true", u"x", true},
+                        Case{"OnlyAssets", u"", u"true", true},
+                        Case{"NotExactTrue", u"TRUE", u"true ", false}}) {
+    SCOPED_TRACE(c.name);
+    host.clear();
+    host.setResponder([&](const testing::RecordedMessage& m) -> std::optional<std::u16string> {
+      if (m.name != u"IsPanelHidden") return std::nullopt;
+      return m.data == u"AssetsPanel_BL" ? c.assets : c.own;
+    });
+    EXPECT_EQ(controller().isPanelUIHidden(), c.hidden);
+    auto asked = host.sentNamed(u"IsPanelHidden");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].data, u"FilesPanel_BL");
+    EXPECT_EQ(asked[1].data, u"AssetsPanel_BL");
+    EXPECT_EQ(asked[0].targetVersion, u"2.5");
+  }
+}
+
+TEST_F(ControllerSharedOperations, PanelActiveAsksTheContainerOnlyWhenTheFlagsAllow) {
+  EXPECT_FALSE(controller().isPanelActive());
+  signInAndLaunch();
+  controller().flags().isPanelFrozen = true;
+  EXPECT_FALSE(controller().isPanelActive());
+  EXPECT_TRUE(host.sentNamed(u"IsPanelHidden").empty());
+  controller().flags().isPanelFrozen = false;
+  EXPECT_TRUE(controller().isPanelActive());
+  EXPECT_EQ(host.sentNamed(u"IsPanelHidden").size(), 2u);
+  host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
+  EXPECT_FALSE(controller().isPanelActive());
+}
+
+TEST_F(ControllerSharedOperations, ErrorPinIsSentOnlyOnChange) {
+  controller().setErrorPin(false);
+  EXPECT_TRUE(host.sent().empty());
+  controller().setErrorPin(true);
+  controller().setErrorPin(true);
+  controller().setErrorPin(false);
+  auto sent = host.sentNamed(u"SET_PIN_STATUS");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");  // even though the UI has not started
+  EXPECT_EQ(sent[0].flag1, 0);
+  EXPECT_EQ(valueOf(sent[0].data, u"/data/showError"), u"TRUE");
+  EXPECT_EQ(valueOf(sent[1].data, u"/data/showError"), u"FALSE");
+}
+
+TEST_F(ControllerSharedOperations, AnalyticsEventCarriesCodeAndNamedParameters) {
+  controller().sendAnalyticsEvent(u"HUBC_PANEL_MASKED", {{u"PanelName", u"FILES_PANEL"}});
+  auto sent = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].targetId, u"Analytics_CoreExt");
+  EXPECT_EQ(valueOf(sent[0].data, u"/event/eventCode"), u"HUBC_PANEL_MASKED");
+  EXPECT_EQ(valueOf(sent[0].data, u"/event/eventParamData/eventParam[@name='PanelName']"),
+            u"FILES_PANEL");
+}
+
+TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
+  struct Case {
+    const char* name;
+    bool masked, tyep, filesEnabled;
+    const char* payload;
+    bool adopt;
+    bool mode, available;
+  };
+  for (const Case& c : {
+           Case{"NothingKnownPublicUsable", false, true, true, "[]", false, true, false},
+           Case{"OnePrivateIncoming", false, true, true, R"([{"id":"p1"}])", false, true, true},
+           Case{"OnePrivateIncomingPublicUnusable", false, true, false, R"([{"id":"p1"}])", false,
+                true, true},
+           Case{"MaskedNoPrivateMode", true, true, true, "[]", false, false, false},
+           Case{"AdoptedPublicOnly", false, true, true, "[]", true, true, false},
+           Case{"AdoptedPublicAndPrivate", false, true, true, R"([{"id":"p1"}])", true, true,
+                true},
+       }) {
+    SCOPED_TRACE(c.name);
+    controller().flags().isPanelMasked = c.masked;
+    controller().flags().isTYEPEnabled = c.tyep;
+    controller().flags().isFilesPanelEnabled = c.filesEnabled;
+    controller().cloudModel().clearCloudsAndActiveCloud();
+    ASSERT_TRUE(controller().cloudModel().parseCloudFeatureData(
+        u"<plq-response><payload>" + UTF8ToNative(c.payload) + u"</payload></plq-response>"));
+    if (c.adopt) {
+      controller().cloudModel().updateClouds(controller().isPublicCloudUsable(),
+                                             controller().isPrivateCloudMode());
+    }
+    EXPECT_EQ(controller().isPrivateCloudMode(), c.mode);
+    EXPECT_EQ(controller().isPrivateCloudAvailable(), c.available);
+    EXPECT_EQ(host.deliver(u"IsPrivateCloudAvailable", u"").text,
+              c.available ? u"true" : u"false");
+  }
+}
+
+}  // namespace
+}  // namespace filespanel
