@@ -32,6 +32,15 @@ class ControllerTest : public ::testing::Test {
     if (parser.initWithXMLString(xml)) parser.stringValueForXQuery(query, value);
     return value;
   }
+  // An attribute of the first element that `query` selects in `xml` (empty when none).
+  static std::u16string attributeOf(const std::u16string& xml, const std::u16string& query,
+                                    const std::u16string& name) {
+    XMLParser parser;
+    if (!parser.initWithXMLString(xml)) return u"";
+    XMLTextMap attributes = parser.getAttrsMapOfNode(parser.getNodeForXQuery(query));
+    auto it = attributes.find(name);
+    return it == attributes.end() ? u"" : it->second;
+  }
   static std::u16string status(const std::u16string& cloud, const std::u16string& major,
                                const std::u16string& minor) {
     return u"<message><cloudid>" + cloud + u"</cloudid><majorstate>" + major +

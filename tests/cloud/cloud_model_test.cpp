@@ -1,0 +1,283 @@
+// The cloud model as the controller owns it, against the recording host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../controller/controller_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RecordedMessage;
+
+std::u16string feature(const std::u16string& json) {
+  return u"<plq-response><payload>" + json + u"</payload></plq-response>";
+}
+
+class CloudModelTest : public ControllerTest {
+ protected:
+  CloudModel& model() { return controller().cloudModel(); }
+  // Child texts of every "cloud" element of a cloud list, in order.
+  static std::vector<std::vector<std::u16string>> cloudsOf(const std::u16string& xml) {
+    std::vector<std::vector<std::u16string>> clouds;
+    XMLParser parser;
+    if (!parser.initWithXMLString(xml)) return clouds;
+    long count = 0;
+    XMLNodeList list = parser.getNodeListForXQuery(u"/clouds/cloud", count);
+    for (long i = 0; i < count; ++i) {
+      long children = 0;
+      XMLNodeList kids = parser.getChildNodesOfNode(parser.getNodeAtIndexFromNodeList(list, i),
+                                                    children);
+      std::vector<std::u16string> texts;
+      for (long k = 0; k < children; ++k) {
+        texts.push_back(XMLParser::textOf(parser.getNodeAtIndexFromNodeList(kids, k)));
+      }
+      clouds.push_back(texts);
+    }
+    return clouds;
+  }
+  std::vector<std::u16string> prefsSet(const std::u16string& key) {
+    std::vector<std::u16string> values;
+    for (const auto& m : host.sentNamed(u"SetValue")) {
+      if (valueOf(m.data, u"/k7prefs/key") == key) values.push_back(valueOf(m.data, u"//value"));
+    }
+    return values;
+  }
+};
+
+TEST_F(CloudModelTest, FeatureDataErrorsAreLoggedAndLeaveTheListsAlone) {
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"a\",\"etag\":\"1\"}]")));
+  EXPECT_FALSE(model().parseCloudFeatureData(u"<plq-response><payload>"));
+  EXPECT_TRUE(host.hasLogContaining(u"Inside parseCloudFeatureData: Input XML is not valid"));
+  EXPECT_FALSE(model().parseCloudFeatureData(feature(u"{not json")));
+  EXPECT_TRUE(host.hasLogContaining(u"Cannot process request. Not able to parse json payload"));
+  EXPECT_FALSE(model().parseCloudFeatureData(feature(u"")));
+  EXPECT_TRUE(host.hasLogContaining(u"Inside parseCloudFeatureData: User has no privateCloud"));
+  EXPECT_EQ(model().cloudCounts(), (std::pair<size_t, size_t>{0, 1}));
+  // A JSON object root is read but adds no cloud; the new payload replaces the incoming list.
+  EXPECT_TRUE(model().parseCloudFeatureData(feature(u"{\"id\":\"b\"}")));
+  EXPECT_EQ(model().cloudCounts(), (std::pair<size_t, size_t>{0, 0}));
+  EXPECT_EQ(model().featurePayload(), u"{\"id\":\"b\"}");
+}
+
+TEST_F(CloudModelTest, ErrorResponseShowsTheDialogOnlyWhileNoCloudIsKnown) {
+  EXPECT_FALSE(model().parseCloudFeatureData(u"<plq-response><error code=\"5\"/></plq-response>"));
+  EXPECT_TRUE(host.hasLogContaining(
+      u"Error response received in PLQ-Response = <plq-response><error code=\"5\"/>"));
+  // The UI is not running: the dialog cannot be shown, so every storage error becomes one screen.
+  EXPECT_EQ(host.sentNamed(u"LaunchUIIfNotRunning").size(), 1u);
+  EXPECT_EQ(model().cloudDataState(), 0);
+
+  controller().flags().isUIInitialized = true;
+  host.clear();
+  EXPECT_TRUE(model().showCloudStorageErrors());
+  auto screens = host.sentNamed(u"ShowErrorScreen");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].data, u"<data>Cloud Storage Error</data>");
+
+  // With clouds known, an error response is only logged.
+  model().parseCloudFeatureData(feature(u"[{\"id\":\"a\"}]"));
+  model().updateClouds(true, true);
+  host.clear();
+  EXPECT_FALSE(model().parseCloudFeatureData(u"<plq-response/>"));
+  EXPECT_TRUE(host.sentNamed(u"ShowErrorDialog").empty());
+  EXPECT_TRUE(host.sentNamed(u"LaunchUIIfNotRunning").empty());
+}
+
+TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
+  controller().flags().isUIInitialized = true;
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
+  EXPECT_TRUE(model().updateClouds(true, true));
+  auto lists = host.sentNamed(u"UpdateCloudList");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].targetId, u"FilesPanel_UI");
+  EXPECT_EQ(attributeOf(lists[0].data, u"/clouds", u"privateCloudCount"), u"0");
+  EXPECT_EQ(cloudsOf(lists[0].data),
+            (std::vector<std::vector<std::u16string>>{
+                {kPublicCloudIdentifier, u"Tessary", u"false", u"", u"", u"", u""}}));
+  // The same document goes to every panel through the container, escaped inside xmlData.
+  auto all = host.sentNamed(u"BroadCastMessageToAllPanels");
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].targetId, u"K7Container_BL");
+  EXPECT_EQ(valueOf(all[0].data, u"/xmlData/message"), u"UpdateCloudList");
+  EXPECT_EQ(valueOf(all[0].data, u"/xmlData/payload"), lists[0].data);
+  // The only cloud became active and was persisted.
+  EXPECT_EQ(model().getActiveCloudId(false), kPublicCloudIdentifier);
+  EXPECT_EQ(prefsSet(u"activeCloudId"), (std::vector<std::u16string>{kPublicCloudIdentifier}));
+}
+
+TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
+  controller().flags().isUIInitialized = true;
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"zz");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(
+      uR"([{"id":"zz","name":"Zed","private":true,"etag":"1",
+            "features":{"assets":{"storage":{"uri":"as"}},"files":{"view":{"uri":"fv"}}},
+            "parameters":{"jumpTargetClientId":"jc","jumpTargetScope":"js","quota":2.5}},
+           {"id":"aa","name":"Ay","private":false}])")));
+  EXPECT_TRUE(model().updateClouds(true, true));
+  auto lists = host.sentNamed(u"UpdateCloudList");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(attributeOf(lists[0].data, u"/clouds", u"privateCloudCount"), u"2");
+  auto clouds = cloudsOf(lists[0].data);
+  ASSERT_EQ(clouds.size(), 3u);
+  EXPECT_EQ(clouds[0][0], kPublicCloudIdentifier);
+  EXPECT_EQ(clouds[1], (std::vector<std::u16string>{u"aa", u"Ay", u"false", u"", u"", u"", u""}));
+  EXPECT_EQ(clouds[2], (std::vector<std::u16string>{u"zz", u"Zed", u"true", u"as", u"fv", u"jc",
+                                                    u"js"}));
+  EXPECT_EQ(model().getCloudRecord(u"zz").quota, u"2.500");
+}
+
+TEST_F(CloudModelTest, StoredActiveCloudIsRestoredAndAnnouncedWithTheCloudsInfo) {
+  host.setResponder([](const RecordedMessage& m) -> std::optional<std::u16string> {
+    if (m.name != u"GetValue") return std::nullopt;
+    if (m.data.find(u"activeCloudId") != std::u16string::npos) return u"p2";
+    return u"Second";
+  });
+  const std::u16string payload =
+      uR"([{"id":"p1","etag":"a","name":"First of the clouds"},{"id":"p2","name":"Second"}])";
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(payload)));
+  EXPECT_TRUE(model().updateClouds(true, true));
+  EXPECT_EQ(model().getActiveCloudId(true), u"p2");
+  std::u16string name;
+  EXPECT_TRUE(model().getCloudName(u"p2", name));
+  EXPECT_EQ(name, u"Second");
+  EXPECT_EQ(model().getActiveCloudName(true), u"Second");
+
+  auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
+  ASSERT_EQ(broadcasts.size(), 1u);
+  EXPECT_EQ(broadcasts[0].kind, u"CmdCtr");
+  EXPECT_EQ(broadcasts[0].targetId, u"Broadcast");
+  const std::u16string& info = broadcasts[0].data;
+  EXPECT_EQ(valueOf(info, u"/message/type"), kUpdateActiveCloudMessage);
+  EXPECT_EQ(valueOf(info, u"/message/requestid"), model().pendingRequestId());
+  EXPECT_EQ(attributeOf(info, u"/message/clouds", u"activeCloud"), u"p2");
+  EXPECT_EQ(attributeOf(info, u"/message/clouds", u"trueCloudCount"), u"3");
+  std::string expected;
+  const std::string utf8 = NativeToUTF8(payload);
+  utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(),
+                         expected);
+  // Long payloads travel in lines of 76 characters, written as they are encoded.
+  ASSERT_NE(expected.find("\r\n"), std::string::npos);
+  EXPECT_NE(info.find(u">" + UTF8ToNative(expected) + u"</clouds>"), std::u16string::npos);
+  EXPECT_EQ(model().pendingCloudId(), u"p2");
+}
+
+TEST_F(CloudModelTest, UnknownActiveCloudFallsBackToTheFirstOrAsksTheUser) {
+  controller().flags().isUIInitialized = true;
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"gone");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"},{"id":"p2"}])")));
+  // Two or more clouds and no valid stored choice: the user chooses, nothing is announced.
+  EXPECT_TRUE(model().updateClouds(false, true));
+  auto dialogs = host.sentNamed(u"ShowChooseCloudDialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].data, u"<isChangeCloudDialog>false</isChangeCloudDialog>");
+  EXPECT_TRUE(host.sentNamed(u"UpdateCloudList").empty());
+  EXPECT_TRUE(host.sentNamed(kUpdateActiveCloudMessage).empty());
+  EXPECT_TRUE(model().getActiveCloudId(true).empty());
+}
+
+TEST_F(CloudModelTest, OnlyAnEtagChangeSendsTheListAgain) {
+  controller().flags().isUIInitialized = true;
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","etag":"1"}])")));
+  EXPECT_TRUE(model().updateClouds(false, true));
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","etag":"1"}])")));
+  EXPECT_FALSE(model().updateClouds(false, true));
+  EXPECT_EQ(host.sentNamed(u"UpdateCloudList").size(), 1u);
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","etag":"2"}])")));
+  EXPECT_TRUE(model().updateClouds(false, true));
+  EXPECT_EQ(host.sentNamed(u"UpdateCloudList").size(), 2u);
+}
+
+TEST_F(CloudModelTest, PrivateModeOffMakesThePublicCloudActiveWhateverIsStored) {
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"}])")));
+  EXPECT_TRUE(model().updateClouds(true, false));
+  EXPECT_EQ(model().getActiveCloudId(false), kPublicCloudIdentifier);
+  EXPECT_TRUE(model().featurePayload().empty());
+  auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
+  ASSERT_EQ(broadcasts.size(), 1u);
+  EXPECT_EQ(attributeOf(broadcasts[0].data, u"/message/clouds", u"activeCloud"), kPublicCloudIdentifier);
+  EXPECT_EQ(attributeOf(broadcasts[0].data, u"/message/clouds", u"trueCloudCount"), u"1");
+}
+
+TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
+  controller().flags().isFilesPanelEnabled = false;
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
+  EXPECT_TRUE(model().updateClouds(false, true));
+  auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(valueOf(events[0].data, u"/event/eventCode"), u"HUBC_PANEL_MASKED");
+  EXPECT_EQ(valueOf(events[0].data, u"//eventParam[@name='PanelName']"), u"FILES_PANEL");
+  auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
+  ASSERT_EQ(broadcasts.size(), 1u);
+  EXPECT_TRUE(broadcasts[0].data.empty());
+  EXPECT_TRUE(model().pendingCloudId().empty());
+  EXPECT_TRUE(model().getCloudList().empty());
+}
+
+TEST_F(CloudModelTest, CloudNamesAndRecords) {
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","name":"Q\"uote"}])")));
+  model().updateClouds(true, true);
+  std::u16string name = u"untouched";
+  EXPECT_TRUE(model().getCloudName(kPublicCloudIdentifier, name));
+  EXPECT_EQ(name, u"Tessary");
+  EXPECT_FALSE(model().getCloudName(u"nope", name));
+  EXPECT_EQ(name, u"Tessary");
+  EXPECT_TRUE(model().getCloudName(u"p1", name));
+  EXPECT_EQ(name, u"Q\"uote");
+  EXPECT_EQ(model().getCloudRecord(u"nope"), CloudRecord());
+  EXPECT_EQ(model().getCloudIds(), (std::vector<std::u16string>{kPublicCloudIdentifier, u"p1"}));
+}
+
+TEST_F(CloudModelTest, StorageErrorScreenOrBarByJobState) {
+  controller().flags().isUIInitialized = true;
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"},{"id":"p2"},{"id":"p3"}])")));
+  model().setCloudJobState(u"p1", 1);
+  model().setCloudJobState(u"p2", 2);
+  model().setCloudJobState(u"p3", 3);
+  EXPECT_TRUE(model().showCloudStorageError(u"p1"));
+  EXPECT_TRUE(model().showCloudStorageError(u"p2"));
+  EXPECT_FALSE(model().showCloudStorageError(u"p3"));
+  auto screens = host.sentNamed(u"ShowErrorScreen");
+  auto bars = host.sentNamed(u"ShowErrorBar");
+  ASSERT_EQ(screens.size(), 1u);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(valueOf(screens[0].data, u"/message/data"), u"Cloud Storage Error");
+  EXPECT_EQ(valueOf(screens[0].data, u"/message/cloudId"), u"p1");
+  EXPECT_EQ(valueOf(bars[0].data, u"/message/cloudId"), u"p2");
+  host.clear();
+  EXPECT_TRUE(model().showCloudStorageErrors());
+  EXPECT_EQ(host.sentNamed(u"ShowErrorScreen").size(), 1u);
+  EXPECT_EQ(host.sentNamed(u"ShowErrorBar").size(), 1u);
+}
+
+TEST_F(CloudModelTest, HostileAndHugeFeatureDataKeepTheModelConsistent) {
+  controller().flags().isUIInitialized = true;
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"id-42");
+  std::u16string json = u"[";
+  for (int i = 0; i < 10000; ++i) {
+    if (i) json += u",";
+    json += u"{\"id\":\"id-" + IntToString(i) + u"\",\"name\":\"<b>&amp;</b>]]>\"}";
+  }
+  json += u",{\"id\":\"id-0\",\"name\":\"duplicate\"}]";
+  // The payload travels as element text, so the markup inside it is escaped on the way in.
+  XMLParser document;
+  XMLNode root;
+  ASSERT_TRUE(document.initWithXMLString(u"<plq-response/>") && document.getRootNode(root));
+  ASSERT_TRUE(document.addChildToNode(u"payload", json, root));
+  std::u16string xml;
+  ASSERT_TRUE(document.getXMLString(xml));
+  ASSERT_TRUE(model().parseCloudFeatureData(xml));
+  EXPECT_TRUE(model().updateClouds(true, true));
+  EXPECT_EQ(model().cloudCounts(), (std::pair<size_t, size_t>{10001, 0}));
+  EXPECT_EQ(model().getCloudRecord(u"id-0").name, u"<b>&amp;</b>]]>");
+  auto lists = host.sentNamed(u"UpdateCloudList");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(attributeOf(lists[0].data, u"/clouds", u"privateCloudCount"), u"10000");
+  EXPECT_EQ(cloudsOf(lists[0].data).size(), 10001u);
+}
+
+}  // namespace
+}  // namespace filespanel
