@@ -203,8 +203,7 @@ void CloudModel::sendCloudList() {
   XMLParser document;
   XMLNode root;
   if (!document.initWithUTF8XMLString("<clouds/>") || !document.getRootNode(root)) return;
-  const int64_t privateCount =
-      static_cast<int64_t>(list.size()) - (publicAllowed ? 1 : 0);
+  const int64_t privateCount = static_cast<int64_t>(list.size()) - (publicAllowed ? 1 : 0);
   document.addAttributeToNode(root, u"privateCloudCount", Int64ToString(privateCount));
   auto publicEntry = list.find(kPublicCloudIdentifier);
   if (publicEntry != list.end()) {
@@ -239,8 +238,7 @@ std::u16string CloudModel::buildCloudsInfo(const std::u16string& rootText,
   document.addChildToNode(u"requestid", requestId, root);
   const std::string utf8 = NativeToUTF8(payload);
   std::string base64;
-  utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(),
-                         base64);
+  utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), base64);
   XMLNode clouds;
   if (document.addChildToNode(u"clouds", UTF8ToNative(base64), root, clouds)) {
     document.addAttributeToNode(clouds, u"activeCloud", active);

@@ -35,8 +35,7 @@ class CloudModel {
   void broadcastActiveCloud(const std::u16string& cloudId, bool withPayload);
   void chooseDefaultActiveCloud(bool publicUnusable, bool privateMode);
   std::u16string buildCloudsInfo(const std::u16string& root, const std::u16string& type,
-                                 const std::u16string& requestId,
-                                 const std::u16string& overrideId);
+                                 const std::u16string& requestId, const std::u16string& overrideId);
   bool showChooseCloudDialogIfNeeded();
 
   std::u16string getActiveCloudId(bool validate);

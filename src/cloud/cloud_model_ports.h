@@ -22,8 +22,7 @@ class CloudModelPorts {
   // A command-centre broadcast to every subscriber.
   virtual void broadcast(const std::u16string& name, const std::u16string& data) = 0;
   // The container's relay of one message to every panel.
-  virtual void broadcastToAllPanels(const std::u16string& name,
-                                    const std::u16string& payload) = 0;
+  virtual void broadcastToAllPanels(const std::u16string& name, const std::u16string& payload) = 0;
   virtual void showContainerWindow() = 0;
   virtual std::u16string getPreferenceValue(const std::u16string& appId,
                                             const std::u16string& key) = 0;

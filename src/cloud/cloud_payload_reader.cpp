@@ -63,9 +63,12 @@ std::u16string* fieldFor(const std::string& path, CloudRecord& r) {
 
 std::u16string scalarText(const Json::Value& value) {
   switch (value.type()) {
-    case Json::stringValue: return UTF8ToNative(value.asString());
-    case Json::booleanValue: return value.asBool() ? u"true" : u"false";
-    case Json::intValue: return Int64ToString(value.asLargestInt());
+    case Json::stringValue:
+      return UTF8ToNative(value.asString());
+    case Json::booleanValue:
+      return value.asBool() ? u"true" : u"false";
+    case Json::intValue:
+      return Int64ToString(value.asLargestInt());
     case Json::uintValue: {
       std::string digits = std::to_string(value.asLargestUInt());
       return std::u16string(digits.begin(), digits.end());
@@ -76,7 +79,8 @@ std::u16string scalarText(const Json::Value& value) {
       if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return u"";
       return std::u16string(buffer, buffer + n);
     }
-    default: return u"";
+    default:
+      return u"";
   }
 }
 

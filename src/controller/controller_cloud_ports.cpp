@@ -7,8 +7,9 @@ namespace filespanel {
 namespace {
 
 // A one-level document: the root and one text child per pair, in order.
-std::u16string flatDocument(const std::u16string& root,
-                            const std::vector<std::pair<std::u16string, std::u16string>>& children) {
+std::u16string flatDocument(
+    const std::u16string& root,
+    const std::vector<std::pair<std::u16string, std::u16string>>& children) {
   XMLParser document;
   XMLNode node;
   if (!document.initWithXMLString(u"<" + root + u"/>") || !document.getRootNode(node)) return u"";
@@ -41,9 +42,9 @@ void ControllerCloudPorts::broadcast(const std::u16string& name, const std::u16s
 
 void ControllerCloudPorts::broadcastToAllPanels(const std::u16string& name,
                                                 const std::u16string& payload) {
-  controller_.sendToAppletFlagged(u"K7Container_BL", u"1.0", u"BroadCastMessageToAllPanels",
-                                  flatDocument(u"xmlData", {{u"message", name},
-                                                            {u"payload", payload}}));
+  controller_.sendToAppletFlagged(
+      u"K7Container_BL", u"1.0", u"BroadCastMessageToAllPanels",
+      flatDocument(u"xmlData", {{u"message", name}, {u"payload", payload}}));
 }
 
 void ControllerCloudPorts::showContainerWindow() {

@@ -14,8 +14,7 @@ class ControllerCloudPorts : public CloudModelPorts {
   explicit ControllerCloudPorts(FilesPanelBLMessageProcessor& controller)
       : controller_(controller) {}
 
-  bool sendToUI(const std::u16string& name, const std::u16string& data,
-                bool asynchronous) override;
+  bool sendToUI(const std::u16string& name, const std::u16string& data, bool asynchronous) override;
   void sendAnalyticsEvent(
       const std::u16string& eventCode,
       const std::vector<std::pair<std::u16string, std::u16string>>& parameters) override;

@@ -14,21 +14,20 @@ FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor()
     : fileOperations_(locks_.recentlyChangedFiles),
       cloudPorts_(std::make_unique<ControllerCloudPorts>(*this)),
       cloudModel_(std::make_unique<CloudModel>(*cloudPorts_, hostCallbacks())),
-      stateManager_(syncStates_, fileOperations_, hostCallbacks(),
-                    [this](const std::u16string& cloudId,
-                           const std::vector<FileOperation>& operations) {
-                      runFileOperationsNotification(cloudId, operations);
-                    }),
-      statusProcessor_(
-          syncStates_, stateManager_, hostCallbacks(),
-          StatusProcessorHooks{
-              [this](const std::u16string& cloudId) {
-                return preferences_.syncPreference(cloudId);
-              },
-              [this] { return cloudModel_->getActiveCloudId(false); },
-              [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
-                runViewStateUpdate(state, message, cloudId);
-              }}),
+      stateManager_(
+          syncStates_, fileOperations_, hostCallbacks(),
+          [this](const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
+            runFileOperationsNotification(cloudId, operations);
+          }),
+      statusProcessor_(syncStates_, stateManager_, hostCallbacks(),
+                       StatusProcessorHooks{[this](const std::u16string& cloudId) {
+                                              return preferences_.syncPreference(cloudId);
+                                            },
+                                            [this] { return cloudModel_->getActiveCloudId(false); },
+                                            [this](int32_t state, const std::u16string& message,
+                                                   const std::u16string& cloudId) {
+                                              runViewStateUpdate(state, message, cloudId);
+                                            }}),
       statusIntake_(
           locks_.driftwell, hostCallbacks(), [this] { return isPanelActive(); },
           [this](const std::u16string& cloudId, int32_t major, int32_t minor,

@@ -36,7 +36,8 @@ class ControllerCloudPorts;
 class FilesPanelBLMessageProcessor : public ProcessMessageManager {
  public:
   // The view update that follows a processed status: engine state, status message, cloud id.
-  using ViewStateUpdate = std::function<void(int32_t, const std::u16string&, const std::u16string&)>;
+  using ViewStateUpdate =
+      std::function<void(int32_t, const std::u16string&, const std::u16string&)>;
   // The tray notification for the local file operations of a completed batch.
   using FileOperationsNotification =
       std::function<void(const std::u16string&, const std::vector<FileOperation>&)>;

@@ -29,15 +29,15 @@ void data(const char16_t* name, DataMember member) {
 }
 
 void message(const char16_t* name, MessageMember member) {
-  registerMessageHandler(name, [member](ProcessMessageManager& manager, HandlerResult result,
-                                        const Message& record) {
-    auto* controller = dynamic_cast<FilesPanelBLMessageProcessor*>(&manager);
-    if (controller == nullptr) {
-      result.status = kStatusFailure;
-      return result;
-    }
-    return (controller->*member)(std::move(result), record);
-  });
+  registerMessageHandler(
+      name, [member](ProcessMessageManager& manager, HandlerResult result, const Message& record) {
+        auto* controller = dynamic_cast<FilesPanelBLMessageProcessor*>(&manager);
+        if (controller == nullptr) {
+          result.status = kStatusFailure;
+          return result;
+        }
+        return (controller->*member)(std::move(result), record);
+      });
 }
 
 }  // namespace

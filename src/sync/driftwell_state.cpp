@@ -52,18 +52,30 @@ const char16_t* driftwellStateName(int32_t state) {
 
 const char16_t* viewStateName(uint32_t state) {
   switch (state) {
-    case FA_STATE_UNKNOWN: return u"FA_STATE_UNKNOWN";
-    case FA_STATE_UNDEFINED: return u"FA_STATE_UNDEFINED";
-    case FA_STATE_NOT_SYNCED: return u"FA_STATE_NOT_SYNCED";
-    case FA_STATE_SYNCED: return u"FA_STATE_SYNCED";
-    case FA_STATE_SYNCING: return u"FA_STATE_SYNCING";
-    case FA_STATE_SYNC_PAUSED: return u"FA_STATE_SYNC_PAUSED";
-    case FA_STATE_SYNC_ERROR: return u"FA_STATE_SYNC_ERROR";
-    case FA_STATE_SYNC_OFF: return u"FA_STATE_SYNC_OFF";
-    case FA_STATE_MIGRATING: return u"FA_STATE_MIGRATING";
-    case FA_STATE_DISABLED: return u"FA_STATE_DISABLED";
-    case FA_STATE_RESUMING: return u"FA_STATE_RESUMING";
-    default: return u"Undefined";
+    case FA_STATE_UNKNOWN:
+      return u"FA_STATE_UNKNOWN";
+    case FA_STATE_UNDEFINED:
+      return u"FA_STATE_UNDEFINED";
+    case FA_STATE_NOT_SYNCED:
+      return u"FA_STATE_NOT_SYNCED";
+    case FA_STATE_SYNCED:
+      return u"FA_STATE_SYNCED";
+    case FA_STATE_SYNCING:
+      return u"FA_STATE_SYNCING";
+    case FA_STATE_SYNC_PAUSED:
+      return u"FA_STATE_SYNC_PAUSED";
+    case FA_STATE_SYNC_ERROR:
+      return u"FA_STATE_SYNC_ERROR";
+    case FA_STATE_SYNC_OFF:
+      return u"FA_STATE_SYNC_OFF";
+    case FA_STATE_MIGRATING:
+      return u"FA_STATE_MIGRATING";
+    case FA_STATE_DISABLED:
+      return u"FA_STATE_DISABLED";
+    case FA_STATE_RESUMING:
+      return u"FA_STATE_RESUMING";
+    default:
+      return u"Undefined";
   }
 }
 

@@ -25,8 +25,8 @@ class StateManager {
   using FileOperationsHandOver =
       std::function<void(const std::u16string& cloudId, const std::vector<FileOperation>&)>;
 
-  StateManager(CloudSyncStates& states, FileOperationLedger& ledger,
-               const HostCallbacks* callbacks, FileOperationsHandOver handOver);
+  StateManager(CloudSyncStates& states, FileOperationLedger& ledger, const HostCallbacks* callbacks,
+               FileOperationsHandOver handOver);
 
   // True when a rule matched and the cloud's driftwellState was set (even to the value it had).
   bool apply(const std::u16string& cloudId, int32_t major, int32_t minor);

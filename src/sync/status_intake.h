@@ -21,8 +21,8 @@ class StatusIntake {
   // Asked before a status is looked at; false drops it. Runs with no lock held.
   using Gate = std::function<bool()>;
   // Process one status: cloud id, major code, minor code, the message.
-  using Processor = std::function<void(const std::u16string&, int32_t, int32_t,
-                                       const std::u16string&)>;
+  using Processor =
+      std::function<void(const std::u16string&, int32_t, int32_t, const std::u16string&)>;
 
   StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate, Processor processor);
 

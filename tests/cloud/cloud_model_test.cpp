@@ -27,8 +27,8 @@ class CloudModelTest : public ControllerTest {
     XMLNodeList list = parser.getNodeListForXQuery(u"/clouds/cloud", count);
     for (long i = 0; i < count; ++i) {
       long children = 0;
-      XMLNodeList kids = parser.getChildNodesOfNode(parser.getNodeAtIndexFromNodeList(list, i),
-                                                    children);
+      XMLNodeList kids =
+          parser.getChildNodesOfNode(parser.getNodeAtIndexFromNodeList(list, i), children);
       std::vector<std::u16string> texts;
       for (long k = 0; k < children; ++k) {
         texts.push_back(XMLParser::textOf(parser.getNodeAtIndexFromNodeList(kids, k)));
@@ -110,8 +110,8 @@ TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
 TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
   controller().flags().isUIInitialized = true;
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"zz");
-  ASSERT_TRUE(model().parseCloudFeatureData(feature(
-      uR"([{"id":"zz","name":"Zed","private":true,"etag":"1",
+  ASSERT_TRUE(
+      model().parseCloudFeatureData(feature(uR"([{"id":"zz","name":"Zed","private":true,"etag":"1",
             "features":{"assets":{"storage":{"uri":"as"}},"files":{"view":{"uri":"fv"}}},
             "parameters":{"jumpTargetClientId":"jc","jumpTargetScope":"js","quota":2.5}},
            {"id":"aa","name":"Ay","private":false}])")));
@@ -123,8 +123,8 @@ TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
   ASSERT_EQ(clouds.size(), 3u);
   EXPECT_EQ(clouds[0][0], kPublicCloudIdentifier);
   EXPECT_EQ(clouds[1], (std::vector<std::u16string>{u"aa", u"Ay", u"false", u"", u"", u"", u""}));
-  EXPECT_EQ(clouds[2], (std::vector<std::u16string>{u"zz", u"Zed", u"true", u"as", u"fv", u"jc",
-                                                    u"js"}));
+  EXPECT_EQ(clouds[2],
+            (std::vector<std::u16string>{u"zz", u"Zed", u"true", u"as", u"fv", u"jc", u"js"}));
   EXPECT_EQ(model().getCloudRecord(u"zz").quota, u"2.500");
 }
 
@@ -198,7 +198,8 @@ TEST_F(CloudModelTest, PrivateModeOffMakesThePublicCloudActiveWhateverIsStored) 
   EXPECT_TRUE(model().featurePayload().empty());
   auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
   ASSERT_EQ(broadcasts.size(), 1u);
-  EXPECT_EQ(attributeOf(broadcasts[0].data, u"/message/clouds", u"activeCloud"), kPublicCloudIdentifier);
+  EXPECT_EQ(attributeOf(broadcasts[0].data, u"/message/clouds", u"activeCloud"),
+            kPublicCloudIdentifier);
   EXPECT_EQ(attributeOf(broadcasts[0].data, u"/message/clouds", u"trueCloudCount"), u"1");
 }
 

@@ -1,9 +1,9 @@
 // The JSON walk over the cloud payload.
+#include "cloud/cloud_payload_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "cloud/cloud_payload_reader.h"
 
 namespace filespanel {
 namespace {
@@ -42,16 +42,14 @@ TEST(CloudPayloadReader, ScalarsBecomeTexts) {
     const char* json;
     const char16_t* quota;
   };
-  for (const Case& c : {Case{"10", u"10"}, Case{"-7", u"-7"}, Case{"18446744073709551615",
-                                                                   u"18446744073709551615"},
-                        Case{"0.0005", u"0.001"}, Case{"1e3", u"1000.000"},
-                        Case{"false", u"false"}, Case{"null", u""}, Case{"\"2.5\"", u"2.5"},
-                        Case{"[1,2]", u""}, Case{"{\"a\":1}", u""}}) {
+  for (const Case& c :
+       {Case{"10", u"10"}, Case{"-7", u"-7"}, Case{"18446744073709551615", u"18446744073709551615"},
+        Case{"0.0005", u"0.001"}, Case{"1e3", u"1000.000"}, Case{"false", u"false"},
+        Case{"null", u""}, Case{"\"2.5\"", u"2.5"}, Case{"[1,2]", u""}, Case{"{\"a\":1}", u""}}) {
     SCOPED_TRACE(c.json);
     CloudMap clouds;
-    ASSERT_TRUE(readCloudPayload(std::string(R"([{"id":"c","parameters":{"quota":)") + c.json +
-                                     "}}]",
-                                 clouds));
+    ASSERT_TRUE(readCloudPayload(
+        std::string(R"([{"id":"c","parameters":{"quota":)") + c.json + "}}]", clouds));
     EXPECT_EQ(clouds.at(u"c").quota, c.quota);
   }
 }
@@ -86,8 +84,8 @@ TEST(CloudPayloadReader, BadShapesLeaveConsistentLists) {
 
 TEST(CloudPayloadReader, DuplicateIdKeepsTheFirstRecord) {
   CloudMap clouds;
-  ASSERT_TRUE(readCloudPayload(R"([{"id":"a","name":"first"},{"id":"a","name":"second"}])",
-                               clouds));
+  ASSERT_TRUE(
+      readCloudPayload(R"([{"id":"a","name":"first"},{"id":"a","name":"second"}])", clouds));
   ASSERT_EQ(clouds.size(), 1u);
   EXPECT_EQ(clouds.at(u"a").name, u"first");
 }

@@ -126,9 +126,9 @@ TEST_F(ControllerSharedOperations, PanelHiddenWhenEitherPanelIsAndBothAreAsked) 
     const char16_t* assets;
     bool hidden;
   };
-  for (const Case& c : {Case{"Neither", u"false", u"", false}, Case{"Own", u"true", u"x", true},
-                        Case{"OnlyAssets", u"", u"true", true},
-                        Case{"NotExactTrue", u"TRUE", u"true ", false}}) {
+  for (const Case& c :
+       {Case{"Neither", u"false", u"", false}, Case{"Own", u"true", u"x", true},
+        Case{"OnlyAssets", u"", u"true", true}, Case{"NotExactTrue", u"TRUE", u"true ", false}}) {
     SCOPED_TRACE(c.name);
     host.clear();
     host.setResponder([&](const testing::RecordedMessage& m) -> std::optional<std::u16string> {
@@ -196,8 +196,7 @@ TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
                 true, true},
            Case{"MaskedNoPrivateMode", true, true, true, "[]", false, false, false},
            Case{"AdoptedPublicOnly", false, true, true, "[]", true, true, false},
-           Case{"AdoptedPublicAndPrivate", false, true, true, R"([{"id":"p1"}])", true, true,
-                true},
+           Case{"AdoptedPublicAndPrivate", false, true, true, R"([{"id":"p1"}])", true, true, true},
        }) {
     SCOPED_TRACE(c.name);
     controller().flags().isPanelMasked = c.masked;
@@ -212,8 +211,7 @@ TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
     }
     EXPECT_EQ(controller().isPrivateCloudMode(), c.mode);
     EXPECT_EQ(controller().isPrivateCloudAvailable(), c.available);
-    EXPECT_EQ(host.deliver(u"IsPrivateCloudAvailable", u"").text,
-              c.available ? u"true" : u"false");
+    EXPECT_EQ(host.deliver(u"IsPrivateCloudAvailable", u"").text, c.available ? u"true" : u"false");
   }
 }
 

@@ -87,10 +87,9 @@ TEST_F(StatusRoad, GuardedStatusChangesNothingAndHandsNothingOver) {
     s.viewState = FA_STATE_SYNC_ERROR;
     s.driftwellState = DriftwellStateOffline;
   });
-  EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", status(u"p1", u"disabled",
-                                                               u"unconfigured"))
-                .text,
-            u"Success");
+  EXPECT_EQ(
+      host.deliver(u"sync.out.notify.job.status", status(u"p1", u"disabled", u"unconfigured")).text,
+      u"Success");
   EXPECT_EQ(controller().syncStates().get(u"p1").driftwellState, DriftwellStateOffline);
   EXPECT_TRUE(taken().empty());
 }
@@ -101,11 +100,11 @@ TEST_F(StatusRoad, GateDropsStatusesOfAnInactivePanel) {
     bool signedIn, launched, frozen, masked;
     const char16_t* hiddenReply;
   };
-  for (const Case& c : {Case{"SignedOut", false, true, false, false, u""},
-                        Case{"EngineDown", true, false, false, false, u""},
-                        Case{"Frozen", true, true, true, false, u""},
-                        Case{"Masked", true, true, false, true, u""},
-                        Case{"Hidden", true, true, false, false, u"true"}}) {
+  for (const Case& c :
+       {Case{"SignedOut", false, true, false, false, u""},
+        Case{"EngineDown", true, false, false, false, u""},
+        Case{"Frozen", true, true, true, false, u""}, Case{"Masked", true, true, false, true, u""},
+        Case{"Hidden", true, true, false, false, u"true"}}) {
     SCOPED_TRACE(c.name);
     host.clear();
     controller().flags().isSignedIn = c.signedIn;

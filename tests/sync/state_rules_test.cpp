@@ -220,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"UnconfiguredPassesWhenPaused", u"disabled", u"unconfigured",
                   FA_STATE_SYNC_PAUSED, true},
         GuardCase{"DisabledKeptInError", u"disabled", u"disabled", FA_STATE_SYNC_ERROR, false},
-        GuardCase{"DisabledKeptWhenPaused", u"disabled", u"disabled", FA_STATE_SYNC_PAUSED,
-                  false},
+        GuardCase{"DisabledKeptWhenPaused", u"disabled", u"disabled", FA_STATE_SYNC_PAUSED, false},
         GuardCase{"DisabledPassesWhenSynced", u"disabled", u"disabled", FA_STATE_SYNCED, true},
         GuardCase{"EnabledKeptWhenPaused", u"stopped", u"enabled", FA_STATE_SYNC_PAUSED, false},
         GuardCase{"EnabledKeptInError", u"stopped", u"enabled", FA_STATE_SYNC_ERROR, false},
@@ -271,47 +270,46 @@ constexpr int64_t kGiB = 1LL << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewStateDerivation,
-    ::testing::Values(
-        ViewCase{"NoneIsUndefined", FA_STATE_SYNCED, DriftwellStateNone, u"on", false, 0, 0,
-                 FA_STATE_UNDEFINED},
-        ViewCase{"SignedOutIsUndefined", FA_STATE_SYNCED, DriftwellStateSignedOut, u"on", false,
-                 0, 0, FA_STATE_UNDEFINED},
-        ViewCase{"OutOfRangeIsUndefined", FA_STATE_SYNCED, 37, u"on", false, 0, 0,
-                 FA_STATE_UNDEFINED},
-        ViewCase{"WelcomeIsNotSynced", FA_STATE_UNDEFINED, DriftwellStateWelcome, u"on", false,
-                 0, 0, FA_STATE_NOT_SYNCED},
-        ViewCase{"OnlineIsNotSynced", FA_STATE_UNDEFINED, DriftwellStateOnline, u"on", false, 0,
-                 0, FA_STATE_NOT_SYNCED},
-        ViewCase{"SyncOkIsSynced", FA_STATE_UNDEFINED, DriftwellStateSyncOk, u"on", false, 0, 0,
-                 FA_STATE_SYNCED},
-        ViewCase{"AnalyzingIsSyncing", FA_STATE_UNDEFINED, DriftwellStateAnalyzing, u"on", false,
-                 0, 0, FA_STATE_SYNCING},
-        ViewCase{"PausedFromOffIsSyncing", FA_STATE_SYNC_OFF, DriftwellStatePaused, u"on", false,
-                 0, 0, FA_STATE_SYNCING},
-        ViewCase{"StoppedKeepsError", FA_STATE_SYNC_ERROR, DriftwellStateStopped, u"on", false,
-                 0, 0, FA_STATE_SYNC_ERROR},
-        ViewCase{"MigratingIsMigrating", FA_STATE_UNDEFINED, DriftwellStateMigrating, u"on",
-                 false, 0, 0, FA_STATE_MIGRATING},
-        ViewCase{"OfflineIsError", FA_STATE_SYNCED, DriftwellStateOffline, u"on", false, 0, 0,
-                 FA_STATE_SYNC_ERROR},
-        ViewCase{"PreferencePausedWins", FA_STATE_SYNCED, DriftwellStateSyncOk, u"paused", false,
-                 kGiB, kGiB, FA_STATE_SYNC_PAUSED},
-        ViewCase{"PreferenceOffWins", FA_STATE_SYNCED, DriftwellStateSyncOk, u"off", false, kGiB,
-                 kGiB, FA_STATE_SYNC_OFF},
-        ViewCase{"OtherPreferenceIsOff", FA_STATE_SYNCED, DriftwellStateSyncOk, u"On", false,
-                 kGiB, kGiB, FA_STATE_SYNC_OFF},
-        ViewCase{"PublicWithoutUsedSpaceIsNotSynced", FA_STATE_UNDEFINED, DriftwellStateSyncOk,
-                 u"on", true, kGiB, 0, FA_STATE_NOT_SYNCED},
-        ViewCase{"PublicWithSpaceIsSynced", FA_STATE_UNDEFINED, DriftwellStateSyncOk, u"on",
-                 true, kGiB, 1, FA_STATE_SYNCED},
-        ViewCase{"PrivateActiveIgnoresSpace", FA_STATE_UNDEFINED, DriftwellStateSyncOk, u"on",
-                 false, 0, 0, FA_STATE_SYNCED},
-        ViewCase{"PublicErrorWithoutTotalIsNotSynced", FA_STATE_UNDEFINED,
-                 DriftwellStateOffline, u"on", true, 0, 5, FA_STATE_NOT_SYNCED},
-        ViewCase{"PublicErrorWithTotalStaysError", FA_STATE_UNDEFINED, DriftwellStateOffline,
-                 u"on", true, kGiB, 0, FA_STATE_SYNC_ERROR},
-        ViewCase{"PublicPausedUntouchedBySpace", FA_STATE_UNDEFINED, DriftwellStateSyncOk,
-                 u"paused", true, 0, 0, FA_STATE_SYNC_PAUSED}),
+    ::testing::Values(ViewCase{"NoneIsUndefined", FA_STATE_SYNCED, DriftwellStateNone, u"on", false,
+                               0, 0, FA_STATE_UNDEFINED},
+                      ViewCase{"SignedOutIsUndefined", FA_STATE_SYNCED, DriftwellStateSignedOut,
+                               u"on", false, 0, 0, FA_STATE_UNDEFINED},
+                      ViewCase{"OutOfRangeIsUndefined", FA_STATE_SYNCED, 37, u"on", false, 0, 0,
+                               FA_STATE_UNDEFINED},
+                      ViewCase{"WelcomeIsNotSynced", FA_STATE_UNDEFINED, DriftwellStateWelcome,
+                               u"on", false, 0, 0, FA_STATE_NOT_SYNCED},
+                      ViewCase{"OnlineIsNotSynced", FA_STATE_UNDEFINED, DriftwellStateOnline, u"on",
+                               false, 0, 0, FA_STATE_NOT_SYNCED},
+                      ViewCase{"SyncOkIsSynced", FA_STATE_UNDEFINED, DriftwellStateSyncOk, u"on",
+                               false, 0, 0, FA_STATE_SYNCED},
+                      ViewCase{"AnalyzingIsSyncing", FA_STATE_UNDEFINED, DriftwellStateAnalyzing,
+                               u"on", false, 0, 0, FA_STATE_SYNCING},
+                      ViewCase{"PausedFromOffIsSyncing", FA_STATE_SYNC_OFF, DriftwellStatePaused,
+                               u"on", false, 0, 0, FA_STATE_SYNCING},
+                      ViewCase{"StoppedKeepsError", FA_STATE_SYNC_ERROR, DriftwellStateStopped,
+                               u"on", false, 0, 0, FA_STATE_SYNC_ERROR},
+                      ViewCase{"MigratingIsMigrating", FA_STATE_UNDEFINED, DriftwellStateMigrating,
+                               u"on", false, 0, 0, FA_STATE_MIGRATING},
+                      ViewCase{"OfflineIsError", FA_STATE_SYNCED, DriftwellStateOffline, u"on",
+                               false, 0, 0, FA_STATE_SYNC_ERROR},
+                      ViewCase{"PreferencePausedWins", FA_STATE_SYNCED, DriftwellStateSyncOk,
+                               u"paused", false, kGiB, kGiB, FA_STATE_SYNC_PAUSED},
+                      ViewCase{"PreferenceOffWins", FA_STATE_SYNCED, DriftwellStateSyncOk, u"off",
+                               false, kGiB, kGiB, FA_STATE_SYNC_OFF},
+                      ViewCase{"OtherPreferenceIsOff", FA_STATE_SYNCED, DriftwellStateSyncOk, u"On",
+                               false, kGiB, kGiB, FA_STATE_SYNC_OFF},
+                      ViewCase{"PublicWithoutUsedSpaceIsNotSynced", FA_STATE_UNDEFINED,
+                               DriftwellStateSyncOk, u"on", true, kGiB, 0, FA_STATE_NOT_SYNCED},
+                      ViewCase{"PublicWithSpaceIsSynced", FA_STATE_UNDEFINED, DriftwellStateSyncOk,
+                               u"on", true, kGiB, 1, FA_STATE_SYNCED},
+                      ViewCase{"PrivateActiveIgnoresSpace", FA_STATE_UNDEFINED,
+                               DriftwellStateSyncOk, u"on", false, 0, 0, FA_STATE_SYNCED},
+                      ViewCase{"PublicErrorWithoutTotalIsNotSynced", FA_STATE_UNDEFINED,
+                               DriftwellStateOffline, u"on", true, 0, 5, FA_STATE_NOT_SYNCED},
+                      ViewCase{"PublicErrorWithTotalStaysError", FA_STATE_UNDEFINED,
+                               DriftwellStateOffline, u"on", true, kGiB, 0, FA_STATE_SYNC_ERROR},
+                      ViewCase{"PublicPausedUntouchedBySpace", FA_STATE_UNDEFINED,
+                               DriftwellStateSyncOk, u"paused", true, 0, 0, FA_STATE_SYNC_PAUSED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetDriftwellState, StoresBothStatesAndLogsUnderTyePrivate) {
@@ -320,7 +318,10 @@ TEST(SetDriftwellState, StoresBothStatesAndLogsUnderTyePrivate) {
   HostCallbacks callbacks;
   callbacks.store(table);
   CloudSyncStates states;
-  states.update(u"c1", [](CloudSyncState& s) { s.totalSpace = 0; s.usedSpace = 0; });
+  states.update(u"c1", [](CloudSyncState& s) {
+    s.totalSpace = 0;
+    s.usedSpace = 0;
+  });
   // The public cloud is active, so the private cloud c1's empty space figures matter.
   setDriftwellState(states, &callbacks, u"c1", DriftwellStateSyncOk, true, u"on", kPublicCloudId);
   CloudSyncState s = states.get(u"c1");
@@ -346,12 +347,13 @@ TEST(QuotaPercentage, Cases) {
     int64_t total, used;
     double expected;
   };
-  for (const Case& c : {Case{"Half", FA_STATE_SYNCED, 200, 100, 50.0},
-                        Case{"UsedAboveTotalIsFull", FA_STATE_SYNCED, 100, 250, 100.0},
-                        Case{"NegativeUsedIsZero", FA_STATE_SYNCED, 100, -5, 0.0},
-                        Case{"NoTotalIsZero", FA_STATE_SYNCED, 0, 50, 0.0},
-                        Case{"MigratingIsZero", FA_STATE_MIGRATING, 100, 50, 0.0},
-                        Case{"HugeFiguresStayExact", FA_STATE_SYNCED, 1LL << 62, 1LL << 61, 50.0}}) {
+  for (const Case& c :
+       {Case{"Half", FA_STATE_SYNCED, 200, 100, 50.0},
+        Case{"UsedAboveTotalIsFull", FA_STATE_SYNCED, 100, 250, 100.0},
+        Case{"NegativeUsedIsZero", FA_STATE_SYNCED, 100, -5, 0.0},
+        Case{"NoTotalIsZero", FA_STATE_SYNCED, 0, 50, 0.0},
+        Case{"MigratingIsZero", FA_STATE_MIGRATING, 100, 50, 0.0},
+        Case{"HugeFiguresStayExact", FA_STATE_SYNCED, 1LL << 62, 1LL << 61, 50.0}}) {
     SCOPED_TRACE(c.name);
     CloudSyncState s;
     s.viewState = c.view;
@@ -403,8 +405,8 @@ TEST_F(StateManagerTest, CompletionHandsOverTheBatchOnceAndMarksTheCloud) {
   EXPECT_EQ(states.get(u"c").driftwellState, DriftwellStateSyncOk);
   ASSERT_EQ(handedOver.size(), 1u);
   EXPECT_EQ(handedOver[0].first, u"c");
-  EXPECT_EQ(handedOver[0].second, (std::vector<FileOperation>{{1, u"/a/b.txt", false},
-                                                               {2, u"/a/d", true}}));
+  EXPECT_EQ(handedOver[0].second,
+            (std::vector<FileOperation>{{1, u"/a/b.txt", false}, {2, u"/a/d", true}}));
   EXPECT_TRUE(ledger.syncCompleted(u"c"));
   EXPECT_TRUE(ledger.pending(u"c").empty());
   EXPECT_EQ(ledger.pending(u"other").size(), 1u);

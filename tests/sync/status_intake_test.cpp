@@ -1,4 +1,6 @@
 // The status intake: gate, parsing, keyword fallback, per-cloud coalescing and one drainer.
+#include "sync/status_intake.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "foundation/text_utils.h"
 #include "recording_host.h"
 #include "sync/panel_locks.h"
-#include "sync/status_intake.h"
 
 namespace filespanel {
 namespace {
@@ -73,16 +74,18 @@ TEST_F(StatusIntakeTest, ClosedGateDropsWithoutParsing) {
   EXPECT_EQ(std::u16string(intake.accept(u"not xml at all")), u"Success");
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(snapshot().empty());
-  EXPECT_TRUE(host.hasLogContaining(u"Ignoring sync status message recieved when user is not "
-                                    u"signed in or driftwelllaunch or panel frozen not recieved"));
+  EXPECT_TRUE(
+      host.hasLogContaining(u"Ignoring sync status message recieved when user is not "
+                            u"signed in or driftwelllaunch or panel frozen not recieved"));
 }
 
 TEST_F(StatusIntakeTest, InvalidXmlFailsAndIsLogged) {
   StatusIntake intake = make();
   EXPECT_EQ(std::u16string(intake.accept(u"<message><cloudid>a</message>")), u"Failure");
   EXPECT_TRUE(snapshot().empty());
-  EXPECT_TRUE(host.hasLogContaining(u"Ignoring invalid xml from driftwell for "
-                                    u"SyncStatusFromWelldrift: <message><cloudid>a</message>"));
+  EXPECT_TRUE(
+      host.hasLogContaining(u"Ignoring invalid xml from driftwell for "
+                            u"SyncStatusFromWelldrift: <message><cloudid>a</message>"));
 }
 
 TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatus) {
@@ -107,8 +110,9 @@ TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatu
   EXPECT_EQ(got[3].major, 0);
   EXPECT_EQ(got[3].minor, 0);
   EXPECT_TRUE(host.hasLogContaining(u"Recieved 'idle' majorState in sync status from Driftwell."));
-  EXPECT_TRUE(host.hasLogContaining(u"Recieved 'connectivity' status in sync status from "
-                                    u"Driftwell."));
+  EXPECT_TRUE(
+      host.hasLogContaining(u"Recieved 'connectivity' status in sync status from "
+                            u"Driftwell."));
   EXPECT_FALSE(intake.isDraining());
   EXPECT_EQ(intake.queuedClouds(), 0u);
 }
@@ -194,8 +198,8 @@ TEST_F(StatusIntakeTest, ConcurrencyEightThreadsOneDrainerNewestStatusLast) {
       for (int n = 0; n < kStatusesPerCloud; ++n) {
         for (int c = 0; c < kCloudsPerThread; ++c) {
           std::u16string cloud = IntToString(t) + u"-" + IntToString(c);
-          intake.accept(status(cloud, u"syncing", u"transferring",
-                               u"<seq>" + IntToString(n) + u"</seq>"));
+          intake.accept(
+              status(cloud, u"syncing", u"transferring", u"<seq>" + IntToString(n) + u"</seq>"));
         }
       }
     });
