@@ -191,15 +191,24 @@ bool CloudModel::updateClouds(bool publicAllowed, bool privateMode) {
   return true;
 }
 
-void CloudModel::sendCloudList() {
-  const bool publicAllowed = ports_.isPublicCloudAllowed();
+CloudMap CloudModel::shownClouds(bool addPublicToCurrent, bool& publicAllowed) {
+  publicAllowed = ports_.isPublicCloudAllowed();
   const std::u16string publicName = publicAllowed ? ports_.publicCloudName() : u"";
   CloudMap list;
+  bool fromCurrent;
   {
     MutexLock lock(mutex_);
-    list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
-    if (currentClouds_.empty()) list = listWithPublic(std::move(list), publicAllowed, publicName);
+    fromCurrent = !currentClouds_.empty();
+    list = fromCurrent ? currentClouds_ : incomingClouds_;
   }
+  if (fromCurrent && !addPublicToCurrent) return list;
+  return listWithPublic(std::move(list), publicAllowed, publicName);
+}
+
+void CloudModel::sendCloudList() {
+  bool publicAllowed;
+  // Unlike getCloudList, a current list goes out as it is.
+  const CloudMap list = shownClouds(false, publicAllowed);
   XMLParser document;
   XMLNode root;
   if (!document.initWithUTF8XMLString("<clouds/>") || !document.getRootNode(root)) return;
@@ -357,14 +366,8 @@ CloudRecord CloudModel::getCloudRecord(const std::u16string& cloudId) {
 }
 
 CloudMap CloudModel::getCloudList() {
-  const bool publicAllowed = ports_.isPublicCloudAllowed();
-  const std::u16string publicName = publicAllowed ? ports_.publicCloudName() : u"";
-  CloudMap list;
-  {
-    MutexLock lock(mutex_);
-    list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
-  }
-  return listWithPublic(std::move(list), publicAllowed, publicName);
+  bool publicAllowed;
+  return shownClouds(true, publicAllowed);
 }
 
 std::vector<std::u16string> CloudModel::getCloudIds() {

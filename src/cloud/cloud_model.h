@@ -64,6 +64,9 @@ class CloudModel {
   void clearCloudsAndActiveCloud();
 
  private:
+  // The current list, or the incoming one when none is current, with the public cloud added
+  // when it is allowed (to a current list only when asked).
+  CloudMap shownClouds(bool addPublicToCurrent, bool& publicAllowed);
   CloudMap listWithPublic(CloudMap list, bool publicAllowed, const std::u16string& publicName);
   bool cloudListChangedLocked() REQUIRES(mutex_);
   template <typename... Args>
