@@ -79,7 +79,7 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   controller().flags().isPanelHidden = true;
   controller().flags().isSignInCompleteReceived = true;
   controller().syncStates().update(u"c", [](CloudSyncState& s) { s.usedSpace = 5; });
-  controller().preferences().setCloudPreference(u"c", {u"on", u"/home/x"});
+  controller().preferences().setCloudPreference(u"c", {u"on", u"Tessary Files"});
   controller().fileOperations().append(u"c", FileOperation{1, u"/a", false});
   controller().cloudModel().setCloudJobState(u"c", 1);
   EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
