@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "filespanel/plugin.h"
 
@@ -28,14 +29,28 @@ std::u16string GetFileNameFromPath(const std::u16string& path);
 bool RenamePath(const std::u16string& source, const std::u16string& destination);
 bool CopyFileFromSourceToDestination(const std::u16string& source,
                                      const std::u16string& destination);
+// Merges the source tree into the destination (which must exist), overwriting files of the same
+// name; refuses a destination inside the source. Links are copied as links, never followed.
 bool CopyDirectory(const std::u16string& source, const std::u16string& destination);
+// The walk behind CopyDirectory. Stops at the first entry that cannot be copied, leaving what was
+// copied; `repairPermissions` gives the owner write rights where they block a copy, once.
+bool CopyDirectoryTree(const std::u16string& source, const std::u16string& destination,
+                       bool repairPermissions);
+// Opens (creating when missing) and flushes a file to disk.
+void FlushFileToDisk(const std::u16string& file);
 bool CreateDirectoryPath(const std::u16string& folder);
 bool DeleteFilePath(const std::u16string& file, bool clearReadOnly, LogFn logger = nullptr);
 bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearReadOnly);
-bool HideDirectory(const std::u16string& folder);
-bool UnhideDirectory(const std::u16string& folder);
+// The same, also handing back the failure list: paths that could not be deleted, and
+// "RemoveDirectoryFailed:<folder>" for folders that could not be removed.
+bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearReadOnly,
+                     std::vector<std::u16string>& failures);
+// Hiding lists the folder's name in its parent folder's ".hidden" file; un-hiding removes it.
+// A name with a line break cannot be listed and is refused. Opening starts the opener command (see
+// opener.h) on the folder's absolute path.
 bool OpenDirectory(const std::u16string& folder);
 bool IsNetworkPath(const std::u16string& path);
+// Gives the owner read and write rights (and search rights on a folder); refuses a link.
 bool GrantAdministratorsAccess(const std::u16string& path);
 // ReadUTF8TextFile lives in foundation/read_utf8_text_file.h.
 
