@@ -41,9 +41,10 @@ std::string homeFolder() {
 std::string xdgFolder(const char* variable, const char* belowHome) {
   std::string value = environmentValue(variable);
   if (!value.empty() && value.front() == '/') return value;
-  const std::string home = homeFolder();
+  std::string home = homeFolder();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home.empty()) return {};
-  return home + "/" + belowHome;
+  return (home == "/" ? home : home + "/") + belowHome;
 }
 
 bool isSeparator(char16_t c) { return c == kPathSeparator; }

@@ -46,8 +46,10 @@ bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearRea
 bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearReadOnly,
                      std::vector<std::u16string>& failures);
 // Hiding lists the folder's name in its parent folder's ".hidden" file; un-hiding removes it.
-// A name with a line break cannot be listed and is refused. Opening starts the opener command (see
-// opener.h) on the folder's absolute path.
+// A name with a line break cannot be listed and is refused. Opening starts the opener command
+// (see opener.h) on the folder's absolute path.
+bool HideDirectory(const std::u16string& folder);
+bool UnhideDirectory(const std::u16string& folder);
 bool OpenDirectory(const std::u16string& folder);
 bool IsNetworkPath(const std::u16string& path);
 // Gives the owner read and write rights (and search rights on a folder); refuses a link.
