@@ -20,24 +20,9 @@ namespace {
 
 constexpr const char16_t* kTag = u"FileUtils";
 
-bool isAccessDenied(int error) { return error == EACCES || error == EPERM; }
-
 bool isRealFolder(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
 }
 
 // Copies the bytes of one regular file over `to` (created or truncated, never through a link),
@@ -63,7 +48,7 @@ int copyRegularFile(const std::string& from, const std::string& to, bool followS
       break;
     }
     if (got == 0) break;
-    if (!writeAll(target.get(), buffer.get(), static_cast<size_t>(got))) {
+    if (!writeAllBytes(target.get(), buffer.get(), static_cast<size_t>(got))) {
       error = errno;
       break;
     }

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char16_t* kTag = u"FileUtils";
 
-bool isAccessDenied(int error) { return error == EACCES || error == EPERM; }
-
 bool isReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
 bool makeWritable(const std::string& path, const struct stat& info) {

@@ -13,8 +13,6 @@ namespace {
 
 constexpr const char16_t* kTag = u"FileUtils";
 
-bool isAccessDenied(int error) { return error == EACCES || error == EPERM; }
-
 // rename(2) replaces an existing destination; the folders' entries are then flushed so the move
 // survives a crash (the write-through of the move).
 int moveWithReplace(const std::string& source, const std::string& destination) {

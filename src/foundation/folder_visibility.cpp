@@ -39,14 +39,7 @@ bool readList(const std::string& path, std::vector<std::string>& lines) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::string content;
-  char piece[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    content.append(piece, static_cast<size_t>(got));
-  }
+  if (!readAllBytes(fd.get(), content)) return false;
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
@@ -67,14 +60,7 @@ bool writeList(const std::string& folder, const std::string& path,
   ScopedFd fd(::mkstemp(temporary.data()));
   if (!fd.valid()) return false;
   bool written = ::fchmod(fd.get(), 0644) == 0;
-  for (size_t done = 0; written && done < content.size();) {
-    const ssize_t wrote = ::write(fd.get(), content.data() + done, content.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0)
-      written = false;
-    else
-      done += static_cast<size_t>(wrote);
-  }
+  written = written && writeAllBytes(fd.get(), content);
   written = written && ::fsync(fd.get()) == 0;
   written = fd.close() && written;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -35,14 +35,7 @@ bool readLink(const std::string& link, std::string& target) {
 bool readSmallFile(const std::string& path, std::string& content) {
   ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return false;
-  char piece[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    content.append(piece, static_cast<size_t>(got));
-  }
+  return readAllBytes(fd.get(), content);
 }
 
 // The path field of one maps line: after five fields, separated by blanks; the kernel writes a

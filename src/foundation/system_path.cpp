@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "foundation/text_utils.h"
 
 namespace filespanel {
@@ -32,6 +34,27 @@ std::string parentOfSystemPath(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return trimmed.substr(0, slash);
+}
+
+bool writeAllBytes(int fd, const char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(fd, data + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+bool readAllBytes(int fd, std::string& content) {
+  char piece[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content.append(piece, static_cast<size_t>(got));
+  }
 }
 
 void syncFolder(const std::string& folder) {

@@ -3,6 +3,8 @@
 // invalid UTF-16 sequence has no byte form: the conversion fails rather than naming another file.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <string>
 
 namespace filespanel {
@@ -16,6 +18,17 @@ std::u16string displayPath(const std::string& bytes);
 
 // The folder part of a byte path ("." for a bare name, "/" for the root).
 std::string parentOfSystemPath(const std::string& path);
+
+// The refusals that mean "no right to do this" (the access-denied error of other systems).
+inline bool isAccessDenied(int error) { return error == EACCES || error == EPERM; }
+
+// Writes all of `data`, or reads to the end into `content`, retrying after signals. False (with
+// errno set) on an error.
+bool writeAllBytes(int fd, const char* data, size_t size);
+inline bool writeAllBytes(int fd, const std::string& data) {
+  return writeAllBytes(fd, data.data(), data.size());
+}
+bool readAllBytes(int fd, std::string& content);
 
 // Flushes the folder's entries to disk; errors are ignored (best effort after a rename).
 void syncFolder(const std::string& folder);
