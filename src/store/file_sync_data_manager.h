@@ -1,0 +1,173 @@
+// FileSyncDataManager: the system's own database, filesync.db, and every read and write of it.
+//
+// It finds the file in the user's local application-data folder, opens it, seeds it once from the
+// sync engine's older database, migrates it to the current schema one transaction per version,
+// and recreates a file it cannot open, read or migrate. On top of that it keeps the user rows, the
+// mapping of the current user's clouds to buckets (name, sync status, favorite flag), the folder
+// of each bucket, custom folder locations and the active user.
+//
+// Shared between threads: every operation holds the re-entrant database lock
+// "HUBC.FILES.BL.DB.LOCK.ID" around its statements, so one operation may call another. Record
+// operations answer false, without taking the lock, while the store is not ready.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filespanel/plugin.h"
+#include "foundation/log_sink.h"
+#include "foundation/recursive_mutex.h"
+#include "store/analytics_event_sender.h"
+#include "store/file_sync_schema.h"
+#include "store/file_sync_sqlite_db_wrapper.h"
+
+namespace filespanel {
+
+inline constexpr const char16_t* kPublicCloudId = u"00000000-0000-0000-0000-000000000000";
+
+class FileSyncDataManager {
+ public:
+  // `log` receives the store's log lines; `analytics` sends the recreation event (either may be
+  // empty).
+  explicit FileSyncDataManager(LogFn log = nullptr, AnalyticsEventSender analytics = {});
+  // Neither commits nor closes; that is closeDatabase().
+  ~FileSyncDataManager();
+  FileSyncDataManager(const FileSyncDataManager&) = delete;
+  FileSyncDataManager& operator=(const FileSyncDataManager&) = delete;
+
+  // --- Opening and closing -------------------------------------------------------------------
+  // Opens, repairs, creates or migrates filesync.db; true when the store is ready. The analytics
+  // events of a recreation are sent after the lock is released.
+  bool initDatabase() EXCLUDES(lock_);
+  // Commits what is open, closes the connection and leaves the store unready.
+  void closeDatabase() EXCLUDES(lock_);
+  bool isReady() const { return ready_.load(); }
+  // $XDG_DATA_HOME/Quorvin/OOBE/filesync.db (through the local application-data folder),
+  // computed on first use and kept.
+  std::u16string databasePath() EXCLUDES(lock_);
+
+  // The signed-in user; every operation that speaks of "the current user" uses its id.
+  void setCurrentUser(const std::u16string& email, const std::u16string& userId,
+                      const std::u16string& accountType) EXCLUDES(lock_);
+  std::u16string currentUserId() const EXCLUDES(lock_);
+  std::u16string currentUserEmail() const EXCLUDES(lock_);
+  std::u16string currentUserAccountType() const EXCLUDES(lock_);
+
+  // The lock for compound operations that call several record operations as one.
+  RecursiveMutex& databaseLock() { return lock_; }
+
+  // --- Buckets and folders ------------------------------------------------------------------
+  // These two skip the ready flag: other operations call them while they hold the lock.
+  bool getBucketIdForUserIdAndCloudID(const std::u16string& userId, const std::u16string& cloudId,
+                                      std::u16string& bucketId);
+  bool getBucketIdForPath(const std::u16string& path, std::u16string& bucketId);
+
+  bool getBucketIdForCloudId(const std::u16string& cloudId, std::u16string& bucketId);
+  bool getPathForBucketId(const std::u16string& bucketId, std::u16string& path);
+  bool setPathForBucketId(const std::u16string& bucketId, const std::u16string& path);
+  bool addNewRecordInBucketTable(const std::u16string& bucketId, const std::u16string& path);
+  bool setBucketIdForUserIdAndCloudID(const std::u16string& userId, const std::u16string& cloudId,
+                                      const std::u16string& bucketId);
+  // Inserts or replaces the current user's mapping row of a cloud, then commits.
+  bool addNewRecordInUserBucketMappingTable(const std::u16string& cloudId,
+                                            const std::u16string& cloudName,
+                                            const std::u16string& bucketId,
+                                            const std::u16string& syncStatus);
+  bool getSyncFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
+  bool setSyncFolderPathForCloudId(const std::u16string& cloudId, const std::u16string& path);
+  bool setSyncFolderPathForUserIdAndCloudId(const std::u16string& userId,
+                                            const std::u16string& cloudId,
+                                            const std::u16string& path);
+  bool getSyncFolderPathForCurrentUser(std::u16string& path);
+  // Deletes the mapping and folder rows of the bucket at `path`, then compacts the file.
+  bool deleteRecordsForPath(const std::u16string& path);
+
+  // --- The current user's clouds ------------------------------------------------------------
+  bool getSyncStatusForCloudId(const std::u16string& cloudId, std::u16string& status);
+  bool setSyncStatusForCloudId(const std::u16string& cloudId, const std::u16string& status);
+  bool getCloudNameForCloudId(const std::u16string& cloudId, std::u16string& name);
+  bool setCloudNameForCloudId(const std::u16string& cloudId, const std::u16string& name);
+  bool getFavoriteForCloudId(const std::u16string& cloudId, std::u16string& favorite);
+  bool setFavoriteForCloudId(const std::u16string& cloudId, const std::u16string& favorite);
+  bool getCloudNameAndPathForCloudId(const std::u16string& cloudId, std::u16string& path,
+                                     std::u16string& cloudName);
+  // Sets every cloud of the current user back to favorite "yes".
+  bool resetFavoritesForCurrentUser();
+
+  // --- Users ----------------------------------------------------------------------------------
+  bool isCurrentUserKnown();
+  bool addNewRecordInUsersTable();
+  // Skips the ready flag, like the two bucket helpers.
+  bool getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
+                                  std::string& userId);
+  bool getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
+                          std::u16string& userEmail, std::u16string& accountType,
+                          std::u16string& userId);
+  bool isPathOfKnownUser(const std::u16string& path);
+  bool getActiveUserId(std::u16string& userId);
+  bool saveActiveUserId();
+
+  // --- Custom folder locations --------------------------------------------------------------
+  // Refuses any empty input; skips the ready flag, like the two bucket helpers.
+  bool addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
+                                                      const std::string& userId,
+                                                      const std::string& path);
+  bool addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
+                                                const std::u16string& path);
+  bool getCustomFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
+  bool deleteCustomFolderRecordForCloudId(const std::u16string& cloudId);
+
+ private:
+  template <typename... Args>
+  void log(int32_t level, const char16_t* format, const Args&... args) const {
+    writeLog(log_, level, kComponentPanel, u"FileSyncDataManager", format, args...);
+  }
+
+  // Opening and migration, run by initDatabase() under the lock.
+  bool initDatabaseLocked(std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  std::u16string databasePathLocked() REQUIRES(lock_);
+  bool createLatestSchema() REQUIRES(lock_);
+  int migrateFromDriftwellSchema() REQUIRES(lock_);
+  void assignCustomFolderClouds() REQUIRES(lock_);
+  bool applySchemaVersion(int version, int& code) REQUIRES(lock_);
+  bool upgradeSchema(int& code) REQUIRES(lock_);
+  void recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  bool deleteDatabaseFiles() REQUIRES(lock_);
+  bool isDatabaseCorrupted() REQUIRES(lock_);
+  bool runStatementList(const StatementList& statements, int& code) REQUIRES(lock_);
+  void discardDatabase() REQUIRES(lock_);
+
+  // Record helpers, under the lock.
+  bool usable() const { return ready_.load(); }
+  std::string currentUserUtf8() const REQUIRES(lock_);
+  ColumnMap cloudCondition(const std::u16string& cloudId) const REQUIRES(lock_);
+  bool readCloudValue(const char* column, const std::u16string& cloudId, std::u16string& value,
+                      const char16_t* failureFormat) REQUIRES(lock_);
+  bool updateCloudValue(const char* column, const std::u16string& cloudId,
+                        const std::u16string& value, const char16_t* failureFormat)
+      REQUIRES(lock_);
+  bool updateFolderPath(const std::u16string& userId, const std::u16string& cloudId,
+                        const std::u16string& path, const char16_t* failureFormat)
+      REQUIRES(lock_);
+  bool logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
+  bool logWriteFailure(const char16_t* format) REQUIRES(lock_);
+
+  const LogFn log_;
+  const AnalyticsEventSender analytics_;
+
+  mutable RecursiveMutex lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};
+  std::unique_ptr<FileSyncSqliteDbWrapper> database_ GUARDED_BY(lock_);
+  std::u16string userEmail_ GUARDED_BY(lock_);
+  std::u16string userId_ GUARDED_BY(lock_);
+  std::u16string accountType_ GUARDED_BY(lock_);
+  // Set only while the lock is held; read without it at the start of each operation.
+  std::atomic<bool> ready_{false};
+  const StatementList freshStatements_;
+  const StatementList versionOneStatements_;
+  const std::vector<StatementList> migrationStatements_;
+  std::u16string databasePath_ GUARDED_BY(lock_);
+};
+
+}  // namespace filespanel

@@ -1,0 +1,284 @@
+// Opening, repair, creation and migration of filesync.db.
+#include <sys/stat.h>
+
+#include "foundation/file_utils.h"
+#include "foundation/text_utils.h"
+#include "store/file_sync_data_manager.h"
+
+namespace filespanel {
+namespace {
+
+bool isDirectory(const std::u16string& path) {
+  std::string utf8;
+  struct stat info {};
+  return NativeToUTF8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::u16string parentFolder(const std::u16string& path) {
+  size_t slash = path.find_last_of(kPathSeparator);
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string driftwellDatabasePath() {
+  std::u16string folder;
+  if (!GetKnownFolderPath(KnownFolder::kRoamingAppData, folder)) return {};
+  return folder + u"/Quorvin/Driftwell/driftwell.db";
+}
+
+}  // namespace
+
+FileSyncDataManager::FileSyncDataManager(LogFn log, AnalyticsEventSender analytics)
+    : log_(log),
+      analytics_(std::move(analytics)),
+      freshStatements_(freshSchemaStatements()),
+      versionOneStatements_(versionOneStatements()),
+      migrationStatements_(migrationStatements()) {}
+
+FileSyncDataManager::~FileSyncDataManager() = default;
+
+std::u16string FileSyncDataManager::databasePath() {
+  RecursiveMutexLock hold(lock_);
+  return databasePathLocked();
+}
+
+std::u16string FileSyncDataManager::databasePathLocked() {
+  if (databasePath_.empty()) {
+    std::u16string folder;
+    if (GetKnownFolderPath(KnownFolder::kLocalAppData, folder)) {
+      databasePath_ = folder + u"/Quorvin/OOBE/filesync.db";
+    }
+  }
+  return databasePath_;
+}
+
+bool FileSyncDataManager::initDatabase() {
+  if (ready_.load()) return true;
+  std::vector<std::u16string> failedCodeNames;
+  bool result;
+  {
+    RecursiveMutexLock hold(lock_);
+    result = initDatabaseLocked(failedCodeNames);
+  }
+  // The container is called only once the lock is released, so a re-entrant delivery that
+  // needs the store cannot wait on this thread.
+  if (analytics_) {
+    for (const std::u16string& name : failedCodeNames) {
+      analytics_(u"HUBC_FILES_SYNC_ERROR", {{u"Error_Code", name}});
+    }
+  }
+  return result;
+}
+
+bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failedCodeNames) {
+  if (ready_.load()) return true;
+  const std::u16string path = databasePathLocked();
+  const std::u16string folder = parentFolder(path);
+  const bool present = !path.empty() && PathExists(folder) && PathExists(path);
+  if (present && isDirectory(path)) {
+    log(kLogTrace,
+        u"Same directory with the db name ( %s ) is present in the target location. Going to "
+        u"delete it.",
+        path);
+    DeleteDirectory(path, false, false);  // only an empty directory goes
+  }
+  database_ = std::make_unique<FileSyncSqliteDbWrapper>();
+  ready_.store(true);
+
+  bool success = false;
+  const std::u16string driftwellPath = driftwellDatabasePath();
+  if (present) {
+    int code = database_->openDatabase(path);
+    if (code != SQLITE_OK) {
+      log(kLogWarning, u"filesync db exists but error in init . So going to create a fresh database");
+      recreateDatabase(code, failedCodeNames);
+    }
+    if (upgradeSchema(code)) {
+      success = true;
+    } else {
+      log(kLogWarning,
+          u"filesync db exists and we were going to update this to latest version but error came. "
+          u"So going to create a fresh database");
+      recreateDatabase(code, failedCodeNames);
+    }
+  } else if (!driftwellPath.empty() && PathExists(driftwellPath)) {
+    log(kLogFine, u"Going to copy driftwell data from path: %s", driftwellPath);
+    CopyFileFromSourceToDestination(driftwellPath, path);
+    int code = database_->openDatabase(path);
+    if (code != SQLITE_OK) {
+      log(kLogWarning,
+          u"filesync db was copied but error in init after that. So going to create a fresh "
+          u"database");
+      recreateDatabase(code, failedCodeNames);
+      success = true;
+    } else {
+      int seedCode = migrateFromDriftwellSchema();
+      int upgradeCode = 0;
+      bool upgraded = upgradeSchema(upgradeCode);
+      if (seedCode == 0 && upgraded) {
+        // The custom folder rows get their clouds only now: the mapping table has its present
+        // name from version 6 on, and before that every custom location would be dropped.
+        assignCustomFolderClouds();
+        database_->commit();
+      }
+      if (seedCode != 0 || upgradeCode != 0) {
+        recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+      }
+      success = upgraded;
+    }
+  } else {
+    log(kLogInfo,
+        u"Going to create the filesync DB at path ( %s ) and apply the latest schema - %d", path,
+        kFileSyncSchemaVersion);
+    // A fresh home has no folder for the file yet; SQLite creates the file but not its folder.
+    CreateDirectoryPath(folder);
+    int code = database_->openDatabase(path);
+    if (code != SQLITE_OK) {
+      log(kLogWarning,
+          u"Driftwell db and filesync db both don't exist. So going to create a fresh database");
+      recreateDatabase(code, failedCodeNames);
+    }
+    success = createLatestSchema();
+  }
+
+  if (!success) {
+    discardDatabase();
+    return false;
+  }
+  if (isDatabaseCorrupted()) {
+    log(kLogWarning, u"filesync db found to be corrupted. So going to create a fresh database");
+    if (deleteDatabaseFiles()) {
+      database_->openDatabase(path);
+      createLatestSchema();
+    } else {
+      log(kLogWarning, u"Clean up db fails as filesync db is not able to delete");
+    }
+  }
+  return true;
+}
+
+void FileSyncDataManager::closeDatabase() {
+  RecursiveMutexLock hold(lock_);
+  if (!ready_.load()) return;
+  if (database_) database_->commit();
+  discardDatabase();
+}
+
+void FileSyncDataManager::discardDatabase() {
+  if (database_) database_->closeConnection();
+  database_.reset();
+  ready_.store(false);
+}
+
+bool FileSyncDataManager::runStatementList(const StatementList& statements, int& code) {
+  code = SQLITE_OK;
+  for (const std::string& statement : statements) {
+    // The statements are fixed texts without a "%"; they pass through the formatting unchanged.
+    code = database_->execute("%s", statement);
+    if (code != SQLITE_OK) {
+      log(kLogError, u"There is some error is executing this query - %s", UTF8ToNative(statement));
+      log(kLogError, u"The Error code is %d and error description is %s", code,
+          UTF8ToNative(database_->lastErrorText()));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FileSyncDataManager::createLatestSchema() {
+  if (!ready_.load() || !database_) return false;
+  int code;
+  bool ok = runStatementList(freshStatements_, code);
+  database_->commit();
+  return ok;
+}
+
+int FileSyncDataManager::migrateFromDriftwellSchema() {
+  int code;
+  runStatementList(versionOneStatements_, code);
+  database_->commit();
+  return code;
+}
+
+void FileSyncDataManager::assignCustomFolderClouds() {
+  ValueList users;
+  database_->queryValues(users, "SELECT user_id FROM custom_folder_locations");
+  for (const std::string& user : users) {
+    ValueList clouds;
+    ValueList paths;
+    database_->queryValues(clouds, "SELECT cloud_id FROM user_bucket_mapping WHERE user_id ='%q'",
+                           user);
+    database_->queryValues(paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'",
+                           user);
+    database_->execute("DELETE FROM custom_folder_locations WHERE user_id='%q'", user);
+    if (paths.empty()) continue;
+    for (const std::string& cloud : clouds) {
+      addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front());
+    }
+  }
+}
+
+bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
+  log(kLogTrace, u"Loading schema version %d", version);
+  code = SQLITE_OK;
+  if (version < 1 || version > static_cast<int>(migrationStatements_.size())) return true;
+  database_->execute("BEGIN");
+  for (const std::string& statement : migrationStatements_[static_cast<size_t>(version - 1)]) {
+    log(kLogTrace, u"Processing schema statement: %s", UTF8ToNative(statement));
+    code = database_->execute("%s", statement);
+    if (code != SQLITE_OK) {
+      log(kLogWarning, u"Processing schema statement: %s", UTF8ToNative(statement));
+      log(kLogWarning, u"Error initializing the schema.Error code - %d, and Error msg - %s", code,
+          UTF8ToNative(database_->lastErrorText()));
+      database_->execute("ROLLBACK");
+      return false;
+    }
+  }
+  database_->execute("COMMIT");
+  return true;
+}
+
+bool FileSyncDataManager::upgradeSchema(int& code) {
+  code = SQLITE_OK;
+  ValueList values;
+  if (database_->queryValues(values,
+                             "SELECT value FROM global_data WHERE key = 'schema_version'") !=
+          SQLITE_OK ||
+      values.empty()) {
+    code = SQLITE_CORRUPT;
+    return false;
+  }
+  const int64_t version = StringToInt64(UTF8ToNative(values.front()));
+  if (version >= kFileSyncSchemaVersion) return true;
+  log(kLogInfo, u"Going to apply the latest schema");
+  for (int next = static_cast<int>(version < 0 ? 0 : version) + 1; next <= kFileSyncSchemaVersion;
+       ++next) {
+    if (!applySchemaVersion(next, code)) return false;
+  }
+  return true;
+}
+
+void FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
+  log(kLogWarning,
+      u"Not able to init the current db. Going to delete it and create a new one. ");
+  failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
+  if (deleteDatabaseFiles()) {
+    database_->openDatabase(databasePathLocked());
+    createLatestSchema();
+  }
+}
+
+bool FileSyncDataManager::deleteDatabaseFiles() {
+  if (database_) database_->closeConnection();
+  const std::u16string path = databasePathLocked();
+  DeleteFilePath(path + u"-journal", false);
+  return DeleteFilePath(path, true);
+}
+
+bool FileSyncDataManager::isDatabaseCorrupted() {
+  ValueList values;
+  return database_->queryValues(values,
+                                "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") ==
+         SQLITE_ERROR;
+}
+
+}  // namespace filespanel

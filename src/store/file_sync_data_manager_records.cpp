@@ -1,0 +1,401 @@
+// Record operations on buckets, folders and the current user's clouds.
+#include "foundation/text_utils.h"
+#include "store/file_sync_data_manager.h"
+
+namespace filespanel {
+namespace {
+
+constexpr const char* kMappingTable = "user_bucket_mapping";
+constexpr const char* kFoldersTable = "folders";
+
+}  // namespace
+
+void FileSyncDataManager::setCurrentUser(const std::u16string& email, const std::u16string& userId,
+                                         const std::u16string& accountType) {
+  RecursiveMutexLock hold(lock_);
+  userEmail_ = email;
+  userId_ = userId;
+  accountType_ = accountType;
+}
+
+std::u16string FileSyncDataManager::currentUserId() const {
+  RecursiveMutexLock hold(lock_);
+  return userId_;
+}
+
+std::u16string FileSyncDataManager::currentUserEmail() const {
+  RecursiveMutexLock hold(lock_);
+  return userEmail_;
+}
+
+std::u16string FileSyncDataManager::currentUserAccountType() const {
+  RecursiveMutexLock hold(lock_);
+  return accountType_;
+}
+
+std::string FileSyncDataManager::currentUserUtf8() const { return NativeToUTF8(userId_); }
+
+ColumnMap FileSyncDataManager::cloudCondition(const std::u16string& cloudId) const {
+  return {{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", currentUserUtf8()}};
+}
+
+bool FileSyncDataManager::logReadFailure(const char16_t* format, const std::u16string& key) {
+  log(kLogWarning, format, key, UTF8ToNative(database_->lastErrorText()));
+  return false;
+}
+
+bool FileSyncDataManager::logWriteFailure(const char16_t* format) {
+  log(kLogWarning, format, database_->lastResultCode(), UTF8ToNative(database_->lastErrorText()));
+  return false;
+}
+
+bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& userId,
+                                                         const std::u16string& cloudId,
+                                                         std::u16string& bucketId) {
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  constexpr const char16_t* kFailure =
+      u"Not able to get the Bucket Id from local db for key (%s). Error msg - %s";
+  ValueList values;
+  ColumnMap condition = {{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", NativeToUTF8(userId)}};
+  if (!database_->selectValueList("bucket_id", condition, kMappingTable, values)) {
+    return logReadFailure(kFailure, cloudId);
+  }
+  if (values.front().empty()) {
+    log(kLogWarning, u"Sql output is empty");
+    return false;
+  }
+  bucketId = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::getBucketIdForCloudId(const std::u16string& cloudId,
+                                                std::u16string& bucketId) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
+}
+
+bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path,
+                                             std::u16string& bucketId) {
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  log(kLogInfo, u"Inside getBucketIdForPath");
+  ValueList values;
+  if (!database_->selectValueList("bucket_id", {{"path", NativeToUTF8(path)}}, kFoldersTable,
+                                  values)) {
+    return logReadFailure(
+        u"Not able to get the Bucket Id from local db for key (%s). Error msg - %s", path);
+  }
+  if (values.front().empty()) {
+    log(kLogWarning, u"Sql output is empty");
+    return false;
+  }
+  bucketId = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId,
+                                             std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  log(kLogInfo, u"Inside getPathForBucketId");
+  ValueList values;
+  if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
+                                  values)) {
+    return logReadFailure(
+        u"Not able to get the path from local db for key (%s). Error msg - %s", bucketId);
+  }
+  if (values.front().empty()) {
+    log(kLogWarning, u"Sql output is empty");
+    return false;
+  }
+  path = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::setPathForBucketId(const std::u16string& bucketId,
+                                             const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  log(kLogInfo, u"Inside setPathForBucketId");
+  bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
+                                  {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable);
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to set the sync folder location for bucket id in local db. Error code - %d, "
+        u"and Error msg - %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucketId,
+                                                    const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  log(kLogInfo, u"Inside addNewRecordInBucketTable");
+  bool ok = database_->insertOrReplaceRowWithMap(
+      {{"bucket_id", NativeToUTF8(bucketId)}, {"path", NativeToUTF8(path)}}, kFoldersTable);
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::u16string& userId,
+                                                         const std::u16string& cloudId,
+                                                         const std::u16string& bucketId) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  log(kLogInfo, u"Inside setBucketIdForUserIdAndCloudID");
+  bool ok = database_->updateRows(
+      {{"bucket_id", NativeToUTF8(bucketId)}},
+      {{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", NativeToUTF8(userId)}}, kMappingTable);
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to set the bucket id for requested user in local db. Error code - %d, and "
+        u"Error msg - %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16string& cloudId,
+                                                               const std::u16string& cloudName,
+                                                               const std::u16string& bucketId,
+                                                               const std::u16string& syncStatus) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  bool ok = database_->insertOrReplaceRowWithMap({{"cloud_id", NativeToUTF8(cloudId)},
+                                                  {"user_id", currentUserUtf8()},
+                                                  {"bucket_id", NativeToUTF8(bucketId)},
+                                                  {"cloud_name", NativeToUTF8(cloudName)},
+                                                  {"sync_status", NativeToUTF8(syncStatus)}},
+                                                 kMappingTable);
+  if (!ok) {
+    logWriteFailure(u"Not able to add record in folder table. Error code : %d, and Error msg : %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& cloudId,
+                                                      std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  std::u16string bucketId;
+  if (!getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId)) return false;
+  ValueList values;
+  if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
+                                  values)) {
+    return logReadFailure(
+        u"Not able to get the sync folder location from local db for key (%s). Error msg - %s",
+        cloudId);
+  }
+  path = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::updateFolderPath(const std::u16string& userId,
+                                           const std::u16string& cloudId,
+                                           const std::u16string& path,
+                                           const char16_t* failureFormat) {
+  std::u16string bucketId;
+  if (!getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId)) return false;
+  bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
+                                  {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable);
+  if (!ok) logWriteFailure(failureFormat);
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::setSyncFolderPathForCloudId(const std::u16string& cloudId,
+                                                      const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return updateFolderPath(
+      userId_, cloudId, path,
+      u"Not able to set the sync folder location in local db. Error code - %d, and Error msg - "
+      u"%s");
+}
+
+bool FileSyncDataManager::setSyncFolderPathForUserIdAndCloudId(const std::u16string& userId,
+                                                               const std::u16string& cloudId,
+                                                               const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return updateFolderPath(userId, cloudId, path,
+                          u"Not able to set the sync folder location for requested user in local "
+                          u"db. Error code - %d, and Error msg - %s");
+}
+
+bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  if (database_->queryValues(values,
+                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
+                             "user_bucket_mapping where user_id ='%q')",
+                             currentUserUtf8()) != SQLITE_OK) {
+    return false;
+  }
+  path = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  std::u16string bucketId;
+  if (getBucketIdForPath(path, bucketId)) {
+    const ColumnMap condition = {{"bucket_id", NativeToUTF8(bucketId)}};
+    if (!database_->deleteRows(condition, kMappingTable)) {
+      log(kLogInfo, u"Unable to delete record from user_bucket_mapping table for path - %s", path);
+      return false;
+    }
+    if (!database_->deleteRows(condition, kFoldersTable)) {
+      log(kLogInfo, u"Unable to delete record from folder table for path - %s", path);
+      return false;
+    }
+  }
+  // Committed first, so the file shrinks outside any transaction.
+  database_->commit();
+  database_->execute("VACUUM");
+  return true;
+}
+
+bool FileSyncDataManager::readCloudValue(const char* column, const std::u16string& cloudId,
+                                         std::u16string& value, const char16_t* failureFormat) {
+  ValueList values;
+  if (!database_->selectValueList(column, cloudCondition(cloudId), kMappingTable, values)) {
+    return logReadFailure(failureFormat, cloudId);
+  }
+  value = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16string& cloudId,
+                                           const std::u16string& value,
+                                           const char16_t* failureFormat) {
+  bool ok =
+      database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId), kMappingTable);
+  if (!ok) logWriteFailure(failureFormat);
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
+                                                  std::u16string& status) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return readCloudValue(
+      "sync_status", cloudId, status,
+      u"Not able to get the sync status from local db for key (%s). Error msg - %s");
+}
+
+bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
+                                                  const std::u16string& status) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return updateCloudValue(
+      "sync_status", cloudId, status,
+      u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+}
+
+bool FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
+                                                 std::u16string& name) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return readCloudValue(
+      "cloud_name", cloudId, name,
+      u"Not able to get the cloud name from local db for key (%s). Error msg - %s");
+}
+
+bool FileSyncDataManager::setCloudNameForCloudId(const std::u16string& cloudId,
+                                                 const std::u16string& name) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return updateCloudValue(
+      "cloud_name", cloudId, name,
+      u"Not able to insert cloudName in local db. Error code - %d, and Error msg - %s");
+}
+
+bool FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
+                                                std::u16string& favorite) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return readCloudValue(
+      "favorite", cloudId, favorite,
+      u"Not able to get the favorite from local db for cloudID (%s). Error msg - %s");
+}
+
+bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
+                                                const std::u16string& favorite) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  bool ok = database_->updateRows({{"favorite", NativeToUTF8(favorite)}}, cloudCondition(cloudId),
+                                  kMappingTable);
+  if (!ok) {
+    log(kLogWarning,
+        u"Not able to update favorite in local db for cloudID = %s. Error code - %d, and Error "
+        u"msg - %s",
+        cloudId, database_->lastResultCode(), UTF8ToNative(database_->lastErrorText()));
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cloudId,
+                                                        std::u16string& path,
+                                                        std::u16string& cloudName) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  const std::string cloud = NativeToUTF8(cloudId);
+  const std::string user = currentUserUtf8();
+  ValueList names;
+  database_->queryValues(
+      names, "SELECT cloud_name FROM user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q'",
+      cloud, user);
+  ValueList paths;
+  database_->queryValues(paths,
+                         "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
+                         "user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q')",
+                         cloud, user);
+  if (names.size() != 1 || paths.size() != 1) return false;
+  cloudName = UTF8ToNative(names.front());
+  path = UTF8ToNative(paths.front());
+  return true;
+}
+
+bool FileSyncDataManager::resetFavoritesForCurrentUser() {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  database_->execute("UPDATE user_bucket_mapping SET favorite='yes'  WHERE user_id='%q'",
+                     currentUserUtf8());
+  database_->commit();
+  return true;
+}
+
+}  // namespace filespanel

@@ -1,0 +1,163 @@
+// Record operations on users, the active user and custom folder locations.
+#include "foundation/text_utils.h"
+#include "store/file_sync_data_manager.h"
+
+namespace filespanel {
+
+bool FileSyncDataManager::isCurrentUserKnown() {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  return database_->selectValueList("user_email", {{"user_id", currentUserUtf8()}}, "users",
+                                    values);
+}
+
+bool FileSyncDataManager::addNewRecordInUsersTable() {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  bool ok = database_->insertOrReplaceRowWithMap({{"user_id", currentUserUtf8()},
+                                                  {"user_email", NativeToUTF8(userEmail_)},
+                                                  {"user_account_type", NativeToUTF8(accountType_)}},
+                                                 "users");
+  if (!ok) {
+    logWriteFailure(u"Not able to add record in Users table. Error code : %d, and Error msg : %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
+                                                     std::string& userId) {
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  database_->queryValues(values,
+                         "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = "
+                         "(SELECT bucket_id FROM folders WHERE path ='%q')",
+                         path);
+  if (values.size() < 2) return false;
+  cloudId = values[0];
+  userId = values[1];
+  return true;
+}
+
+bool FileSyncDataManager::getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
+                                             std::u16string& userEmail,
+                                             std::u16string& accountType,
+                                             std::u16string& userId) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  std::string cloud;
+  std::string user;
+  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloud, user)) return false;
+  ValueList values;
+  database_->queryValues(
+      values, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
+  if (values.size() != 2) return false;
+  cloudId = UTF8ToNative(cloud);
+  userId = UTF8ToNative(user);
+  userEmail = UTF8ToNative(values[0]);
+  accountType = UTF8ToNative(values[1]);
+  return true;
+}
+
+bool FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  std::string cloud;
+  std::string user;
+  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloud, user)) return false;
+  ValueList values;
+  database_->queryValues(
+      values, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
+  return !values.empty();
+}
+
+bool FileSyncDataManager::getActiveUserId(std::u16string& userId) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  if (database_->queryValues(values, "SELECT value FROM global_data WHERE key ='active_userID'") !=
+      SQLITE_OK) {
+    return false;
+  }
+  userId = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::saveActiveUserId() {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
+                     currentUserUtf8());
+  database_->commit();
+  return true;
+}
+
+bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
+                                                                         const std::string& userId,
+                                                                         const std::string& path) {
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  if (cloudId.empty() || userId.empty() || path.empty()) {
+    log(kLogWarning,
+        u"addNewRecordInCustomFolderLocationsTableHelper: Cannot insert empty data in DB. Input "
+        u"cloudID = %s, userID = %s, syncFolderPath = %s",
+        UTF8ToNative(cloudId), UTF8ToNative(userId), UTF8ToNative(path));
+    return false;
+  }
+  bool ok = database_->insertOrReplaceRowWithMap(
+      {{"cloud_id", cloudId}, {"user_id", userId}, {"path", path}}, "custom_folder_locations");
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to add record in Custom Folder table. Error code : %d, and Error msg : %s");
+  }
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
+                                                                   const std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  return addNewRecordInCustomFolderLocationsTableHelper(NativeToUTF8(cloudId), currentUserUtf8(),
+                                                        NativeToUTF8(path));
+}
+
+bool FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16string& cloudId,
+                                                        std::u16string& path) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  if (database_->queryValues(
+          values, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
+          NativeToUTF8(cloudId), currentUserUtf8()) != SQLITE_OK) {
+    return false;
+  }
+  path = UTF8ToNative(values.front());
+  return true;
+}
+
+bool FileSyncDataManager::deleteCustomFolderRecordForCloudId(const std::u16string& cloudId) {
+  if (!usable()) return false;
+  RecursiveMutexLock hold(lock_);
+  if (!database_) return false;
+  if (!database_->deleteRows({{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", currentUserUtf8()}},
+                             "custom_folder_locations")) {
+    log(kLogInfo, u"Unable to delete record for cloudID - %s", cloudId);
+    return false;
+  }
+  database_->commit();
+  database_->execute("VACUUM");
+  return true;
+}
+
+}  // namespace filespanel
