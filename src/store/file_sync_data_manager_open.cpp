@@ -94,6 +94,12 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
     }
     if (upgradeSchema(code)) {
       success = true;
+    } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+      // Another connection holds the file: it is in use, not damaged, so it is kept for the next
+      // start instead of being deleted with everything in it.
+      log(kLogWarning,
+          u"filesync db is locked by another connection. Error code - %d. Not using it this time",
+          code);
     } else {
       log(kLogWarning,
           u"filesync db exists and we were going to update this to latest version but error came. "
@@ -240,11 +246,11 @@ bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
 bool FileSyncDataManager::upgradeSchema(int& code) {
   code = SQLITE_OK;
   ValueList values;
-  if (database_->queryValues(values,
-                             "SELECT value FROM global_data WHERE key = 'schema_version'") !=
-          SQLITE_OK ||
-      values.empty()) {
-    code = SQLITE_CORRUPT;
+  int readCode =
+      database_->queryValues(values, "SELECT value FROM global_data WHERE key = 'schema_version'");
+  if (readCode != SQLITE_OK || values.empty()) {
+    // A busy file is reported as such; anything else unreadable counts as malformed.
+    code = readCode == SQLITE_BUSY || readCode == SQLITE_LOCKED ? readCode : SQLITE_CORRUPT;
     return false;
   }
   const int64_t version = StringToInt64(UTF8ToNative(values.front()));

@@ -1,0 +1,202 @@
+// Opening filesync.db: a fresh home, files in every damaged shape, and the recovery outcome.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+
+#include "store/file_sync_schema.h"
+#include "store_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RawDb;
+using testing::StoreTest;
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A current database with one cloud of user "u1".
+void writeCurrentDatabase(const fs::path& file, const std::string& version = "6") {
+  RawDb raw(file);
+  for (const std::string& statement : freshSchemaStatements()) ASSERT_EQ(raw.exec(statement), "");
+  ASSERT_EQ(raw.exec("UPDATE global_data SET value=" + version + " WHERE key='schema_version';"
+                     "INSERT INTO user_bucket_mapping (cloud_id, user_id, bucket_id, cloud_name) "
+                     "VALUES ('c1', 'u1', 'u1_c1', 'Acme');"
+                     "INSERT INTO folders VALUES ('u1_c1', '/home/u1/Acme');"),
+            "");
+}
+
+// What a fresh file looks like through a second connection.
+void expectFreshDatabase(const fs::path& file) {
+  RawDb raw(file);
+  EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "6");
+  EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='active_userID'"), "");
+  EXPECT_EQ(raw.value("SELECT typeof(value) FROM global_data WHERE key='active_userID'"), "text");
+  for (const char* table :
+       {"user_bucket_mapping", "users", "custom_folder_locations", "global_data", "folders"}) {
+    EXPECT_TRUE(raw.hasTable(table)) << table;
+  }
+  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping"), "0");
+}
+
+TEST_F(StoreTest, FreshHomeGetsANewDatabaseAtTheCurrentVersion) {
+  auto store = makeStore();
+  ASSERT_TRUE(store->initDatabase());
+  EXPECT_TRUE(store->isReady());
+  expectFreshDatabase(storeFile());
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(logged(u"Going to create the filesync DB at path"));
+
+  // A second call on a ready store does nothing at all, not even look at the file.
+  fs::remove(storeFile());
+  EXPECT_TRUE(store->initDatabase());
+  EXPECT_FALSE(fs::exists(storeFile()));
+}
+
+TEST_F(StoreTest, CloseCommitsAndLeavesTheStoreUnready) {
+  auto store = makeStore();
+  ASSERT_TRUE(store->initDatabase());
+  store->setCurrentUser(u"a@b.c", u"u1", u"type1");
+  // A failed write leaves its transaction open; closing commits what the connection holds.
+  ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"c1", u"Acme", u"u1_c1", u"on"));
+  store->closeDatabase();
+  EXPECT_FALSE(store->isReady());
+  std::u16string status;
+  EXPECT_FALSE(store->getSyncStatusForCloudId(u"c1", status));
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT sync_status FROM user_bucket_mapping"), "on");
+  // And it opens again.
+  ASSERT_TRUE(store->initDatabase());
+  EXPECT_TRUE(store->getSyncStatusForCloudId(u"c1", status));
+  EXPECT_EQ(status, u"on");
+}
+
+struct DamagedCase {
+  const char* name;
+  std::function<void(const fs::path&)> write;
+  bool readyThisRun;
+  const char* event;  // the analytics event, or nullptr for none
+  bool dataKept;      // the cloud row of writeCurrentDatabase survives
+};
+
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.name; }
+
+class DamagedFileTest : public StoreTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
+  const DamagedCase& row = GetParam();
+  row.write(storeFile());
+  auto store = makeStore();
+  EXPECT_EQ(store->initDatabase(), row.readyThisRun);
+  EXPECT_EQ(store->isReady(), row.readyThisRun);
+  if (row.event) {
+    EXPECT_EQ(events(), std::vector<std::string>{std::string("HUBC_FILES_SYNC_ERROR Error_Code=") +
+                                                  row.event});
+  } else {
+    EXPECT_TRUE(events().empty());
+  }
+  store->setCurrentUser(u"a@b.c", u"u1", u"");
+  std::u16string path;
+  if (row.readyThisRun) {
+    EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+    EXPECT_TRUE(store->addNewRecordInBucketTable(u"b", u"/p"));
+  } else {
+    EXPECT_FALSE(store->addNewRecordInBucketTable(u"b", u"/p"));  // unready: refused
+  }
+  store.reset();
+
+  // The next start finds a usable file, whatever this run left.
+  auto next = makeStore();
+  ASSERT_TRUE(next->initDatabase());
+  next->setCurrentUser(u"a@b.c", u"u1", u"");
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"),
+            std::string(row.name) == std::string("VersionAboveCurrent") ? "7" : "6");
+  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+  EXPECT_TRUE(next->addNewRecordInBucketTable(u"b2", u"/p2"));
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"Garbage",
+     [](const fs::path& f) { writeBytes(f, std::string(8192, 'x') + "not a database"); },
+     false, "SQLITE_CORRUPT", false},
+    {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false},
+    {"EmptyDatabase",
+     [](const fs::path& f) {
+       RawDb raw(f);
+       raw.exec("PRAGMA user_version = 3");  // a valid header, no tables
+     },
+     false, "SQLITE_CORRUPT", false},
+    {"Truncated",
+     [](const fs::path& f) {
+       writeCurrentDatabase(f);
+       {
+         RawDb raw(f);
+         raw.exec("CREATE TABLE filler (x TEXT)");
+         for (int i = 0; i < 200; ++i) {
+           raw.exec("INSERT INTO filler VALUES (hex(randomblob(200)))");
+         }
+       }
+       fs::resize_file(f, fs::file_size(f) / 3);
+     },
+     false, "SQLITE_CORRUPT", false},
+    {"NoSchemaVersionRow",
+     [](const fs::path& f) {
+       writeCurrentDatabase(f);
+       RawDb raw(f);
+       raw.exec("DELETE FROM global_data WHERE key='schema_version'");
+     },
+     false, "SQLITE_CORRUPT", false},
+    {"VersionAboveCurrent", [](const fs::path& f) { writeCurrentDatabase(f, "7"); }, true, nullptr,
+     true},
+    {"MappingTableMissing",
+     [](const fs::path& f) {
+       writeCurrentDatabase(f);
+       RawDb raw(f);
+       raw.exec("DROP TABLE user_bucket_mapping");
+     },
+     true, nullptr, false},
+    {"EmptyDirectoryInTheWay", [](const fs::path& f) { fs::create_directories(f); }, false,
+     "SQLITE_CORRUPT", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(kDamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, DirectoryWithContentsStaysAndTheStoreIsUnready) {
+  fs::create_directories(storeFile());
+  writeBytes(storeFile() / "keep.txt", "mine");
+  auto store = makeStore();
+  EXPECT_FALSE(store->initDatabase());
+  EXPECT_FALSE(store->isReady());
+  EXPECT_TRUE(fs::is_directory(storeFile()));
+  EXPECT_TRUE(fs::exists(storeFile() / "keep.txt"));
+  EXPECT_TRUE(logged(u"Same directory with the db name"));
+  EXPECT_FALSE(events().empty());
+}
+
+TEST_F(StoreTest, DatabaseLockedByAnotherConnectionIsLeftAlone) {
+  writeCurrentDatabase(storeFile());
+  RawDb other(storeFile());
+  ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), "");
+  auto store = makeStore();
+  EXPECT_FALSE(store->initDatabase());  // after SQLite's 2-second wait
+  EXPECT_TRUE(events().empty());
+  ASSERT_EQ(other.exec("COMMIT"), "");
+  // The other connection's file was neither deleted nor replaced.
+  EXPECT_EQ(other.value("SELECT cloud_name FROM user_bucket_mapping"), "Acme");
+  auto next = makeStore();
+  ASSERT_TRUE(next->initDatabase());
+  next->setCurrentUser(u"", u"u1", u"");
+  std::u16string name;
+  EXPECT_TRUE(next->getCloudNameForCloudId(u"c1", name));
+  EXPECT_EQ(name, u"Acme");
+}
+
+}  // namespace
+}  // namespace filespanel
