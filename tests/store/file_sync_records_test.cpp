@@ -1,0 +1,188 @@
+// Record operations on a ready store: values with quotes and "%", missing rows, and the
+// not-ready store.
+#include "foundation/text_utils.h"
+#include "store_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::RawDb;
+using testing::StoreTest;
+
+constexpr const char16_t* kCloud = u"C1'%s";
+constexpr const char16_t* kBucket = u"u'1%_C1'%s";
+constexpr const char16_t* kName = u"Acme's 100% \"cloud\"";
+constexpr const char16_t* kPath = u"/home/u'1/Acme's 100%d Files";
+
+class RecordsTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    store_ = makeStore();
+    ASSERT_TRUE(store_->initDatabase());
+    store_->setCurrentUser(u"it's@me.com", u"u'1%", u"type'1");
+    ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(kCloud, kName, kBucket, u"off"));
+    ASSERT_TRUE(store_->addNewRecordInBucketTable(kBucket, kPath));
+  }
+  std::unique_ptr<FileSyncDataManager> store_;
+};
+
+TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
+  std::u16string value, other;
+  ASSERT_TRUE(store_->getSyncFolderPathForCloudId(kCloud, value));
+  EXPECT_EQ(value, kPath);
+  ASSERT_TRUE(store_->getCloudNameForCloudId(kCloud, value));
+  EXPECT_EQ(value, kName);
+  ASSERT_TRUE(store_->getCloudNameAndPathForCloudId(kCloud, value, other));
+  EXPECT_EQ(value, kPath);
+  EXPECT_EQ(other, kName);
+  ASSERT_TRUE(store_->getBucketIdForPath(kPath, value));
+  EXPECT_EQ(value, kBucket);
+  ASSERT_TRUE(store_->getPathForBucketId(kBucket, value));
+  EXPECT_EQ(value, kPath);
+  ASSERT_TRUE(store_->getSyncFolderPathForCurrentUser(value));
+  EXPECT_EQ(value, kPath);
+
+  const std::u16string moved = u"/mnt/o'hara/50% off";
+  ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kCloud, moved));
+  ASSERT_TRUE(store_->getPathForBucketId(kBucket, value));
+  EXPECT_EQ(value, moved);
+  ASSERT_TRUE(store_->setSyncFolderPathForUserIdAndCloudId(u"u'1%", kCloud, kPath));
+  ASSERT_TRUE(store_->setPathForBucketId(kBucket, moved + u"/x"));
+  ASSERT_TRUE(store_->getSyncFolderPathForCloudId(kCloud, value));
+  EXPECT_EQ(value, moved + u"/x");
+
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
+  ASSERT_TRUE(store_->getSyncStatusForCloudId(kCloud, value));
+  EXPECT_EQ(value, u"paused");
+  ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"New 'name' %%"));
+  ASSERT_TRUE(store_->getCloudNameForCloudId(kCloud, value));
+  EXPECT_EQ(value, u"New 'name' %%");
+  ASSERT_TRUE(store_->getFavoriteForCloudId(kCloud, value));
+  EXPECT_EQ(value, u"yes");
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
+  ASSERT_TRUE(store_->getFavoriteForCloudId(kCloud, value));
+  EXPECT_EQ(value, u"no");
+  ASSERT_TRUE(store_->setBucketIdForUserIdAndCloudID(u"u'1%", kCloud, u"real'bucket"));
+  ASSERT_TRUE(store_->getBucketIdForCloudId(kCloud, value));
+  EXPECT_EQ(value, u"real'bucket");
+
+  // Everything was committed: a second connection sees it.
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT cloud_name FROM user_bucket_mapping"), "New 'name' %%");
+  EXPECT_EQ(raw.value("SELECT user_id FROM user_bucket_mapping"), "u'1%");
+}
+
+TEST_F(RecordsTest, UsersAndPathsOfKnownUsers) {
+  std::u16string cloud, email, type, user;
+  EXPECT_FALSE(store_->isCurrentUserKnown());
+  EXPECT_FALSE(store_->getUserInfoForPath(kPath, cloud, email, type, user));  // no users row
+  EXPECT_FALSE(store_->isPathOfKnownUser(kPath));
+  ASSERT_TRUE(store_->addNewRecordInUsersTable());
+  EXPECT_TRUE(store_->isCurrentUserKnown());
+  ASSERT_TRUE(store_->getUserInfoForPath(kPath, cloud, email, type, user));
+  EXPECT_EQ(cloud, kCloud);
+  EXPECT_EQ(email, u"it's@me.com");
+  EXPECT_EQ(type, u"type'1");
+  EXPECT_EQ(user, u"u'1%");
+  EXPECT_TRUE(store_->isPathOfKnownUser(kPath));
+  EXPECT_FALSE(store_->isPathOfKnownUser(u"/elsewhere"));
+}
+
+TEST_F(RecordsTest, MissingRowsAnswerFalseAndLogTheLookup) {
+  std::u16string value = u"untouched";
+  EXPECT_FALSE(store_->getSyncFolderPathForCloudId(u"no-such-cloud", value));
+  EXPECT_TRUE(logged(
+      u"Not able to get the Bucket Id from local db for key (no-such-cloud). Error msg - DB "
+      u"entry found empty"));
+  EXPECT_FALSE(store_->getSyncStatusForCloudId(u"no-such-cloud", value));
+  EXPECT_TRUE(logged(u"Not able to get the sync status from local db for key (no-such-cloud)"));
+  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kCloud, value));
+  EXPECT_FALSE(store_->getPathForBucketId(u"nope", value));
+  EXPECT_EQ(value, u"untouched");
+  // Another user sees none of this user's clouds.
+  store_->setCurrentUser(u"", u"u2", u"");
+  EXPECT_FALSE(store_->getCloudNameForCloudId(kCloud, value));
+  EXPECT_FALSE(store_->getSyncFolderPathForCurrentUser(value));
+}
+
+TEST_F(RecordsTest, DeleteRecordsForPath) {
+  // A path without a bucket deletes nothing and still succeeds.
+  EXPECT_TRUE(store_->deleteRecordsForPath(u"/not/known"));
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT count(*) FROM folders"), "1");
+  EXPECT_TRUE(store_->deleteRecordsForPath(kPath));
+  EXPECT_EQ(raw.value("SELECT count(*) FROM folders"), "0");
+  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping"), "0");
+}
+
+TEST_F(RecordsTest, ResetFavoritesTouchesOnlyTheCurrentUser) {
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
+  store_->setCurrentUser(u"", u"other", u"");
+  ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(kCloud, u"theirs", u"b2", u"off"));
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
+  store_->setCurrentUser(u"", u"u'1%", u"");
+  ASSERT_TRUE(store_->resetFavoritesForCurrentUser());
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT favorite FROM user_bucket_mapping WHERE user_id='u''1%'"), "yes");
+  EXPECT_EQ(raw.value("SELECT favorite FROM user_bucket_mapping WHERE user_id='other'"), "no");
+}
+
+TEST_F(RecordsTest, CustomFolderLocations) {
+  std::u16string path;
+  ASSERT_TRUE(store_->addNewRecordInCustomFolderLocationsTable(kCloud, u"/my 'own' 5%"));
+  ASSERT_TRUE(store_->getCustomFolderPathForCloudId(kCloud, path));
+  EXPECT_EQ(path, u"/my 'own' 5%");
+  EXPECT_TRUE(store_->deleteCustomFolderRecordForCloudId(kCloud));
+  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kCloud, path));
+
+  EXPECT_FALSE(store_->addNewRecordInCustomFolderLocationsTableHelper("c", "u", ""));
+  EXPECT_TRUE(logged(
+      u"addNewRecordInCustomFolderLocationsTableHelper: Cannot insert empty data in DB. Input "
+      u"cloudID = c, userID = u, syncFolderPath = "));
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT count(*) FROM custom_folder_locations"), "0");
+}
+
+TEST_F(RecordsTest, ActiveUserIsStoredExactly) {
+  std::u16string user = u"x";
+  ASSERT_TRUE(store_->getActiveUserId(user));
+  EXPECT_EQ(user, u"");  // a fresh store has an empty active user
+  EXPECT_TRUE(store_->saveActiveUserId());
+  ASSERT_TRUE(store_->getActiveUserId(user));
+  EXPECT_EQ(user, u"u'1%");
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='active_userID'"), "u'1%");
+}
+
+TEST_F(RecordsTest, FailedWriteLogsCodeAndMessage) {
+  RawDb raw(storeFile());
+  ASSERT_EQ(raw.exec("DROP TABLE users"), "");
+  EXPECT_FALSE(store_->addNewRecordInUsersTable());
+  EXPECT_TRUE(logged(
+      u"Not able to add record in Users table. Error code : 1, and Error msg : Sqlite Error: SQL "
+      u"error or missing database"));
+}
+
+TEST_F(StoreTest, UnreadyStoreRefusesEveryOperationSilently) {
+  auto store = makeStore();
+  store->setCurrentUser(u"a", u"b", u"c");
+  std::u16string a, b, c, d;
+  std::string x, y;
+  EXPECT_FALSE(store->getBucketIdForCloudId(u"c", a));
+  EXPECT_FALSE(store->getBucketIdForUserIdAndCloudID(u"u", u"c", a));
+  EXPECT_FALSE(store->getBucketIdForPath(u"/p", a));
+  EXPECT_FALSE(store->getCloudIdAndUserIdForPath("/p", x, y));
+  EXPECT_FALSE(store->addNewRecordInCustomFolderLocationsTableHelper("c", "u", "/p"));
+  EXPECT_FALSE(store->getSyncFolderPathForCloudId(u"c", a));
+  EXPECT_FALSE(store->setSyncStatusForCloudId(u"c", u"on"));
+  EXPECT_FALSE(store->addNewRecordInUsersTable());
+  EXPECT_FALSE(store->saveActiveUserId());
+  EXPECT_FALSE(store->resetFavoritesForCurrentUser());
+  EXPECT_FALSE(store->deleteRecordsForPath(u"/p"));
+  EXPECT_FALSE(store->getUserInfoForPath(u"/p", a, b, c, d));
+  EXPECT_FALSE(store->getActiveUserId(a));
+  EXPECT_TRUE(host_.logs().empty());
+}
+
+}  // namespace
+}  // namespace filespanel
