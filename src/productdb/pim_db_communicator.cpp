@@ -35,8 +35,9 @@ int PIMDBCommunicator::getInstalledVersions(const std::string& sapCode, int fami
           {"ProductVersion"},
           {{"SAPCode", sapCode}, {"ProcessorFamily", processorFamilyName(familyCode)}},
           "product_installation_info", rows)) {
-    logPIM(kLogError, kTag, u"Error in getting installed product versions for sapcode='%s'. Error "
-                            u"Code: %d",
+    logPIM(kLogError, kTag,
+           u"Error in getting installed product versions for sapcode='%s'. Error "
+           u"Code: %d",
            UTF8ToNative(sapCode), database_.lastResultCode());
     return pimErrorForSqliteCode(database_.lastResultCode());
   }

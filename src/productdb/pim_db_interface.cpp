@@ -38,8 +38,7 @@ std::vector<std::u16string> getInstalledProductVersions(LogFn log, const std::st
 }
 
 std::u16string getProductBuildVersion(LogFn log, const std::string& sessionKey,
-                                      const std::string& productCode,
-                                      const std::u16string& version,
+                                      const std::string& productCode, const std::u16string& version,
                                       const std::u16string& platform) {
   std::string build;
   int code = pimDbGetProductBuildVersion(sessionKey, productCode, NativeToUTF8(version),

@@ -51,11 +51,13 @@ const Table kTables[] = {
 };
 
 // The creation order of a new database.
-const char* const kCreationOrder[] = {
-    "product_installation_info",      "package_installation_info",
-    "product_installation_meta_info", "package_installation_meta_info",
-    "product_reference_info",         "Package_reference_info",
-    "user_action_info"};
+const char* const kCreationOrder[] = {"product_installation_info",
+                                      "package_installation_info",
+                                      "product_installation_meta_info",
+                                      "package_installation_meta_info",
+                                      "product_reference_info",
+                                      "Package_reference_info",
+                                      "user_action_info"};
 
 std::string createStatement(const Table& table, const std::string& suffix) {
   return std::string("CREATE TABLE ") + table.name + suffix + " ( " + table.columns;
@@ -76,7 +78,8 @@ std::string pimCreateMetaTableStatement() {
 
 std::vector<std::string> pimCreateTableStatements() {
   std::vector<std::string> statements;
-  for (const char* name : kCreationOrder) statements.push_back(createStatement(tableNamed(name), ""));
+  for (const char* name : kCreationOrder)
+    statements.push_back(createStatement(tableNamed(name), ""));
   statements.push_back(pimCreateMetaTableStatement());
   return statements;
 }

@@ -146,11 +146,12 @@ class FileSyncDataManager {
   bool readCloudValue(const char* column, const std::u16string& cloudId, std::u16string& value,
                       const char16_t* failureFormat) REQUIRES(lock_);
   bool updateCloudValue(const char* column, const std::u16string& cloudId,
-                        const std::u16string& value, const char16_t* failureFormat)
-      REQUIRES(lock_);
+                        const std::u16string& value, const char16_t* failureFormat) REQUIRES(lock_);
   bool updateFolderPath(const std::u16string& userId, const std::u16string& cloudId,
-                        const std::u16string& path, const char16_t* failureFormat)
-      REQUIRES(lock_);
+                        const std::u16string& path, const char16_t* failureFormat) REQUIRES(lock_);
+  // The cloud and user of the folder at `path`, and that user's e-mail and account type.
+  bool readUserOfPath(const std::u16string& path, std::string& cloudId, std::string& userId,
+                      ValueList& userValues) REQUIRES(lock_);
   bool logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
   bool logWriteFailure(const char16_t* format) REQUIRES(lock_);
 

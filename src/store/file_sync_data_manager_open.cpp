@@ -89,7 +89,8 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
   if (present) {
     int code = database_->openDatabase(path);
     if (code != SQLITE_OK) {
-      log(kLogWarning, u"filesync db exists but error in init . So going to create a fresh database");
+      log(kLogWarning,
+          u"filesync db exists but error in init . So going to create a fresh database");
       recreateDatabase(code, failedCodeNames);
     }
     if (upgradeSchema(code)) {
@@ -264,8 +265,7 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
 }
 
 void FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
-  log(kLogWarning,
-      u"Not able to init the current db. Going to delete it and create a new one. ");
+  log(kLogWarning, u"Not able to init the current db. Going to delete it and create a new one. ");
   failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
   if (deleteDatabaseFiles()) {
     database_->openDatabase(databasePathLocked());
@@ -282,9 +282,8 @@ bool FileSyncDataManager::deleteDatabaseFiles() {
 
 bool FileSyncDataManager::isDatabaseCorrupted() {
   ValueList values;
-  return database_->queryValues(values,
-                                "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") ==
-         SQLITE_ERROR;
+  return database_->queryValues(
+             values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR;
 }
 
 }  // namespace filespanel

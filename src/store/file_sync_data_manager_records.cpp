@@ -77,8 +77,7 @@ bool FileSyncDataManager::getBucketIdForCloudId(const std::u16string& cloudId,
   return getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
 }
 
-bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path,
-                                             std::u16string& bucketId) {
+bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path, std::u16string& bucketId) {
   RecursiveMutexLock hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside getBucketIdForPath");
@@ -96,8 +95,7 @@ bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path,
   return true;
 }
 
-bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId,
-                                             std::u16string& path) {
+bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId, std::u16string& path) {
   if (!usable()) return false;
   RecursiveMutexLock hold(lock_);
   if (!database_) return false;
@@ -105,8 +103,8 @@ bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId,
   ValueList values;
   if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
                                   values)) {
-    return logReadFailure(
-        u"Not able to get the path from local db for key (%s). Error msg - %s", bucketId);
+    return logReadFailure(u"Not able to get the path from local db for key (%s). Error msg - %s",
+                          bucketId);
   }
   if (values.front().empty()) {
     log(kLogWarning, u"Sql output is empty");
@@ -142,8 +140,7 @@ bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucket
   bool ok = database_->insertOrReplaceRowWithMap(
       {{"bucket_id", NativeToUTF8(bucketId)}, {"path", NativeToUTF8(path)}}, kFoldersTable);
   if (!ok) {
-    logWriteFailure(
-        u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
+    logWriteFailure(u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
   }
   database_->commit();
   return ok;
@@ -291,8 +288,8 @@ bool FileSyncDataManager::readCloudValue(const char* column, const std::u16strin
 bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16string& cloudId,
                                            const std::u16string& value,
                                            const char16_t* failureFormat) {
-  bool ok =
-      database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId), kMappingTable);
+  bool ok = database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId),
+                                  kMappingTable);
   if (!ok) logWriteFailure(failureFormat);
   database_->commit();
   return ok;

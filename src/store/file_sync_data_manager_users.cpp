@@ -17,10 +17,11 @@ bool FileSyncDataManager::addNewRecordInUsersTable() {
   if (!usable()) return false;
   RecursiveMutexLock hold(lock_);
   if (!database_) return false;
-  bool ok = database_->insertOrReplaceRowWithMap({{"user_id", currentUserUtf8()},
-                                                  {"user_email", NativeToUTF8(userEmail_)},
-                                                  {"user_account_type", NativeToUTF8(accountType_)}},
-                                                 "users");
+  bool ok =
+      database_->insertOrReplaceRowWithMap({{"user_id", currentUserUtf8()},
+                                            {"user_email", NativeToUTF8(userEmail_)},
+                                            {"user_account_type", NativeToUTF8(accountType_)}},
+                                           "users");
   if (!ok) {
     logWriteFailure(u"Not able to add record in Users table. Error code : %d, and Error msg : %s");
   }
@@ -43,20 +44,24 @@ bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, st
   return true;
 }
 
+bool FileSyncDataManager::readUserOfPath(const std::u16string& path, std::string& cloudId,
+                                         std::string& userId, ValueList& userValues) {
+  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloudId, userId)) return false;
+  database_->queryValues(
+      userValues, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", userId);
+  return true;
+}
+
 bool FileSyncDataManager::getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
-                                             std::u16string& userEmail,
-                                             std::u16string& accountType,
+                                             std::u16string& userEmail, std::u16string& accountType,
                                              std::u16string& userId) {
   if (!usable()) return false;
   RecursiveMutexLock hold(lock_);
   if (!database_) return false;
   std::string cloud;
   std::string user;
-  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloud, user)) return false;
   ValueList values;
-  database_->queryValues(
-      values, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
-  if (values.size() != 2) return false;
+  if (!readUserOfPath(path, cloud, user, values) || values.size() != 2) return false;
   cloudId = UTF8ToNative(cloud);
   userId = UTF8ToNative(user);
   userEmail = UTF8ToNative(values[0]);
@@ -70,11 +75,8 @@ bool FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
   if (!database_) return false;
   std::string cloud;
   std::string user;
-  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloud, user)) return false;
   ValueList values;
-  database_->queryValues(
-      values, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
-  return !values.empty();
+  return readUserOfPath(path, cloud, user, values) && !values.empty();
 }
 
 bool FileSyncDataManager::getActiveUserId(std::u16string& userId) {

@@ -32,8 +32,8 @@ StatementList versionOneStatements() {
       "INSERT INTO folders ('cloud_id', 'user_id', 'path', 'cloud_name') SELECT cloud_id, "
       "user_id, path, cloud_name FROM folders_Old",
       "UPDATE folders SET cloud_name='" + familyName + "' " + "WHERE cloud_id = 'public'",
-      std::string("UPDATE folders SET cloud_id='") + "00000000-0000-0000-0000-000000000000" +
-          "' " + "WHERE cloud_id = 'public'",
+      std::string("UPDATE folders SET cloud_id='") + "00000000-0000-0000-0000-000000000000" + "' " +
+          "WHERE cloud_id = 'public'",
       "DROP TABLE folders_Old",
       "ALTER TABLE custom_folder_locations RENAME TO custom_folder_locations_Old",
       "CREATE TABLE custom_folder_locations (cloud_id TEXT, user_id TEXT, path TEXT, PRIMARY KEY "

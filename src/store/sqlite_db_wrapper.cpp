@@ -200,8 +200,8 @@ bool SqliteDBWrapper::selectValues(const std::string& columns, const ColumnMap& 
     return false;
   }
   ValueList bindings;
-  std::string statement = "SELECT " + columns + " FROM " + table +
-                          conditionClause(conditions, comparison, bindings);
+  std::string statement =
+      "SELECT " + columns + " FROM " + table + conditionClause(conditions, comparison, bindings);
   return run(statement, bindings, &output) == SQLITE_OK;
 }
 
@@ -225,7 +225,8 @@ bool SqliteDBWrapper::deleteRows(const ColumnMap& conditions, const std::string&
     return run("DELETE FROM " + table + " WHERE ", {}, nullptr) == SQLITE_OK;
   }
   ValueList bindings;
-  std::string statement = "DELETE FROM " + table + conditionClause(conditions, comparison, bindings);
+  std::string statement =
+      "DELETE FROM " + table + conditionClause(conditions, comparison, bindings);
   return run(statement, bindings, nullptr) == SQLITE_OK;
 }
 

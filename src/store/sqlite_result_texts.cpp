@@ -38,15 +38,15 @@ constexpr std::array<const char*, 27> kMessages = {
 
 // Codes 6, 13 and 16 have no name on purpose; only these 27 codes are named.
 constexpr std::array<std::pair<int, const char*>, 27> kNames = {{
-    {0, "SQLITE_OK"},         {1, "SQLITE_ERROR"},      {2, "SQLITE_INTERNAL"},
-    {3, "SQLITE_PERM"},       {4, "SQLITE_ABORT"},      {5, "SQLITE_BUSY"},
-    {7, "SQLITE_NOMEM"},      {8, "SQLITE_READONLY"},   {9, "SQLITE_INTERRUPT"},
-    {10, "SQLITE_IOERR"},     {11, "SQLITE_CORRUPT"},   {12, "SQLITE_NOTFOUND"},
-    {14, "SQLITE_CANTOPEN"},  {15, "SQLITE_PROTOCOL"},  {17, "SQLITE_SCHEMA"},
-    {18, "SQLITE_TOOBIG"},    {19, "SQLITE_CONSTRAINT"}, {20, "SQLITE_MISMATCH"},
-    {21, "SQLITE_MISUSE"},    {22, "SQLITE_NOLFS"},     {23, "SQLITE_AUTH"},
-    {24, "SQLITE_FORMAT"},    {25, "SQLITE_RANGE"},     {26, "SQLITE_NOTADB"},
-    {27, "SQLITE_NOTICE"},    {100, "SQLITE_ROW"},      {101, "SQLITE_DONE"},
+    {0, "SQLITE_OK"},        {1, "SQLITE_ERROR"},       {2, "SQLITE_INTERNAL"},
+    {3, "SQLITE_PERM"},      {4, "SQLITE_ABORT"},       {5, "SQLITE_BUSY"},
+    {7, "SQLITE_NOMEM"},     {8, "SQLITE_READONLY"},    {9, "SQLITE_INTERRUPT"},
+    {10, "SQLITE_IOERR"},    {11, "SQLITE_CORRUPT"},    {12, "SQLITE_NOTFOUND"},
+    {14, "SQLITE_CANTOPEN"}, {15, "SQLITE_PROTOCOL"},   {17, "SQLITE_SCHEMA"},
+    {18, "SQLITE_TOOBIG"},   {19, "SQLITE_CONSTRAINT"}, {20, "SQLITE_MISMATCH"},
+    {21, "SQLITE_MISUSE"},   {22, "SQLITE_NOLFS"},      {23, "SQLITE_AUTH"},
+    {24, "SQLITE_FORMAT"},   {25, "SQLITE_RANGE"},      {26, "SQLITE_NOTADB"},
+    {27, "SQLITE_NOTICE"},   {100, "SQLITE_ROW"},       {101, "SQLITE_DONE"},
 }};
 
 }  // namespace

@@ -42,11 +42,13 @@ class ProductDbTest : public ::testing::Test {
     if (folderExists) fs::create_directories(folder);
     RawDb raw(dbFile());
     const std::string row = "'" + code + "', '" + version + "', '" + family + "'";
-    ASSERT_EQ(raw.exec("INSERT INTO product_installation_info VALUES (" + row + ", 1);"
-                       "INSERT INTO product_installation_meta_info VALUES (" + row +
-                       ", 'InstallDir', '" + folder.string() + "');"
-                       "INSERT INTO product_installation_meta_info VALUES (" + row +
-                       ", 'BuildVersion', '" + build + "');"),
+    ASSERT_EQ(raw.exec("INSERT INTO product_installation_info VALUES (" + row +
+                       ", 1);"
+                       "INSERT INTO product_installation_meta_info VALUES (" +
+                       row + ", 'InstallDir', '" + folder.string() +
+                       "');"
+                       "INSERT INTO product_installation_meta_info VALUES (" +
+                       row + ", 'BuildVersion', '" + build + "');"),
               "");
   }
 
@@ -68,9 +70,9 @@ TEST_F(ProductDbTest, LatestInstalledVersionAndDisplayName) {
   writeCurrentDatabase();
   addVersion("DRFW", "4.9.0", "32Bit", "4.9.0.12");
   addVersion("DRFW", "4.10.1", "32Bit", "4.10.1.77");
-  addVersion("DRFW", "9.0.0", "64Bit", "9.0.0.1");           // another processor family
-  addVersion("DRFW", "5.0.0", "32Bit", "5.0.0.1", false);    // its install folder was removed
-  addVersion("XYZW", "7.0.0", "32Bit", "7.0.0.1");           // another product
+  addVersion("DRFW", "9.0.0", "64Bit", "9.0.0.1");         // another processor family
+  addVersion("DRFW", "5.0.0", "32Bit", "5.0.0.1", false);  // its install folder was removed
+  addVersion("XYZW", "7.0.0", "32Bit", "7.0.0.1");         // another product
   std::u16string version;
   ASSERT_TRUE(getLatestSyncEngineVersion(host_.table().log, version));
   EXPECT_EQ(version, u"4.10.1");
@@ -161,8 +163,9 @@ void writeVersionOneDatabase(const fs::path& file, bool withMeta) {
       "'it''s 3.0');"
       "INSERT INTO product_reference_info VALUES ('DRFW', '3.0', 'HOST', '1.0', 'needs');";
   if (withMeta) {
-    sql += "CREATE TABLE pim_meta (Key TEXT, Value TEXT, PRIMARY KEY (Key));"
-           "INSERT INTO pim_meta VALUES ('schema_version', '1');";
+    sql +=
+        "CREATE TABLE pim_meta (Key TEXT, Value TEXT, PRIMARY KEY (Key));"
+        "INSERT INTO pim_meta VALUES ('schema_version', '1');";
   }
   ASSERT_EQ(raw.exec(sql), "");
 }

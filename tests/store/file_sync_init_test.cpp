@@ -24,7 +24,8 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
 void writeCurrentDatabase(const fs::path& file, const std::string& version = "6") {
   RawDb raw(file);
   for (const std::string& statement : freshSchemaStatements()) ASSERT_EQ(raw.exec(statement), "");
-  ASSERT_EQ(raw.exec("UPDATE global_data SET value=" + version + " WHERE key='schema_version';"
+  ASSERT_EQ(raw.exec("UPDATE global_data SET value=" + version +
+                     " WHERE key='schema_version';"
                      "INSERT INTO user_bucket_mapping (cloud_id, user_id, bucket_id, cloud_name) "
                      "VALUES ('c1', 'u1', 'u1_c1', 'Acme');"
                      "INSERT INTO folders VALUES ('u1_c1', '/home/u1/Acme');"),
@@ -96,7 +97,7 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   EXPECT_EQ(store->isReady(), row.readyThisRun);
   if (row.event) {
     EXPECT_EQ(events(), std::vector<std::string>{std::string("HUBC_FILES_SYNC_ERROR Error_Code=") +
-                                                  row.event});
+                                                 row.event});
   } else {
     EXPECT_TRUE(events().empty());
   }
@@ -122,8 +123,7 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
 }
 
 const DamagedCase kDamagedCases[] = {
-    {"Garbage",
-     [](const fs::path& f) { writeBytes(f, std::string(8192, 'x') + "not a database"); },
+    {"Garbage", [](const fs::path& f) { writeBytes(f, std::string(8192, 'x') + "not a database"); },
      false, "SQLITE_CORRUPT", false},
     {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false},
     {"EmptyDatabase",

@@ -164,7 +164,8 @@ TEST_F(StoreTest, StepFailingPartWayIsRolledBackAndTheFileRecreated) {
   RawDb old(storeFile());
   auto store = makeStore();
   EXPECT_FALSE(store->initDatabase());
-  EXPECT_EQ(events(), std::vector<std::string>{"HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_CONSTRAINT"});
+  EXPECT_EQ(events(),
+            std::vector<std::string>{"HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_CONSTRAINT"});
   EXPECT_TRUE(logged(u"Error initializing the schema.Error code - 19"));
   // The failed step left nothing behind: still version 4 with its own tables.
   EXPECT_EQ(old.value("SELECT value FROM global_data WHERE key='schema_version'"), "4");

@@ -58,7 +58,8 @@ std::string runUnprivileged(const fs::path& home, const std::function<std::strin
 void writeStore(const fs::path& file, const std::string& version) {
   RawDb raw(file);
   for (const std::string& statement : freshSchemaStatements()) ASSERT_EQ(raw.exec(statement), "");
-  ASSERT_EQ(raw.exec("UPDATE global_data SET value=" + version + " WHERE key='schema_version';"
+  ASSERT_EQ(raw.exec("UPDATE global_data SET value=" + version +
+                     " WHERE key='schema_version';"
                      "INSERT INTO user_bucket_mapping (cloud_id, user_id, bucket_id, cloud_name) "
                      "VALUES ('c1', 'u1', 'u1_c1', 'Acme');"),
             "");

@@ -91,9 +91,9 @@ TEST_F(RecordsTest, UsersAndPathsOfKnownUsers) {
 TEST_F(RecordsTest, MissingRowsAnswerFalseAndLogTheLookup) {
   std::u16string value = u"untouched";
   EXPECT_FALSE(store_->getSyncFolderPathForCloudId(u"no-such-cloud", value));
-  EXPECT_TRUE(logged(
-      u"Not able to get the Bucket Id from local db for key (no-such-cloud). Error msg - DB "
-      u"entry found empty"));
+  EXPECT_TRUE(
+      logged(u"Not able to get the Bucket Id from local db for key (no-such-cloud). Error msg - DB "
+             u"entry found empty"));
   EXPECT_FALSE(store_->getSyncStatusForCloudId(u"no-such-cloud", value));
   EXPECT_TRUE(logged(u"Not able to get the sync status from local db for key (no-such-cloud)"));
   EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kCloud, value));

@@ -26,9 +26,12 @@ class SqliteDBWrapperTest : public ::testing::Test {
 
 // Values that would end a literal, start a format directive or a comment if they were pasted into
 // the statement text.
-const std::vector<std::string> kHostileValues = {
-    "O'Brien's folder", "100% done %s %n %q", "'; DROP TABLE t; --", "a\"b`c", "",
-    "/home/x/Tessary Files (it's 50%)"};
+const std::vector<std::string> kHostileValues = {"O'Brien's folder",
+                                                 "100% done %s %n %q",
+                                                 "'; DROP TABLE t; --",
+                                                 "a\"b`c",
+                                                 "",
+                                                 "/home/x/Tessary Files (it's 50%)"};
 
 TEST_F(SqliteDBWrapperTest, EveryBuilderStoresAndFindsHostileValuesUnchanged) {
   for (const std::string& value : kHostileValues) {

@@ -12,8 +12,8 @@ namespace filespanel::testing {
 
 class RawDb {
  public:
-  explicit RawDb(const std::filesystem::path& file, int flags = SQLITE_OPEN_READWRITE |
-                                                                SQLITE_OPEN_CREATE) {
+  explicit RawDb(const std::filesystem::path& file,
+                 int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
     std::filesystem::create_directories(file.parent_path());
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       sqlite3_close(db_);
@@ -55,8 +55,8 @@ class RawDb {
     return values.empty() ? "<none>" : values.front();
   }
   bool hasTable(const std::string& name) {
-    return value("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" + name +
-                 "'") == "1";
+    return value("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" + name + "'") ==
+           "1";
   }
   sqlite3* handle() { return db_; }
 
