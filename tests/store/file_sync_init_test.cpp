@@ -63,7 +63,7 @@ TEST_F(StoreTest, CloseCommitsAndLeavesTheStoreUnready) {
   auto store = makeStore();
   ASSERT_TRUE(store->initDatabase());
   store->setCurrentUser(u"a@b.c", u"u1", u"type1");
-  // A failed write leaves its transaction open; closing commits what the connection holds.
+  // What was written survives the close; the closed store refuses every operation.
   ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"c1", u"Acme", u"u1_c1", u"on"));
   store->closeDatabase();
   EXPECT_FALSE(store->isReady());
