@@ -18,7 +18,7 @@
 
 #include "filespanel/plugin.h"
 #include "foundation/log_sink.h"
-#include "foundation/recursive_mutex.h"
+#include "foundation/named_lock.h"
 #include "store/analytics_event_sender.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
@@ -56,7 +56,7 @@ class FileSyncDataManager {
   std::u16string currentUserAccountType() const EXCLUDES(lock_);
 
   // The lock for compound operations that call several record operations as one.
-  RecursiveMutex& databaseLock() { return lock_; }
+  NamedLock& databaseLock() { return lock_; }
 
   // --- Buckets and folders ------------------------------------------------------------------
   // These two skip the ready flag: other operations call them while they hold the lock.
@@ -158,7 +158,7 @@ class FileSyncDataManager {
   const LogFn log_;
   const AnalyticsEventSender analytics_;
 
-  mutable RecursiveMutex lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};
+  mutable NamedLock lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};
   std::unique_ptr<FileSyncSqliteDbWrapper> database_ GUARDED_BY(lock_);
   std::u16string userEmail_ GUARDED_BY(lock_);
   std::u16string userId_ GUARDED_BY(lock_);

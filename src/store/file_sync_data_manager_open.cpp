@@ -37,7 +37,7 @@ FileSyncDataManager::FileSyncDataManager(LogFn log, AnalyticsEventSender analyti
 FileSyncDataManager::~FileSyncDataManager() = default;
 
 std::u16string FileSyncDataManager::databasePath() {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   return databasePathLocked();
 }
 
@@ -56,7 +56,7 @@ bool FileSyncDataManager::initDatabase() {
   std::vector<std::u16string> failedCodeNames;
   bool result;
   {
-    RecursiveMutexLock hold(lock_);
+    NamedLockHolder hold(lock_);
     result = initDatabaseLocked(failedCodeNames);
   }
   // The container is called only once the lock is released, so a re-entrant delivery that
@@ -164,7 +164,7 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
 }
 
 void FileSyncDataManager::closeDatabase() {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!ready_.load()) return;
   if (database_) database_->commit();
   discardDatabase();

@@ -12,24 +12,24 @@ constexpr const char* kFoldersTable = "folders";
 
 void FileSyncDataManager::setCurrentUser(const std::u16string& email, const std::u16string& userId,
                                          const std::u16string& accountType) {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   userEmail_ = email;
   userId_ = userId;
   accountType_ = accountType;
 }
 
 std::u16string FileSyncDataManager::currentUserId() const {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   return userId_;
 }
 
 std::u16string FileSyncDataManager::currentUserEmail() const {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   return userEmail_;
 }
 
 std::u16string FileSyncDataManager::currentUserAccountType() const {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   return accountType_;
 }
 
@@ -52,7 +52,7 @@ bool FileSyncDataManager::logWriteFailure(const char16_t* format) {
 bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& userId,
                                                          const std::u16string& cloudId,
                                                          std::u16string& bucketId) {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   constexpr const char16_t* kFailure =
       u"Not able to get the Bucket Id from local db for key (%s). Error msg - %s";
@@ -72,13 +72,13 @@ bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& u
 bool FileSyncDataManager::getBucketIdForCloudId(const std::u16string& cloudId,
                                                 std::u16string& bucketId) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
 }
 
 bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path, std::u16string& bucketId) {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside getBucketIdForPath");
   ValueList values;
@@ -97,7 +97,7 @@ bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path, std::u1
 
 bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId, std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside getPathForBucketId");
   ValueList values;
@@ -117,7 +117,7 @@ bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId, std
 bool FileSyncDataManager::setPathForBucketId(const std::u16string& bucketId,
                                              const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside setPathForBucketId");
   bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
@@ -134,7 +134,7 @@ bool FileSyncDataManager::setPathForBucketId(const std::u16string& bucketId,
 bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucketId,
                                                     const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside addNewRecordInBucketTable");
   bool ok = database_->insertOrReplaceRowWithMap(
@@ -150,7 +150,7 @@ bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::u16string& u
                                                          const std::u16string& cloudId,
                                                          const std::u16string& bucketId) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside setBucketIdForUserIdAndCloudID");
   bool ok = database_->updateRows(
@@ -170,7 +170,7 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
                                                                const std::u16string& bucketId,
                                                                const std::u16string& syncStatus) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   bool ok = database_->insertOrReplaceRowWithMap({{"cloud_id", NativeToUTF8(cloudId)},
                                                   {"user_id", currentUserUtf8()},
@@ -188,7 +188,7 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
 bool FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& cloudId,
                                                       std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   std::u16string bucketId;
   if (!getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId)) return false;
@@ -219,7 +219,7 @@ bool FileSyncDataManager::updateFolderPath(const std::u16string& userId,
 bool FileSyncDataManager::setSyncFolderPathForCloudId(const std::u16string& cloudId,
                                                       const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return updateFolderPath(
       userId_, cloudId, path,
@@ -231,7 +231,7 @@ bool FileSyncDataManager::setSyncFolderPathForUserIdAndCloudId(const std::u16str
                                                                const std::u16string& cloudId,
                                                                const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return updateFolderPath(userId, cloudId, path,
                           u"Not able to set the sync folder location for requested user in local "
@@ -240,7 +240,7 @@ bool FileSyncDataManager::setSyncFolderPathForUserIdAndCloudId(const std::u16str
 
 bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
   if (database_->queryValues(values,
@@ -255,7 +255,7 @@ bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) 
 
 bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   std::u16string bucketId;
   if (getBucketIdForPath(path, bucketId)) {
@@ -298,7 +298,7 @@ bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16str
 bool FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
                                                   std::u16string& status) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return readCloudValue(
       "sync_status", cloudId, status,
@@ -308,7 +308,7 @@ bool FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
 bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
                                                   const std::u16string& status) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return updateCloudValue(
       "sync_status", cloudId, status,
@@ -318,7 +318,7 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
 bool FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
                                                  std::u16string& name) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return readCloudValue(
       "cloud_name", cloudId, name,
@@ -328,7 +328,7 @@ bool FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
 bool FileSyncDataManager::setCloudNameForCloudId(const std::u16string& cloudId,
                                                  const std::u16string& name) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return updateCloudValue(
       "cloud_name", cloudId, name,
@@ -338,7 +338,7 @@ bool FileSyncDataManager::setCloudNameForCloudId(const std::u16string& cloudId,
 bool FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
                                                 std::u16string& favorite) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return readCloudValue(
       "favorite", cloudId, favorite,
@@ -348,7 +348,7 @@ bool FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
 bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
                                                 const std::u16string& favorite) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   bool ok = database_->updateRows({{"favorite", NativeToUTF8(favorite)}}, cloudCondition(cloudId),
                                   kMappingTable);
@@ -366,7 +366,7 @@ bool FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cl
                                                         std::u16string& path,
                                                         std::u16string& cloudName) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   const std::string cloud = NativeToUTF8(cloudId);
   const std::string user = currentUserUtf8();
@@ -387,7 +387,7 @@ bool FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cl
 
 bool FileSyncDataManager::resetFavoritesForCurrentUser() {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   database_->execute("UPDATE user_bucket_mapping SET favorite='yes'  WHERE user_id='%q'",
                      currentUserUtf8());

@@ -6,7 +6,7 @@ namespace filespanel {
 
 bool FileSyncDataManager::isCurrentUserKnown() {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
   return database_->selectValueList("user_email", {{"user_id", currentUserUtf8()}}, "users",
@@ -15,7 +15,7 @@ bool FileSyncDataManager::isCurrentUserKnown() {
 
 bool FileSyncDataManager::addNewRecordInUsersTable() {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   bool ok =
       database_->insertOrReplaceRowWithMap({{"user_id", currentUserUtf8()},
@@ -31,7 +31,7 @@ bool FileSyncDataManager::addNewRecordInUsersTable() {
 
 bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
                                                      std::string& userId) {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
   database_->queryValues(values,
@@ -56,7 +56,7 @@ bool FileSyncDataManager::getUserInfoForPath(const std::u16string& path, std::u1
                                              std::u16string& userEmail, std::u16string& accountType,
                                              std::u16string& userId) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   std::string cloud;
   std::string user;
@@ -71,7 +71,7 @@ bool FileSyncDataManager::getUserInfoForPath(const std::u16string& path, std::u1
 
 bool FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   std::string cloud;
   std::string user;
@@ -81,7 +81,7 @@ bool FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
 
 bool FileSyncDataManager::getActiveUserId(std::u16string& userId) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
   if (database_->queryValues(values, "SELECT value FROM global_data WHERE key ='active_userID'") !=
@@ -94,7 +94,7 @@ bool FileSyncDataManager::getActiveUserId(std::u16string& userId) {
 
 bool FileSyncDataManager::saveActiveUserId() {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
                      currentUserUtf8());
@@ -105,7 +105,7 @@ bool FileSyncDataManager::saveActiveUserId() {
 bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
                                                                          const std::string& userId,
                                                                          const std::string& path) {
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   if (cloudId.empty() || userId.empty() || path.empty()) {
     log(kLogWarning,
@@ -127,7 +127,7 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const s
 bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
                                                                    const std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   return addNewRecordInCustomFolderLocationsTableHelper(NativeToUTF8(cloudId), currentUserUtf8(),
                                                         NativeToUTF8(path));
@@ -136,7 +136,7 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTable(const std::u1
 bool FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16string& cloudId,
                                                         std::u16string& path) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
   if (database_->queryValues(
@@ -150,7 +150,7 @@ bool FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16string& cl
 
 bool FileSyncDataManager::deleteCustomFolderRecordForCloudId(const std::u16string& cloudId) {
   if (!usable()) return false;
-  RecursiveMutexLock hold(lock_);
+  NamedLockHolder hold(lock_);
   if (!database_) return false;
   if (!database_->deleteRows({{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", currentUserUtf8()}},
                              "custom_folder_locations")) {

@@ -33,7 +33,7 @@ TEST_F(StoreConcurrencyTest, EightThreadsLoseNoWrite) {
              store->getSyncStatusForCloudId(cloud, status) && status == u"on";
         // A compound operation holds the lock across calls that take it again.
         {
-          RecursiveMutexLock hold(store->databaseLock());
+          NamedLockHolder hold(store->databaseLock());
           std::u16string name;
           ok = ok && store->setCloudNameForCloudId(cloud, u"n" + cloud) &&
                store->getCloudNameForCloudId(cloud, name) && name == u"n" + cloud;
