@@ -1,27 +1,11 @@
 #include "controller/controller_cloud_ports.h"
 
 #include "controller/files_panel_bl_message_processor.h"
-#include "foundation/xml_parser.h"
+#include "host/analytics_event.h"
+#include "host/container_messages.h"
+#include "host/preference_requests.h"
 
 namespace filespanel {
-namespace {
-
-// A one-level document: the root and one text child per pair, in order.
-std::u16string flatDocument(
-    const std::u16string& root,
-    const std::vector<std::pair<std::u16string, std::u16string>>& children) {
-  XMLParser document;
-  XMLNode node;
-  if (!document.initWithXMLString(u"<" + root + u"/>") || !document.getRootNode(node)) return u"";
-  for (const auto& [name, text] : children) {
-    if (!document.addChildToNode(name, text, node)) return u"";
-  }
-  std::u16string markup;
-  document.getXMLString(markup);
-  return markup;
-}
-
-}  // namespace
 
 bool ControllerCloudPorts::sendToUI(const std::u16string& name, const std::u16string& data,
                                     bool asynchronous) {
@@ -31,7 +15,10 @@ bool ControllerCloudPorts::sendToUI(const std::u16string& name, const std::u16st
 void ControllerCloudPorts::sendAnalyticsEvent(
     const std::u16string& eventCode,
     const std::vector<std::pair<std::u16string, std::u16string>>& parameters) {
-  controller_.sendAnalyticsEvent(eventCode, parameters);
+  AnalyticsEvent event;
+  event.eventCode = eventCode;
+  event.parameters = parameters;
+  controller_.sendAnalyticsEvent(event);
 }
 
 void ControllerCloudPorts::broadcast(const std::u16string& name, const std::u16string& data) {
@@ -42,33 +29,21 @@ void ControllerCloudPorts::broadcast(const std::u16string& name, const std::u16s
 
 void ControllerCloudPorts::broadcastToAllPanels(const std::u16string& name,
                                                 const std::u16string& payload) {
-  controller_.sendToAppletFlagged(
-      u"K7Container_BL", u"1.0", u"BroadCastMessageToAllPanels",
-      flatDocument(u"xmlData", {{u"message", name}, {u"payload", payload}}));
+  filespanel::broadcastToAllPanels(controller_, name, payload);
 }
 
-void ControllerCloudPorts::showContainerWindow() {
-  controller_.sendToAppletFlagged(u"K7Container_BL", controller_.appletVersion(),
-                                  u"ShowContainerWindow", u"");
-}
+void ControllerCloudPorts::showContainerWindow() { filespanel::showContainerWindow(controller_); }
 
 std::u16string ControllerCloudPorts::getPreferenceValue(const std::u16string& appId,
                                                         const std::u16string& key) {
-  std::u16string payload = flatDocument(
-      u"k7prefs", {{u"appID", appId}, {u"key", key}, {u"default", u""}, {u"encrypted", u"false"}});
-  if (payload.empty()) return u"";
-  return controller_.sendToApplet(u"K7Prefs_CoreExt", u"1.0", u"GetValue", payload);
+  // The cloud model's values have an empty default and are not global.
+  return filespanel::getPreferenceValue(controller_, appId, key, u"", false);
 }
 
 void ControllerCloudPorts::setPreferenceValue(const std::u16string& appId,
                                               const std::u16string& key,
                                               const std::u16string& value) {
-  std::u16string payload = flatDocument(u"k7prefs", {{u"appID", appId},
-                                                     {u"key", key},
-                                                     {u"value", value},
-                                                     {u"encrypted", u"false"},
-                                                     {u"persist", u"true"}});
-  if (!payload.empty()) controller_.sendToApplet(u"K7Prefs_CoreExt", u"1.0", u"SetValue", payload);
+  filespanel::setPreferenceValue(controller_, appId, key, value);
 }
 
 std::u16string ControllerCloudPorts::publicCloudName() { return controller_.publicCloudName(); }

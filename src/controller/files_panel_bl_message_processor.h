@@ -20,6 +20,7 @@
 #include "controller/panel_flags.h"
 #include "controller/panel_preferences.h"
 #include "foundation/mutex.h"
+#include "host/analytics_event.h"
 #include "plugin/command_center_sender.h"
 #include "plugin/process_message_manager.h"
 #include "sync/cloud_sync_state.h"
@@ -56,8 +57,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   bool isPublicCloudUsable() const;
   bool isPrivateCloudAvailable();
   void setErrorPin(bool shown);
-  void sendAnalyticsEvent(const std::u16string& eventCode,
-                          const std::vector<std::pair<std::u16string, std::u16string>>& params);
+  void sendAnalyticsEvent(const AnalyticsEvent& event);
   // The display name of the public cloud in the lists sent to the UI.
   std::u16string publicCloudName() const;
   // Puts every cloud's sync records back to their initial state and empties the status intake.

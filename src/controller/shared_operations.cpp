@@ -1,7 +1,8 @@
 // The operations every handler group of the controller uses: sending to the panel UI, asking the
 // container about the panel, the error pin and analytics events.
 #include "controller/files_panel_bl_message_processor.h"
-#include "foundation/xml_parser.h"
+#include "foundation/payload_builder.h"
+#include "host/analytics_event.h"
 
 namespace filespanel {
 namespace {
@@ -24,15 +25,11 @@ bool FilesPanelBLMessageProcessor::sendToUI(const std::u16string& name, const st
     return true;
   }
   // The message is dropped; the UI catches up through its "Init" once it runs.
-  XMLParser arguments;
-  XMLNode root;
-  std::u16string markup;
-  if (arguments.initWithXMLString(u"<arguments/>") && arguments.getRootNode(root)) {
-    arguments.addChildToNode(u"appletID", appletId(), root);
-    arguments.addChildToNode(u"appletVersion", appletVersion(), root);
-    arguments.getXMLString(markup);
-  }
-  sendToAppletFlagged(kContainerApplet, appletVersion(), u"LaunchUIIfNotRunning", markup);
+  PayloadBuilder arguments(u"arguments");
+  arguments.add(u"appletID", appletId());
+  arguments.add(u"appletVersion", appletVersion());
+  sendToAppletFlagged(kContainerApplet, appletVersion(), u"LaunchUIIfNotRunning",
+                      arguments.finish());
   return false;
 }
 
@@ -78,33 +75,13 @@ bool FilesPanelBLMessageProcessor::isPrivateCloudAvailable() {
 void FilesPanelBLMessageProcessor::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;
-  XMLParser document;
-  XMLNode root;
-  std::u16string markup;
-  if (document.initWithXMLString(u"<data></data>") && document.getRootNode(root)) {
-    document.addChildToNode(u"showError", shown ? u"TRUE" : u"FALSE", root);
-    document.getXMLString(markup);
-  }
-  sendToApplet(kUiApplet, kUiVersion, u"SET_PIN_STATUS", markup);
+  PayloadBuilder data(u"data");
+  data.add(u"showError", shown ? u"TRUE" : u"FALSE");
+  sendToApplet(kUiApplet, kUiVersion, u"SET_PIN_STATUS", data.finish());
 }
 
-void FilesPanelBLMessageProcessor::sendAnalyticsEvent(
-    const std::u16string& eventCode,
-    const std::vector<std::pair<std::u16string, std::u16string>>& params) {
-  XMLParser document;
-  XMLNode root;
-  XMLNode paramData;
-  std::u16string markup;
-  bool built = document.initWithXMLString(u"<event/>") && document.getRootNode(root) &&
-               document.addChildToNode(u"eventCode", eventCode, root) &&
-               document.addChildToNode(u"eventParamData", u"", root, paramData);
-  for (const auto& [name, value] : params) {
-    XMLNode param;
-    built = built && document.addChildToNode(u"eventParam", value, paramData, param) &&
-            document.addAttributeToNode(param, u"name", name);
-  }
-  if (built) document.getXMLString(markup);
-  sendToApplet(u"Analytics_CoreExt", u"1.0", u"hubc.analytics.qtr.sendEvent", markup);
+void FilesPanelBLMessageProcessor::sendAnalyticsEvent(const AnalyticsEvent& event) {
+  filespanel::sendAnalyticsEvent(*this, event);
 }
 
 std::u16string FilesPanelBLMessageProcessor::publicCloudName() const {

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "../controller/controller_fixture.h"
+#include "payload_outline.h"
 
 namespace filespanel {
 namespace {
 
+using testing::Outline;
+using testing::parsePayload;
 using testing::RecordedMessage;
 
 std::u16string feature(const std::u16string& json) {
@@ -105,6 +108,54 @@ TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
   // The only cloud became active and was persisted.
   EXPECT_EQ(model().getActiveCloudId(false), kPublicCloudIdentifier);
   EXPECT_EQ(prefsSet(u"activeCloudId"), (std::vector<std::u16string>{kPublicCloudIdentifier}));
+}
+
+TEST_F(CloudModelTest, PreferenceAndContainerRequestsCarryTheirPayloads) {
+  controller().flags().isUIInitialized = true;
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
+  EXPECT_TRUE(model().updateClouds(true, true));
+
+  auto gets = host.sentNamed(u"GetValue");
+  ASSERT_FALSE(gets.empty());
+  EXPECT_EQ(gets[0].targetId, u"K7Prefs_CoreExt");
+  EXPECT_EQ(gets[0].targetVersion, u"1.0");
+  EXPECT_EQ(gets[0].flag1, 0);
+  auto get = parsePayload(gets[0].data);
+  EXPECT_EQ(get.rootName, u"k7prefs");
+  EXPECT_EQ(get.rows, (Outline{{u"appID", u"com.quorvin.hub.files"},
+                               {u"key", u"activeCloudId"},
+                               {u"default", u""},
+                               {u"encrypted", u"false"}}));
+
+  auto sets = host.sentNamed(u"SetValue");
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].targetId, u"K7Prefs_CoreExt");
+  EXPECT_EQ(parsePayload(sets[0].data).rows, (Outline{{u"appID", u"com.quorvin.hub.files"},
+                                                      {u"key", u"activeCloudId"},
+                                                      {u"value", kPublicCloudIdentifier},
+                                                      {u"encrypted", u"false"},
+                                                      {u"persist", u"true"}}));
+  EXPECT_EQ(valueOf(sets[1].data, u"/k7prefs/key"), u"activeCloudName");
+
+  auto all = host.sentNamed(u"BroadCastMessageToAllPanels");
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].targetVersion, u"1.0");
+  EXPECT_EQ(all[0].flag1, 1);
+  auto wrapper = parsePayload(all[0].data);
+  EXPECT_EQ(wrapper.rootName, u"xmlData");
+  EXPECT_EQ(wrapper.rows, (Outline{{u"message", u"UpdateCloudList"},
+                                   {u"payload", host.sentNamed(u"UpdateCloudList")[0].data}}));
+
+  // A pending choice brings the container's window forward, at the command-line version.
+  host.clear();
+  model().setChooseCloudPending(true);
+  EXPECT_TRUE(model().showChooseCloudDialogIfNeeded());
+  auto windows = host.sentNamed(u"ShowContainerWindow");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].targetId, u"K7Container_BL");
+  EXPECT_EQ(windows[0].targetVersion, u"2.5");
+  EXPECT_EQ(windows[0].flag1, 1);
+  EXPECT_EQ(windows[0].data, u"");
 }
 
 TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {

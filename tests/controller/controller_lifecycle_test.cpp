@@ -2,6 +2,7 @@
 #include <set>
 
 #include "controller_fixture.h"
+#include "payload_outline.h"
 #include "plugin/handler_registry.h"
 
 namespace filespanel {
@@ -172,13 +173,24 @@ TEST_F(ControllerSharedOperations, ErrorPinIsSentOnlyOnChange) {
 }
 
 TEST_F(ControllerSharedOperations, AnalyticsEventCarriesCodeAndNamedParameters) {
-  controller().sendAnalyticsEvent(u"HUBC_PANEL_MASKED", {{u"PanelName", u"FILES_PANEL"}});
+  AnalyticsEvent event;
+  event.eventCode = u"HUBC_PANEL_MASKED";
+  event.userGuid = u"user-1";
+  event.parameters = {{u"PanelName", u"FILES_PANEL"}, {u"Second", u"2"}};
+  controller().sendAnalyticsEvent(event);
   auto sent = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].targetId, u"Analytics_CoreExt");
-  EXPECT_EQ(valueOf(sent[0].data, u"/event/eventCode"), u"HUBC_PANEL_MASKED");
-  EXPECT_EQ(valueOf(sent[0].data, u"/event/eventParamData/eventParam[@name='PanelName']"),
-            u"FILES_PANEL");
+  EXPECT_EQ(sent[0].targetVersion, u"1.0");
+  EXPECT_EQ(sent[0].flag1, 0);
+  auto payload = testing::parsePayload(sent[0].data);
+  EXPECT_EQ(payload.rootName, u"event");
+  EXPECT_EQ(payload.rows, (testing::Outline{{u"eventCode", u"HUBC_PANEL_MASKED"},
+                                            {u"userGuid", u"user-1"},
+                                            {u"eventParamData", u""},
+                                            {u"eventParamData/eventParam", u"FILES_PANEL"},
+                                            {u"eventParamData/eventParam", u"2"}}));
+  EXPECT_EQ(attributeOf(sent[0].data, u"/event/eventParamData/eventParam[2]", u"name"), u"Second");
 }
 
 TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
