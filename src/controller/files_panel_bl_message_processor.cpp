@@ -33,7 +33,8 @@ FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor()
           [this](const std::u16string& cloudId, int32_t major, int32_t minor,
                  const std::u16string& message) {
             statusProcessor_.process(cloudId, major, minor, message);
-          }) {}
+          }),
+      localization_(*this) {}
 
 FilesPanelBLMessageProcessor::~FilesPanelBLMessageProcessor() = default;
 
@@ -52,12 +53,35 @@ int32_t FilesPanelBLMessageProcessor::initializeApplet(const char16_t* commandLi
   commandSender_ = std::make_unique<CommandCenterSender>(hostCallbacks(), appletId(),
                                                          appletVersion(), appletInstanceId());
   subscribeAtCommandCentre(*commandSender_);
-  // 5.-8. The container clients, the localized texts, the local store and the folder manager
-  // join here as their subsystems are built; until then the panel runs without them.
+  // 5.
+  containerClient_ = ContainerClient::forContainer(hostCallbacks(), appletInstanceId());
+  nativeContainerClient_ = ContainerClient::forNativeContainer(hostCallbacks(), appletInstanceId());
+  // 6. A missing or garbled localization extension leaves empty texts; initialization goes on.
+  localization_.initLocalization();
+  // 7.-8. The local store and the folder manager join here as their subsystems are built; until
+  // then the panel runs without them.
   // 9.
   checkIsFilesPanelMaskedFromServiceConfig();
   // 10.
   return 1;
+}
+
+LocalConfigClient& FilesPanelBLMessageProcessor::localConfigClient() {
+  {
+    MutexLock lock(localConfigMutex_);
+    if (localConfigClient_) return *localConfigClient_;
+  }
+  auto client = std::make_unique<LocalConfigClient>(hostCallbacks(), appletId(), appletVersion(),
+                                                    appletInstanceId());
+  client->loadLocalConfig();
+  MutexLock lock(localConfigMutex_);
+  // Two first uses at once both load; one client is kept and the other dropped.
+  if (!localConfigClient_) localConfigClient_ = std::move(client);
+  return *localConfigClient_;
+}
+
+std::u16string FilesPanelBLMessageProcessor::publicCloudName() const {
+  return localization_.text(TextKey::PublicCloudName);
 }
 
 std::set<std::u16string> FilesPanelBLMessageProcessor::uiInstances() const {

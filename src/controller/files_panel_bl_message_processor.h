@@ -21,6 +21,9 @@
 #include "controller/panel_preferences.h"
 #include "foundation/mutex.h"
 #include "host/analytics_event.h"
+#include "host/container_client.h"
+#include "host/local_config_client.h"
+#include "localization/panel_localization.h"
 #include "plugin/command_center_sender.h"
 #include "plugin/process_message_manager.h"
 #include "sync/cloud_sync_state.h"
@@ -79,6 +82,14 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   std::set<std::u16string> uiInstances() const;
   std::u16string observerId() const;
 
+  // The two container clients exist from initialization on (null before).
+  ContainerClient* containerClient() const { return containerClient_.get(); }
+  ContainerClient* nativeContainerClient() const { return nativeContainerClient_.get(); }
+  PanelLocalization& localization() { return localization_; }
+  std::u16string text(TextKey id) const { return localization_.text(id); }
+  // Created and loaded on first use; lives as long as the controller.
+  LocalConfigClient& localConfigClient();
+
   const CommandCenterSender* commandSender() const { return commandSender_.get(); }
   const CommandCenterSender* trayNotificationSender() const {
     return trayNotificationSender_.get();
@@ -111,10 +122,17 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   StateManager stateManager_;
   StatusProcessor statusProcessor_;
   StatusIntake statusIntake_;
+  PanelLocalization localization_;
 
   // Created by initializeApplet() before any handler can run.
   std::unique_ptr<CommandCenterSender> trayNotificationSender_;
   std::unique_ptr<CommandCenterSender> commandSender_;
+  std::unique_ptr<ContainerClient> containerClient_;
+  std::unique_ptr<ContainerClient> nativeContainerClient_;
+
+  // Loading sends to the host, so it runs outside this lock; the first client stored wins.
+  Mutex localConfigMutex_;
+  std::unique_ptr<LocalConfigClient> localConfigClient_ GUARDED_BY(localConfigMutex_);
 
   // The per-session records that no subsystem object owns.
   struct Session {

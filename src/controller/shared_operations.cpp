@@ -84,9 +84,4 @@ void FilesPanelBLMessageProcessor::sendAnalyticsEvent(const AnalyticsEvent& even
   filespanel::sendAnalyticsEvent(*this, event);
 }
 
-std::u16string FilesPanelBLMessageProcessor::publicCloudName() const {
-  // The default of the localized name, used until the localized texts are loaded.
-  return u"Tessary";
-}
-
 }  // namespace filespanel

@@ -96,9 +96,10 @@ TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].targetId, u"FilesPanel_UI");
   EXPECT_EQ(attributeOf(lists[0].data, u"/clouds", u"privateCloudCount"), u"0");
-  EXPECT_EQ(cloudsOf(lists[0].data),
-            (std::vector<std::vector<std::u16string>>{
-                {kPublicCloudIdentifier, u"Tessary", u"false", u"", u"", u"", u""}}));
+  EXPECT_EQ(
+      cloudsOf(lists[0].data),
+      (std::vector<std::vector<std::u16string>>{
+          {kPublicCloudIdentifier, kLocalizedPublicCloudName, u"false", u"", u"", u"", u""}}));
   // The same document goes to every panel through the container, escaped inside xmlData.
   auto all = host.sentNamed(u"BroadCastMessageToAllPanels");
   ASSERT_EQ(all.size(), 1u);
@@ -272,6 +273,8 @@ TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
 TEST_F(CloudModelTest, CloudNamesAndRecords) {
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","name":"Q\"uote"}])")));
   model().updateClouds(true, true);
+  // The list shows the localized name; the name lookup answers the fixed one.
+  EXPECT_EQ(model().getCloudList()[kPublicCloudIdentifier].name, kLocalizedPublicCloudName);
   std::u16string name = u"untouched";
   EXPECT_TRUE(model().getCloudName(kPublicCloudIdentifier, name));
   EXPECT_EQ(name, u"Tessary");

@@ -1,5 +1,6 @@
-// A controller initialized through the exported initialize() against a recording host. Each test
-// runs in its own process, so the process-wide controller is fresh for each.
+// A controller initialized through the exported initialize() against a recording host whose
+// localization extension answers every key. Each test runs in its own process, so the
+// process-wide controller is fresh for each.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,18 +10,48 @@
 
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
+#include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
+#include "payload_outline.h"
 #include "recording_host.h"
 
 namespace filespanel {
+
+// What the fixture's localization extension calls the public cloud, unlike the key's default.
+inline constexpr const char16_t* kLocalizedPublicCloudName = u"Tessary Personal";
+
+// The keys a "LocalizeData" request asks for, in order.
+inline std::vector<std::u16string> requestedKeys(const std::u16string& data) {
+  std::vector<std::u16string> keys;
+  for (const auto& [path, text] : testing::parsePayload(data).rows) {
+    if (path == u"localizeData/data") keys.push_back(text);
+  }
+  return keys;
+}
+
+// A localization extension that answers each key with its default (the key itself when it has
+// none), and the public cloud's name with kLocalizedPublicCloudName.
+inline std::optional<std::u16string> answerLocalizeData(const testing::RecordedMessage& m) {
+  if (m.targetId != u"LocManager_CoreExt" || m.name != u"LocalizeData") return std::nullopt;
+  PayloadBuilder reply(u"localizedData");
+  for (const std::u16string& key : requestedKeys(m.data)) {
+    size_t equals = key.find(u'=');
+    std::u16string text = equals == std::u16string::npos ? key : key.substr(equals + 1);
+    if (key.starts_with(u"$$$/FilesPanel/PublicCloudName")) text = kLocalizedPublicCloudName;
+    reply.addAttribute(reply.add(u"data", text), u"toLocalize", key);
+  }
+  return reply.finish();
+}
 
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     table_ = host.table();
+    host.setResponder(&answerLocalizeData);
     std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
     ASSERT_EQ(initialize(line.c_str(), &table_), 1);
+    host.setResponder(nullptr);
     host.clear();
   }
   FilesPanelBLMessageProcessor& controller() { return getController(); }

@@ -1,30 +1,163 @@
 // The controller's initialization, message table, shared operations and its own handlers.
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "controller_fixture.h"
 #include "payload_outline.h"
 #include "plugin/handler_registry.h"
+#include "temp_home.h"
 
 namespace filespanel {
 namespace {
 
 using testing::RecordingHost;
 
-TEST(ControllerInitialization, SubscribesAndAsksWhetherThePanelIsMasked) {
+// The names of the messages sent, with runs of one name folded into one entry.
+std::vector<std::u16string> foldedNames(const RecordingHost& host) {
+  std::vector<std::u16string> names;
+  for (const auto& m : host.sent()) {
+    if (names.empty() || names.back() != m.name) names.push_back(m.name);
+  }
+  return names;
+}
+
+size_t singleKeyCount() {
+  size_t count = 0;
+  for (const TextKeyInfo& row : kMainTextKeys) count += row.request == kSingle ? 1 : 0;
+  return count;
+}
+
+TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsMasked) {
   RecordingHost host;
+  host.setResponder(&answerLocalizeData);
   host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
   HostInterface table = host.table();
-  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5", u"instance-7");
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
-  std::vector<std::u16string> names;
-  for (const auto& m : host.sent()) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg", u"IsPanelMasked"}));
+  EXPECT_EQ(foldedNames(host), (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg",
+                                                            u"LocalizeData", u"IsPanelMasked"}));
+  // One bulk request, then one request for each key the bulk request leaves out.
+  auto requests = host.sentNamed(u"LocalizeData");
+  ASSERT_EQ(requests.size(), 1 + singleKeyCount());
+  EXPECT_EQ(requestedKeys(requests[0].data), bulkRequestKeys());
+  EXPECT_EQ(requests[0].targetId, u"LocManager_CoreExt");
+  EXPECT_EQ(requestedKeys(requests[1].data),
+            std::vector<std::u16string>{textKeyInfo(TextKey::LoadTimeDelayHeading).key});
+
+  FilesPanelBLMessageProcessor& controller = getController();
+  EXPECT_EQ(controller.text(TextKey::Title), u"Files");
+  EXPECT_EQ(controller.text(TextKey::DecimalSeperator), u".");
+  EXPECT_EQ(controller.publicCloudName(), kLocalizedPublicCloudName);
+  // The preference texts wait for the preference page.
+  EXPECT_EQ(controller.text(TextKey::PreferencesSyncing), u"");
+
   auto masked = host.sentNamed(u"IsPanelMasked");
   EXPECT_EQ(masked[0].targetVersion, u"2.5");
   EXPECT_EQ(masked[0].data, u"FilesPanel_UI");
-  EXPECT_TRUE(getController().flags().isPanelMasked.load());
+  EXPECT_TRUE(controller.flags().isPanelMasked.load());
   EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
   EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
+  EXPECT_TRUE(host.hasLogContaining(u"initLocalization done"));
+
+  // The two container clients speak for this instance, each to its own container applet.
+  host.clear();
+  ASSERT_NE(controller.containerClient(), nullptr);
+  ASSERT_NE(controller.nativeContainerClient(), nullptr);
+  host.reply(u"K7Container_BL", u"HideStatusBar", u"true");
+  EXPECT_TRUE(controller.containerClient()->hideStatusBar());
+  EXPECT_FALSE(controller.nativeContainerClient()->showReLaunchDialog());
+  auto sent = host.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& m : sent) {
+    EXPECT_EQ(m.kind, u"Applet");
+    EXPECT_EQ(m.targetVersion, u"1.0");
+    EXPECT_EQ(m.sourceId, u"FilesPanel_BL");
+    EXPECT_EQ(m.sourceVersion, u"1.0");
+    EXPECT_EQ(m.sourceInstanceId, u"instance-7");
+    EXPECT_EQ(m.data, u"<container/>");
+  }
+  EXPECT_EQ(sent[0].targetId, u"K7Container_BL");
+  EXPECT_EQ(sent[1].targetId, u"K7Container_UINative");
+  EXPECT_EQ(sent[1].name, u"ShowReLaunchDialog");
+}
+
+// A localization extension that is missing or answers garbage leaves every text empty, and the
+// panel still initializes and asks the container whether it is masked.
+struct BadLocalization {
+  const char* name;
+  std::optional<std::u16string> reply;
+};
+
+class ControllerInitializationWithBadLocalization
+    : public ::testing::TestWithParam<BadLocalization> {};
+
+TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
+  RecordingHost host;
+  const BadLocalization& c = GetParam();
+  host.setResponder([&c](const testing::RecordedMessage& m) -> std::optional<std::u16string> {
+    if (m.name != u"LocalizeData") return std::nullopt;
+    return c.reply;
+  });
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  EXPECT_EQ(foldedNames(host), (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg",
+                                                            u"LocalizeData", u"IsPanelMasked"}));
+  // Nothing was cached, so every text of the main list was asked for on its own.
+  EXPECT_EQ(host.sentNamed(u"LocalizeData").size(), 1 + kMainTextCount);
+  FilesPanelBLMessageProcessor& controller = getController();
+  for (const TextKeyInfo& row : kMainTextKeys) {
+    SCOPED_TRACE(RecordingHost::utf8(row.key));
+    EXPECT_EQ(controller.text(row.id), u"");
+  }
+  EXPECT_EQ(controller.publicCloudName(), u"");
+  EXPECT_NE(controller.containerClient(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ControllerInitializationWithBadLocalization,
+    ::testing::Values(BadLocalization{"Missing", std::nullopt}, BadLocalization{"Empty", u""},
+                      BadLocalization{"NotXml", u"<localizedData><data toLocalize="},
+                      BadLocalization{"OtherRoot", u"<answers><item>Files</item></answers>"},
+                      BadLocalization{"DataWithoutKey", u"<x><data>no key</data></x>"}),
+    [](const ::testing::TestParamInfo<BadLocalization>& info) { return info.param.name; });
+
+using ControllerLocalConfig = ControllerTest;
+
+TEST_F(ControllerLocalConfig, CreatedAndLoadedOnFirstUseOnly) {
+  testing::TempHome home;
+  std::filesystem::path file = home.path() / "local-config.xml";
+  std::ofstream(file)
+      << R"(<K7Config><config><namespace name="hubc.panel.files">)"
+         R"(<entry name="UpgradeStorageUrl">https://u.example/a?b=1&amp;c=2</entry>)"
+         R"(</namespace></config></K7Config>)";
+  host.reply(u"K7Prefs_CoreExt", u"GetLocalConfigXmlPath",
+             u"<k7prefs><output>" + home.u16(file.filename()) + u"</output></k7prefs>");
+  // Two first uses at once: each sees the loaded configuration and one client remains.
+  std::vector<LocalConfigClient*> clients(2);
+  std::vector<std::u16string> values(2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    threads.emplace_back([&, i] {
+      clients[i] = &controller().localConfigClient();
+      values[i] = clients[i]->getConfigValue(u"hubc.panel.files", u"UpgradeStorageUrl");
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& value : values) EXPECT_EQ(value, u"https://u.example/a?b=1&amp;c=2");
+  EXPECT_EQ(clients[0], clients[1]);
+  const size_t asked = host.sentNamed(u"GetLocalConfigXmlPath").size();
+  EXPECT_GE(asked, 1u);
+  EXPECT_LE(asked, 2u);
+  auto request = host.sentNamed(u"GetLocalConfigXmlPath")[0];
+  EXPECT_EQ(request.sourceVersion, u"2.5");
+  EXPECT_EQ(request.sourceInstanceId, u"instance-1");
+
+  host.clear();
+  EXPECT_EQ(&controller().localConfigClient(), clients[0]);
+  EXPECT_TRUE(host.sent().empty());
 }
 
 using ControllerMessageTable = ControllerTest;
