@@ -20,6 +20,7 @@
 #include "controller/panel_flags.h"
 #include "controller/panel_preferences.h"
 #include "foundation/mutex.h"
+#include "foundation/oobe_events.h"
 #include "host/analytics_event.h"
 #include "host/container_client.h"
 #include "host/local_config_client.h"
@@ -79,6 +80,14 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   StateManager& stateManager() { return stateManager_; }
   StatusIntake& statusIntake() { return statusIntake_; }
   StatusProcessor& statusProcessor() { return statusProcessor_; }
+  // The event the authorization handler waits on until sign-in completes. Whoever waits holds a
+  // share of it, so destroying it (at sign-out) only drops the controller's handle and never
+  // frees an event under a waiting thread. Create answers the existing event when there is one,
+  // and null when none can be created.
+  std::shared_ptr<OOBE_Event_t> createSignInCompleteEvent();
+  std::shared_ptr<OOBE_Event_t> signInCompleteEvent() const;
+  void destroySignInCompleteEvent();
+
   std::set<std::u16string> uiInstances() const;
   std::u16string observerId() const;
 
@@ -138,6 +147,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   struct Session {
     std::set<std::u16string> uiInstances;
     std::u16string observerId;
+    std::shared_ptr<OOBE_Event_t> signInCompleteEvent;
   };
   mutable Mutex sessionMutex_;
   Session session_ GUARDED_BY(sessionMutex_);

@@ -16,9 +16,37 @@ HandlerResult FilesPanelBLMessageProcessor::onSignedOut(HandlerResult result, co
     session_.uiInstances.clear();
   }
   flags_.isPanelHidden.store(false);
+  destroySignInCompleteEvent();
   flags_.isSignInCompleteReceived.store(false);
   result.status = kStatusSuccess;
   return result;
+}
+
+std::shared_ptr<OOBE_Event_t> FilesPanelBLMessageProcessor::createSignInCompleteEvent() {
+  {
+    MutexLock lock(sessionMutex_);
+    if (session_.signInCompleteEvent) return session_.signInCompleteEvent;
+  }
+  // Created outside the lock: a failure logs through the host.
+  std::shared_ptr<OOBE_Event_t> created(CreateEvnt(), [](OOBE_Event_t* event) {
+    if (event != nullptr) DestroyEvent(event);
+  });
+  if (!created) return nullptr;
+  MutexLock lock(sessionMutex_);
+  if (!session_.signInCompleteEvent) session_.signInCompleteEvent = std::move(created);
+  return session_.signInCompleteEvent;
+}
+
+std::shared_ptr<OOBE_Event_t> FilesPanelBLMessageProcessor::signInCompleteEvent() const {
+  MutexLock lock(sessionMutex_);
+  return session_.signInCompleteEvent;
+}
+
+void FilesPanelBLMessageProcessor::destroySignInCompleteEvent() {
+  std::shared_ptr<OOBE_Event_t> dropped;
+  MutexLock lock(sessionMutex_);
+  dropped.swap(session_.signInCompleteEvent);
+  // `dropped` goes after the lock, so the last share is freed outside it.
 }
 
 HandlerResult FilesPanelBLMessageProcessor::onDriftwellTerminated(HandlerResult result,

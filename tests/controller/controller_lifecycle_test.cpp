@@ -1,4 +1,5 @@
 // The controller's initialization, message table, shared operations and its own handlers.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -225,6 +226,26 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   EXPECT_TRUE(controller().fileOperations().pending(u"c").empty());
   EXPECT_EQ(controller().cloudModel().cloudJobState(u"c"), 0);
   EXPECT_TRUE(controller().uiInstances().empty());
+}
+
+TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHoldsIt) {
+  ScopedClockScale fast(0.001);  // the 20-second bound lasts 20 ms
+  std::shared_ptr<OOBE_Event_t> event = controller().createSignInCompleteEvent();
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(controller().createSignInCompleteEvent(), event);  // one event at a time
+  std::atomic<int> result{-1};
+  std::thread waiter(
+      [&result, held = controller().signInCompleteEvent()] { result = WaitforEvent(held.get()); });
+  event.reset();
+  EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
+  EXPECT_EQ(controller().signInCompleteEvent(), nullptr);
+  waiter.join();
+  EXPECT_EQ(result.load(), kEventTimedOut);
+  // The next sign-in gets an event of its own.
+  std::shared_ptr<OOBE_Event_t> fresh = controller().createSignInCompleteEvent();
+  ASSERT_NE(fresh, nullptr);
+  SetEvnt(fresh.get());
+  EXPECT_EQ(WaitforEvent(fresh.get()), kEventSignalled);
 }
 
 using ControllerSharedOperations = ControllerTest;
