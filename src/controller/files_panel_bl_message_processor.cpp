@@ -58,8 +58,19 @@ int32_t FilesPanelBLMessageProcessor::initializeApplet(const char16_t* commandLi
   nativeContainerClient_ = ContainerClient::forNativeContainer(hostCallbacks(), appletInstanceId());
   // 6. A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization_.initLocalization();
-  // 7.-8. The local store and the folder manager join here as their subsystems are built; until
-  // then the panel runs without them.
+  // 7. Without a usable store the panel still runs; each record operation then fails on its own.
+  fileSyncDataManager_ = std::make_unique<FileSyncDataManager>(
+      hostCallbacks()->log(), [this](const std::u16string& eventName,
+                                     const std::map<std::u16string, std::u16string>& parameters) {
+        AnalyticsEvent event;
+        event.eventCode = eventName;
+        event.parameters.assign(parameters.begin(), parameters.end());
+        sendAnalyticsEvent(event);
+      });
+  if (!fileSyncDataManager_->initDatabase()) {
+    log(kLogError, kTag, u"There is some error in initialising the database");
+  }
+  // 8. The folder manager joins here once its subsystem is built.
   // 9.
   checkIsFilesPanelMaskedFromServiceConfig();
   // 10.

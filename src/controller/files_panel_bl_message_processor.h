@@ -27,6 +27,7 @@
 #include "localization/panel_localization.h"
 #include "plugin/command_center_sender.h"
 #include "plugin/process_message_manager.h"
+#include "store/file_sync_data_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/panel_locks.h"
@@ -91,6 +92,8 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   std::set<std::u16string> uiInstances() const;
   std::u16string observerId() const;
 
+  // The local store; null before initialization, unready when filesync.db could not be opened.
+  FileSyncDataManager* fileSyncDataManager() const { return fileSyncDataManager_.get(); }
   // The two container clients exist from initialization on (null before).
   ContainerClient* containerClient() const { return containerClient_.get(); }
   ContainerClient* nativeContainerClient() const { return nativeContainerClient_.get(); }
@@ -109,6 +112,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
 
   // Handler groups (each defined in the file of its group).
   HandlerResult onSignedOut(HandlerResult result, const Message& message);
+  HandlerResult onShuttingDown(HandlerResult result, const Message& message);
   HandlerResult onDriftwellTerminated(HandlerResult result, const std::u16string& data);
   HandlerResult onCanSelfUpdate(HandlerResult result, const std::u16string& data);
   HandlerResult onIsPrivateCloudAvailable(HandlerResult result, const std::u16string& data);
@@ -138,6 +142,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   std::unique_ptr<CommandCenterSender> commandSender_;
   std::unique_ptr<ContainerClient> containerClient_;
   std::unique_ptr<ContainerClient> nativeContainerClient_;
+  std::unique_ptr<FileSyncDataManager> fileSyncDataManager_;
 
   // Loading sends to the host, so it runs outside this lock; the first client stored wins.
   Mutex localConfigMutex_;

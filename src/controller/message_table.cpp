@@ -47,6 +47,7 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
 
   // Whole-record messages of the container and the UI.
   message(u"SignedOut", &C::onSignedOut);
+  message(u"ShuttingDown", &C::onShuttingDown);
 
   // Data messages of the container and the UI.
   data(u"MoveSyncFolderClickedCancel", &C::onFolderMoveDeclined);

@@ -1,4 +1,4 @@
-// Sign-out and the sync engine's process coming and going.
+// Sign-out, shutdown and the sync engine's process coming and going.
 #include "controller/files_panel_bl_message_processor.h"
 
 namespace filespanel {
@@ -18,6 +18,14 @@ HandlerResult FilesPanelBLMessageProcessor::onSignedOut(HandlerResult result, co
   flags_.isPanelHidden.store(false);
   destroySignInCompleteEvent();
   flags_.isSignInCompleteReceived.store(false);
+  result.status = kStatusSuccess;
+  return result;
+}
+
+HandlerResult FilesPanelBLMessageProcessor::onShuttingDown(HandlerResult result, const Message&) {
+  flags_.isShuttingDown.store(true);
+  // Commits what is open, then closes filesync.db.
+  if (fileSyncDataManager_) fileSyncDataManager_->closeDatabase();
   result.status = kStatusSuccess;
   return result;
 }

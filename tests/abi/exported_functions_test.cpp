@@ -6,6 +6,7 @@
 
 #include "filespanel/plugin.h"
 #include "recording_host.h"
+#include "temp_home.h"
 
 namespace filespanel {
 namespace {
@@ -33,10 +34,15 @@ TEST(ExportedFunctionsTest, RecordsWithANullTextAreInvalidArguments) {
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(std::u16string(processMessage(nullptr, nullptr)), u"InvalidArguments");
 
-  const char16_t* HostMessage::*fields[] = {
-      &HostMessage::kind,     &HostMessage::targetId,      &HostMessage::targetVersion,
-      &HostMessage::targetInstanceId, &HostMessage::sourceId, &HostMessage::sourceVersion,
-      &HostMessage::sourceInstanceId, &HostMessage::name,     &HostMessage::data};
+  const char16_t* HostMessage::*fields[] = {&HostMessage::kind,
+                                            &HostMessage::targetId,
+                                            &HostMessage::targetVersion,
+                                            &HostMessage::targetInstanceId,
+                                            &HostMessage::sourceId,
+                                            &HostMessage::sourceVersion,
+                                            &HostMessage::sourceInstanceId,
+                                            &HostMessage::name,
+                                            &HostMessage::data};
   for (auto field : fields) {
     HostMessage record = validRecord(u"X", u"");
     record.*field = nullptr;
@@ -52,6 +58,7 @@ TEST(ExportedFunctionsTest, RecordsWithANullTextAreInvalidArguments) {
 }
 
 TEST(ExportedFunctionsTest, InitializeLogsSubscribesAndReleasesTheHostsReply) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   host.reply(u"", u"HUBC.CmdCntr.registerMsg", u"ok", /*withRelease=*/true);
   HostInterface table = host.table();
@@ -75,6 +82,7 @@ TEST(ExportedFunctionsTest, InitializeLogsSubscribesAndReleasesTheHostsReply) {
 }
 
 TEST(ExportedFunctionsTest, UnknownAndHostileMessagesGetAnEmptyReply) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   HostInterface table = host.table();
   std::u16string line = testing::commandLine();
@@ -83,8 +91,8 @@ TEST(ExportedFunctionsTest, UnknownAndHostileMessagesGetAnEmptyReply) {
   std::u16string huge(10 * 1024 * 1024, u'<');
   std::u16string deep;
   for (int i = 0; i < 100000; ++i) deep += u"<a>";
-  const std::u16string names[] = {u"NoSuchMessage", u"sync.out.notify.job.fileprogress",
-                                  u"init", std::u16string(1, char16_t(0xD800)) + u"broken", u""};
+  const std::u16string names[] = {u"NoSuchMessage", u"sync.out.notify.job.fileprogress", u"init",
+                                  std::u16string(1, char16_t(0xD800)) + u"broken", u""};
   for (const auto& name : names) {
     for (const std::u16string* data : {&huge, &deep}) {
       HostMessage record = validRecord(name.c_str(), data->c_str());
@@ -107,6 +115,7 @@ TEST(ExportedFunctionsTest, BeforeInitializeMessagesReachTheControllerSilently) 
 }
 
 TEST(ExportedFunctionsTest, AHostWithoutCallbacksIsNotAnError) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   HostInterface table = host.table(/*withSend=*/false, /*withLog=*/false);
   std::u16string line = testing::commandLine();
@@ -118,6 +127,7 @@ TEST(ExportedFunctionsTest, AHostWithoutCallbacksIsNotAnError) {
 }
 
 TEST(ExportedFunctionsConcurrencyTest, DeliveriesFromManyThreads) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   HostInterface table = host.table();
   std::u16string line = testing::commandLine();

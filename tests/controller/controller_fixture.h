@@ -15,6 +15,7 @@
 #include "foundation/xml_parser.h"
 #include "payload_outline.h"
 #include "recording_host.h"
+#include "temp_home.h"
 
 namespace filespanel {
 
@@ -82,6 +83,7 @@ class ControllerTest : public ::testing::Test {
     controller().flags().isDriftwellLaunched = true;
   }
 
+  testing::TempHome home;  // filesync.db goes below it
   testing::RecordingHost host;
   HostInterface table_{};
 };

@@ -31,6 +31,7 @@ size_t singleKeyCount() {
 }
 
 TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsMasked) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   host.setResponder(&answerLocalizeData);
   host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
@@ -61,6 +62,10 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
   EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
   EXPECT_TRUE(host.hasLogContaining(u"initLocalization done"));
+  ASSERT_NE(controller.fileSyncDataManager(), nullptr);
+  EXPECT_TRUE(controller.fileSyncDataManager()->isReady());
+  EXPECT_TRUE(std::filesystem::is_regular_file(home.dataHome() / "Quorvin/OOBE/filesync.db"));
+  EXPECT_FALSE(host.hasLogContaining(u"There is some error in initialising the database"));
 
   // The two container clients speak for this instance, each to its own container applet.
   host.clear();
@@ -84,6 +89,42 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_EQ(sent[1].name, u"ShowReLaunchDialog");
 }
 
+TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoesOn) {
+  testing::TempHome home;
+  // The folder that should hold filesync.db is a file, so the store can be neither opened nor
+  // created.
+  std::ofstream(home.dataHome() / "Quorvin") << "not a folder";
+  RecordingHost host;
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  FilesPanelBLMessageProcessor& controller = getController();
+  ASSERT_NE(controller.fileSyncDataManager(), nullptr);
+  EXPECT_FALSE(controller.fileSyncDataManager()->isReady());
+  bool logged = false;
+  for (const auto& entry : host.logs()) {
+    if (entry.line == u"There is some error in initialising the database") {
+      logged = entry.level == kLogError;
+    }
+  }
+  EXPECT_TRUE(logged);
+  // The store's attempt to recreate the file is reported through the panel's analytics event.
+  auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
+  ASSERT_FALSE(events.empty());
+  auto event = testing::parsePayload(events[0].data);
+  ASSERT_GE(event.rows.size(), 3u);
+  EXPECT_EQ(event.rows[0],
+            (std::pair<std::u16string, std::u16string>{u"eventCode", u"HUBC_FILES_SYNC_ERROR"}));
+  EXPECT_EQ(event.rows[2].first, u"eventParamData/eventParam");
+  EXPECT_TRUE(event.rows[2].second.starts_with(u"SQLITE_"));
+  EXPECT_EQ(host.sentNamed(u"IsPanelMasked").size(), 1u);
+  std::u16string path;
+  EXPECT_FALSE(controller.fileSyncDataManager()->getSyncFolderPathForCurrentUser(path));
+  // Shutting down without a store is still a clean answer.
+  EXPECT_EQ(host.deliver(u"ShuttingDown", u"").text, u"Success");
+  EXPECT_TRUE(controller.flags().isShuttingDown.load());
+}
+
 // A localization extension that is missing or answers garbage leaves every text empty, and the
 // panel still initializes and asks the container whether it is masked.
 struct BadLocalization {
@@ -95,6 +136,7 @@ class ControllerInitializationWithBadLocalization
     : public ::testing::TestWithParam<BadLocalization> {};
 
 TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   const BadLocalization& c = GetParam();
   host.setResponder([&c](const testing::RecordedMessage& m) -> std::optional<std::u16string> {
@@ -174,8 +216,11 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
     EXPECT_TRUE(findDataHandler(name).has_value());
     EXPECT_FALSE(findMessageHandler(name).has_value());
   }
-  EXPECT_TRUE(findMessageHandler(u"SignedOut").has_value());
-  EXPECT_FALSE(findDataHandler(u"SignedOut").has_value());
+  for (const std::u16string name : {u"SignedOut", u"ShuttingDown"}) {
+    SCOPED_TRACE(RecordingHost::utf8(name));
+    EXPECT_TRUE(findMessageHandler(name).has_value());
+    EXPECT_FALSE(findDataHandler(name).has_value());
+  }
   // Handlers whose work belongs to parts not built yet are not registered at all.
   for (const std::u16string name : {u"Init", u"OnUIQuit", u"hubc.app.GetActiveCloudRequest",
                                     u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
@@ -246,6 +291,27 @@ TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHolds
   ASSERT_NE(fresh, nullptr);
   SetEvnt(fresh.get());
   EXPECT_EQ(WaitforEvent(fresh.get()), kEventSignalled);
+}
+
+TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
+  FileSyncDataManager* store = controller().fileSyncDataManager();
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(store->isReady());
+  store->setCurrentUser(u"me@example.com", u"user-1", u"type-1");
+  ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"cloud-1", u"Cloud", u"b1", u"on"));
+  ASSERT_TRUE(store->setSyncStatusForCloudId(u"cloud-1", u"paused"));
+  EXPECT_EQ(host.deliver(u"ShuttingDown", u"ignored").text, u"Success");
+  EXPECT_TRUE(controller().flags().isShuttingDown.load());
+  EXPECT_FALSE(store->isReady());
+  std::u16string status;
+  EXPECT_FALSE(store->getSyncStatusForCloudId(u"cloud-1", status));
+  // What was written before the shutdown is in the file.
+  FileSyncDataManager reopened;
+  ASSERT_TRUE(reopened.initDatabase());
+  reopened.setCurrentUser(u"me@example.com", u"user-1", u"type-1");
+  ASSERT_TRUE(reopened.getSyncStatusForCloudId(u"cloud-1", status));
+  EXPECT_EQ(status, u"paused");
+  reopened.closeDatabase();
 }
 
 using ControllerSharedOperations = ControllerTest;

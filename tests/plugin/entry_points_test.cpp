@@ -9,6 +9,7 @@
 #include "plugin/instance_registry.h"
 #include "plugin/process_message_manager.h"
 #include "recording_host.h"
+#include "temp_home.h"
 
 namespace filespanel {
 namespace {
@@ -22,6 +23,7 @@ class EntryPointsTest : public ::testing::Test {
     std::u16string line = testing::commandLine();
     ASSERT_EQ(initialize(line.c_str(), &table), 1);
   }
+  testing::TempHome home_;  // filesync.db goes below it
   RecordingHost host_;
 };
 
@@ -32,16 +34,16 @@ HandlerResult answer(HandlerResult r, const std::u16string& text, const char16_t
 }
 
 TEST_F(EntryPointsTest, TheHandlerResultBecomesTheReply) {
-  registerDataHandler(u"StatusAndText", [](ProcessMessageManager&, HandlerResult r,
-                                           const std::u16string&) {
-    return answer(r, u"ignored", kStatusSuccess);
-  });
-  registerDataHandler(u"Nothing", [](ProcessMessageManager&, HandlerResult r,
-                                     const std::u16string&) { return r; });
-  registerDataHandler(u"Text", [](ProcessMessageManager&, HandlerResult r,
-                                  const std::u16string& data) {
-    return answer(r, u"echo:" + data, nullptr);
-  });
+  registerDataHandler(u"StatusAndText",
+                      [](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
+                        return answer(r, u"ignored", kStatusSuccess);
+                      });
+  registerDataHandler(
+      u"Nothing", [](ProcessMessageManager&, HandlerResult r, const std::u16string&) { return r; });
+  registerDataHandler(u"Text",
+                      [](ProcessMessageManager&, HandlerResult r, const std::u16string& data) {
+                        return answer(r, u"echo:" + data, nullptr);
+                      });
 
   std::u16string data = u"x";
   HostMessage record{};
@@ -74,10 +76,10 @@ TEST_F(EntryPointsTest, TheHandlerResultBecomesTheReply) {
 }
 
 TEST_F(EntryPointsTest, ExceptionsFromAHandlerStopAtTheBoundary) {
-  registerDataHandler(u"Throws", [](ProcessMessageManager&, HandlerResult,
-                                    const std::u16string&) -> HandlerResult {
-    throw std::runtime_error("boom");
-  });
+  registerDataHandler(
+      u"Throws", [](ProcessMessageManager&, HandlerResult, const std::u16string&) -> HandlerResult {
+        throw std::runtime_error("boom");
+      });
   testing::DeliveryReply reply = host_.deliver(u"Throws", u"");
   EXPECT_EQ(reply.text, u"Failure");
   EXPECT_FALSE(reply.released);
@@ -114,20 +116,20 @@ TEST_F(EntryPointsTest, TheInstanceRegistryRoutesAndFinalizeEmptiesIt) {
 }
 
 TEST(EntryPointsConcurrencyTest, ManyThreadsAndReentrantSendsDispatchSafely) {
+  testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
   HostInterface table = host.table();
   std::u16string line = testing::commandLine();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
 
   std::atomic<int> handled{0}, nested{0};
-  registerDataHandler(u"Work", [&](ProcessMessageManager& m, HandlerResult r,
-                                   const std::u16string& data) {
-    ++handled;
-    m.sendToApplet(u"Peer", u"1.0", u"Ping", data);  // the host answers by delivering "Echo"
-    return answer(r, data, nullptr);
-  });
-  registerDataHandler(u"Echo", [&](ProcessMessageManager&, HandlerResult r,
-                                   const std::u16string&) {
+  registerDataHandler(
+      u"Work", [&](ProcessMessageManager& m, HandlerResult r, const std::u16string& data) {
+        ++handled;
+        m.sendToApplet(u"Peer", u"1.0", u"Ping", data);  // the host answers by delivering "Echo"
+        return answer(r, data, nullptr);
+      });
+  registerDataHandler(u"Echo", [&](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
     ++nested;
     r.status = kStatusSuccess;
     return r;

@@ -18,8 +18,8 @@ class ProcessMessageManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HostInterface table = host_.table();
-    std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5", u"inst-9", u"/apps/fp",
-                                               u"1");
+    std::u16string line =
+        testing::commandLine(u"FilesPanel_BL", u"2.5", u"inst-9", u"/apps/fp", u"1");
     ASSERT_EQ(manager_.initializeApplet(line.c_str(), &table), 1);
   }
   void TearDown() override { clearHandlerRegistry(); }
@@ -61,23 +61,23 @@ TEST(ProcessMessageManagerCommandLineTest, OnlyTheTextOneMeansHighDpi) {
 
 TEST_F(ProcessMessageManagerTest, DataHandlersWinOverMessageHandlersAndNamesMatchExactly) {
   int dataRuns = 0, messageRuns = 0;
-  registerDataHandler(u"Both", [&](ProcessMessageManager&, HandlerResult r,
-                                   const std::u16string& data) {
-    ++dataRuns;
-    r.text = u"data:" + data;
-    return r;
-  });
+  registerDataHandler(u"Both",
+                      [&](ProcessMessageManager&, HandlerResult r, const std::u16string& data) {
+                        ++dataRuns;
+                        r.text = u"data:" + data;
+                        return r;
+                      });
   registerMessageHandler(u"Both", [&](ProcessMessageManager&, HandlerResult r, const Message&) {
     ++messageRuns;
     return r;
   });
-  registerMessageHandler(u"Whole", [&](ProcessMessageManager& receiver, HandlerResult r,
-                                       const Message& m) {
-    EXPECT_EQ(&receiver, &manager_);
-    r.text = m.name;
-    r.status = kStatusSuccess;
-    return r;
-  });
+  registerMessageHandler(u"Whole",
+                         [&](ProcessMessageManager& receiver, HandlerResult r, const Message& m) {
+                           EXPECT_EQ(&receiver, &manager_);
+                           r.text = m.name;
+                           r.status = kStatusSuccess;
+                           return r;
+                         });
 
   EXPECT_EQ(dispatch(u"Both", u"x").text, u"data:x");
   EXPECT_EQ(dataRuns, 1);
@@ -122,12 +122,11 @@ TEST_F(ProcessMessageManagerTest, EachSendSetsItsKindTargetAndFlag) {
       {"core", [&] { manager_.sendToCore(u"n", u"d"); }, u"Core", u"", u"", 0},
       {"core flagged", [&] { manager_.sendToCoreFlagged(u"n", u"d"); }, u"Core", u"", u"", 1},
       {"container", [&] { manager_.sendToContainer(u"n", u"d"); }, u"Container", u"", u"", 0},
-      {"container flagged", [&] { manager_.sendToContainerFlagged(u"n", u"d"); }, u"Container",
-       u"", u"", 1},
-      {"applet", [&] { manager_.sendToApplet(u"T", u"3", u"n", u"d"); }, u"Applet", u"T", u"3",
-       0},
-      {"applet flagged", [&] { manager_.sendToAppletFlagged(u"T", u"3", u"n", u"d"); },
-       u"Applet", u"T", u"3", 1},
+      {"container flagged", [&] { manager_.sendToContainerFlagged(u"n", u"d"); }, u"Container", u"",
+       u"", 1},
+      {"applet", [&] { manager_.sendToApplet(u"T", u"3", u"n", u"d"); }, u"Applet", u"T", u"3", 0},
+      {"applet flagged", [&] { manager_.sendToAppletFlagged(u"T", u"3", u"n", u"d"); }, u"Applet",
+       u"T", u"3", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -230,8 +229,8 @@ TEST_F(ProcessMessageManagerTest, CommandCenterSenderAddressesAndRefusesEmptyNam
   EXPECT_TRUE(sender.sendCommand(u"reply", u"", u"Product", u"9", u"pi"));
   auto sent = host_.sent();
   ASSERT_EQ(sent.size(), 3u);
-  const std::u16string targets[][3] = {{u"DRFW", u"", u""}, {u"Broadcast", u"", u""},
-                                       {u"Product", u"9", u"pi"}};
+  const std::u16string targets[][3] = {
+      {u"DRFW", u"", u""}, {u"Broadcast", u"", u""}, {u"Product", u"9", u"pi"}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(sent[i].kind, u"CmdCtr");
     EXPECT_EQ(sent[i].flag1, 1);
