@@ -1,6 +1,7 @@
 #include "controller/files_panel_bl_message_processor.h"
 
 #include "controller/controller_cloud_ports.h"
+#include "controller/unbound_sync_link_ports.h"
 #include "plugin/controller_access.h"
 #include "plugin/subscription.h"
 
@@ -34,7 +35,12 @@ FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor()
                  const std::u16string& message) {
             statusProcessor_.process(cloudId, major, minor, message);
           }),
-      localization_(*this) {}
+      localization_(*this),
+      jobManager_(hostCallbacks(), flags_.isDriftwellAuthorized,
+                  [this](const std::u16string& cloudId) {
+                    showFolderCreationFailedFromJobManager(cloudId);
+                  }),
+      syncLinkPorts_(std::make_shared<UnboundSyncLinkPorts>(hostCallbacks())) {}
 
 FilesPanelBLMessageProcessor::~FilesPanelBLMessageProcessor() = default;
 
@@ -53,6 +59,7 @@ int32_t FilesPanelBLMessageProcessor::initializeApplet(const char16_t* commandLi
   commandSender_ = std::make_unique<CommandCenterSender>(hostCallbacks(), appletId(),
                                                          appletVersion(), appletInstanceId());
   subscribeAtCommandCentre(*commandSender_);
+  jobManager_.setSender(commandSender_.get());
   // 5.
   containerClient_ = ContainerClient::forContainer(hostCallbacks(), appletInstanceId());
   nativeContainerClient_ = ContainerClient::forNativeContainer(hostCallbacks(), appletInstanceId());
@@ -114,6 +121,17 @@ void FilesPanelBLMessageProcessor::setFileOperationsNotification(
     FileOperationsNotification notification) {
   MutexLock lock(slotsMutex_);
   fileOperationsNotification_ = std::move(notification);
+}
+
+void FilesPanelBLMessageProcessor::setSyncLinkPorts(std::shared_ptr<SyncLinkPorts> ports) {
+  if (!ports) ports = std::make_shared<UnboundSyncLinkPorts>(hostCallbacks());
+  MutexLock lock(slotsMutex_);
+  syncLinkPorts_ = std::move(ports);
+}
+
+std::shared_ptr<SyncLinkPorts> FilesPanelBLMessageProcessor::syncLinkPorts() const {
+  MutexLock lock(slotsMutex_);
+  return syncLinkPorts_;
 }
 
 void FilesPanelBLMessageProcessor::runViewStateUpdate(int32_t state, const std::u16string& message,

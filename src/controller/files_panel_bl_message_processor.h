@@ -10,6 +10,7 @@
 // while it sends, so a host that re-enters processMessage from inside a send cannot deadlock.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 #include "cloud/cloud_model.h"
 #include "controller/panel_flags.h"
 #include "controller/panel_preferences.h"
+#include "controller/sync_link_ports.h"
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
 #include "host/analytics_event.h"
@@ -30,10 +32,12 @@
 #include "store/file_sync_data_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/file_operation_ledger.h"
+#include "sync/job_manager.h"
 #include "sync/panel_locks.h"
 #include "sync/state_manager.h"
 #include "sync/status_intake.h"
 #include "sync/status_processor.h"
+#include "sync/sync_job_records.h"
 
 namespace filespanel {
 
@@ -67,6 +71,38 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   std::u16string publicCloudName() const;
   // Puts every cloud's sync records back to their initial state and empties the status intake.
   void resetSyncBookkeeping();
+
+  // Job operations (job_operations.cpp). A trigger names where a user's action came from
+  // ("Files", "StatusBar", ...); an empty one marks the panel's own bookkeeping, which stores no
+  // preference and sends no analytics event.
+  bool startJobCreation(const std::u16string& cloudId, bool syncOn,
+                        const std::u16string& requestId);
+  void applyStoredSyncState(const std::u16string& cloudId);
+  void destroyAllJobs(const std::u16string& cloudId);
+  bool stopAllJobs(bool forget);
+  void recreateJobs();
+  bool turnSyncOn(bool isResume, const std::u16string& triggeredFrom, const std::u16string& cloudId,
+                  bool openFolderAfterwards);
+  void turnSyncOff(bool isPause, const std::u16string& triggeredFrom, const std::u16string& cloudId,
+                   bool forgetJob);
+  void requestQuota(const std::u16string& cloudId);
+  void refreshQuota(bool askPreferences, const std::u16string& cloudId);
+  void syncErrorDialogAction(const std::u16string& cloudId, const std::u16string& reason,
+                             const std::u16string& errorType, const std::u16string& action);
+  // Tells the UI when the cloud is the active one, keeps the value and stores it.
+  void setSyncPreference(const std::u16string& cloudId, const std::u16string& value);
+  // The requests the controller builds itself (no job header, no authorization wait).
+  void registerObserver();
+  void destroyObserver();
+  void requestEnginePreferences();
+  void sendEnginePreferences();
+
+  JobManager& jobManager() { return jobManager_; }
+  SyncJobRecords& jobs() { return jobs_; }
+  // The subsystems behind the ports are bound here; until then UnboundSyncLinkPorts answers.
+  void setSyncLinkPorts(std::shared_ptr<SyncLinkPorts> ports);
+  std::shared_ptr<SyncLinkPorts> syncLinkPorts() const;
+  int32_t remotePathConflictRetries() const { return remotePathConflictRetries_.load(); }
 
   // Where the view subsystem plugs in; until it does, a processed status updates only the model.
   void setViewStateUpdate(ViewStateUpdate update);
@@ -120,6 +156,11 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   HandlerResult onErrorCustomerSupportClicked(HandlerResult result, const std::u16string& data);
   HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
 
+  void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
+  void restoreMissingFolder(const std::u16string& cloudId);
+  void restoreAfterCreationFailure(const std::u16string& cloudId);
+  void showFolderCreationFailedFromJobManager(const std::u16string& cloudId);
+
   void runViewStateUpdate(int32_t state, const std::u16string& message,
                           const std::u16string& cloudId);
   void runFileOperationsNotification(const std::u16string& cloudId,
@@ -136,6 +177,10 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   StatusProcessor statusProcessor_;
   StatusIntake statusIntake_;
   PanelLocalization localization_;
+  SyncJobRecords jobs_;
+  JobManager jobManager_;
+  // Create retries after "remote_path_conflict"; only a successful create resets it.
+  std::atomic<int32_t> remotePathConflictRetries_{0};
 
   // Created by initializeApplet() before any handler can run.
   std::unique_ptr<CommandCenterSender> trayNotificationSender_;
@@ -160,6 +205,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   mutable Mutex slotsMutex_;
   ViewStateUpdate viewStateUpdate_ GUARDED_BY(slotsMutex_);
   FileOperationsNotification fileOperationsNotification_ GUARDED_BY(slotsMutex_);
+  std::shared_ptr<SyncLinkPorts> syncLinkPorts_ GUARDED_BY(slotsMutex_);
 };
 
 // The controller itself, for the subsystems that need more than the frame's view of it.

@@ -30,6 +30,12 @@ struct PanelFlags {
   std::atomic<bool> isShuttingDown{false};
   std::atomic<bool> canSelfUpdate{true};
   std::atomic<bool> isReenablingConnectivityJobs{false};
+  // The sync engine has granted authorization; job requests wait for it.
+  std::atomic<bool> isDriftwellAuthorized{false};
+  // Set by "OnUIQuit": a status response reporting stopped/connectivity then notifies as usual.
+  std::atomic<bool> notifyOfflineAfterUIQuit{false};
+  // The first authorization grant of the sign-in has been handled.
+  std::atomic<bool> isAuthGrantProcessed{false};
 };
 
 }  // namespace filespanel

@@ -17,6 +17,12 @@ void PanelPreferences::setCloudPreference(const std::u16string& cloudId,
   cloudPreferences_[cloudId] = std::move(preference);
 }
 
+void PanelPreferences::setSyncPreference(const std::u16string& cloudId,
+                                         const std::u16string& value) {
+  MutexLock lock(mutex_);
+  cloudPreferences_[cloudId].syncPreference = value;
+}
+
 bool PanelPreferences::hasCloudPreference(const std::u16string& cloudId) const {
   MutexLock lock(mutex_);
   return cloudPreferences_.count(cloudId) != 0;

@@ -25,6 +25,8 @@ class PanelPreferences {
   CloudPreference cloudPreference(const std::u16string& cloudId);
   std::u16string syncPreference(const std::u16string& cloudId);
   void setCloudPreference(const std::u16string& cloudId, CloudPreference preference);
+  // Sets the sync preference alone, creating the entry; the folder location stays.
+  void setSyncPreference(const std::u16string& cloudId, const std::u16string& value);
   bool hasCloudPreference(const std::u16string& cloudId) const;
   // Puts an existing entry back to "off" with no folder; an absent cloud stays absent.
   void resetIfPresent(const std::u16string& cloudId);

@@ -1,0 +1,135 @@
+// RecordingPorts: the controller's ports to the subsystems built beside it, as a test double that
+// records every call ("name:cloud:args") and answers from settings the test makes. Thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controller/sync_link_ports.h"
+#include "recording_host.h"
+
+namespace filespanel {
+
+class RecordingPorts : public SyncLinkPorts {
+ public:
+  bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override {
+    record(u"ensureSyncFolder", cloudId);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folderFails) return false;
+    path = folderRoot + u"/" + cloudId;
+    std::error_code ignored;
+    std::filesystem::create_directories(testing::RecordingHost::utf8(path), ignored);
+    return true;
+  }
+  bool needsFolderRelocation() override {
+    record(u"needsFolderRelocation", u"");
+    return needsRelocation;
+  }
+  bool relocateSyncFolders() override {
+    record(u"relocateSyncFolders", u"");
+    return relocationSucceeds;
+  }
+  void openSyncFolder(const std::u16string& cloudId) override {
+    record(u"openSyncFolder", cloudId);
+  }
+  void showPathInSyncFolder(const std::u16string& cloudId, const std::u16string& path) override {
+    record(u"showPathInSyncFolder", cloudId, path);
+  }
+  bool readSyncStatus(const std::u16string& cloudId, std::u16string& status) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = storedStatus.find(cloudId);
+    if (it == storedStatus.end()) return false;
+    status = it->second;
+    return true;
+  }
+  void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override {
+    record(u"storeSyncStatus", cloudId, status);
+    std::lock_guard<std::mutex> lock(mutex_);
+    storedStatus[cloudId] = status;
+  }
+  bool readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = folderPaths.find(cloudId);
+    if (it == folderPaths.end()) return false;
+    path = it->second;
+    return true;
+  }
+  void setFolderIconOnline(const std::u16string& cloudId, const std::u16string& path) override {
+    record(u"setFolderIconOnline", cloudId, path);
+  }
+  void setFolderIconOffline(const std::u16string& cloudId, const std::u16string& path) override {
+    record(u"setFolderIconOffline", cloudId, path);
+  }
+  void createFavorite(const std::u16string& cloudId, const std::u16string& path) override {
+    record(u"createFavorite", cloudId, path);
+  }
+  void showFolderCreationFailedDialog(const std::u16string& cloudId, const std::u16string& reason,
+                                      const std::u16string& name,
+                                      const std::u16string& location) override {
+    record(u"showFolderCreationFailedDialog", cloudId, reason + u"," + name + u"," + location);
+  }
+  void showFolderRestoreFailedDialog(const std::u16string& cloudId, const std::u16string& reason,
+                                     const std::u16string& name,
+                                     const std::u16string& location) override {
+    record(u"showFolderRestoreFailedDialog", cloudId, reason + u"," + name + u"," + location);
+  }
+  void showFolderMissingDialog(const std::u16string& cloudId, const std::u16string& reason,
+                               const std::u16string& name,
+                               const std::u16string& location) override {
+    record(u"showFolderMissingDialog", cloudId, reason + u"," + name + u"," + location);
+  }
+  bool restoreOnMoveError(const std::u16string& cloudId, const std::u16string& cloudName) override {
+    record(u"restoreOnMoveError", cloudId, cloudName);
+    return restoreSucceeds;
+  }
+  void showMoveFailure(const std::u16string& cloudId) override {
+    record(u"showMoveFailure", cloudId);
+  }
+  void announceCloudList() override { record(u"announceCloudList", u""); }
+  void reportSyncSwitchResult(const std::u16string& cloudId, bool enable, bool succeeded) override {
+    record(u"reportSyncSwitchResult", cloudId,
+           std::u16string(enable ? u"enable" : u"disable") + (succeeded ? u",ok" : u",failed"));
+  }
+  void loadPreferences() override { record(u"loadPreferences", u""); }
+  void runSignInTasks() override { record(u"runSignInTasks", u""); }
+
+  std::vector<std::u16string> calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  // The calls of one name, each as "cloud:args".
+  std::vector<std::u16string> callsOf(const std::u16string& name) const {
+    std::vector<std::u16string> matching;
+    for (const std::u16string& call : calls()) {
+      if (call.rfind(name + u":", 0) == 0) matching.push_back(call.substr(name.size() + 1));
+    }
+    return matching;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+  }
+
+  // Settings, written by the test before the controller runs.
+  std::u16string folderRoot;
+  bool folderFails = false;
+  bool needsRelocation = false;
+  bool relocationSucceeds = true;
+  bool restoreSucceeds = true;
+  std::map<std::u16string, std::u16string> storedStatus;
+  std::map<std::u16string, std::u16string> folderPaths;
+
+ private:
+  void record(const std::u16string& name, const std::u16string& cloudId,
+              const std::u16string& args = u"") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(name + u":" + cloudId + (args.empty() ? u"" : u":" + args));
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::u16string> calls_;
+};
+
+}  // namespace filespanel
