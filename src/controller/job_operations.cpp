@@ -1,9 +1,8 @@
 // The controller's job operations: when a cloud's sync job is created, enabled, paused, destroyed
 // or recreated, the quota requests, the sync error dialog actions and the requests the controller
 // builds itself. The engine's answers come back through driftwell_responses.cpp.
-#include <cstdlib>
-
 #include "controller/files_panel_bl_message_processor.h"
+#include "foundation/file_utils.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "sync/engine_requests.h"
@@ -276,8 +275,8 @@ void FilesPanelBLMessageProcessor::restoreAfterCreationFailure(const std::u16str
   if (ports->restoreOnMoveError(cloudId, name)) return;
   log(kLogTrace, kJobManagerTag,
       u"Showing FolderRestoreFailedDialog due to restoreFailed for Folder Creation");
-  const char* home = std::getenv("HOME");
-  const std::u16string profileFolder = home ? UTF8ToNative(std::string(home)) : u"";
+  std::u16string profileFolder;
+  GetKnownFolderPath(KnownFolder::kUserProfile, profileFolder);
   const SyncFolderPathParts parts =
       splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
   ports->showFolderRestoreFailedDialog(cloudId, u"RestoreFailureForFolderCreation", parts.name,
