@@ -14,7 +14,10 @@ void FilesPanelBLMessageProcessor::resetSyncBookkeeping() {
   for (const std::u16string& cloudId : cloudModel_->getCloudIds()) {
     syncStates_.resetIfPresent(cloudId);
     preferences_.resetIfPresent(cloudId);
+    viewRecords_.zeroLastSentIfPresent(cloudId);
+    viewRecords_.emptyItemErrorsIfPresent(cloudId);
   }
+  jobs_.clearPending();
   statusIntake_.clear();
 }
 

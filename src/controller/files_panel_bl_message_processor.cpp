@@ -40,7 +40,13 @@ FilesPanelBLMessageProcessor::FilesPanelBLMessageProcessor()
                   [this](const std::u16string& cloudId) {
                     showFolderCreationFailedFromJobManager(cloudId);
                   }),
-      syncLinkPorts_(std::make_shared<UnboundSyncLinkPorts>(hostCallbacks())) {}
+      syncLinkPorts_(std::make_shared<UnboundSyncLinkPorts>(hostCallbacks())) {
+  // A processed status goes on to the view update.
+  setViewStateUpdate(
+      [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
+        updateViewState(state, message, cloudId);
+      });
+}
 
 FilesPanelBLMessageProcessor::~FilesPanelBLMessageProcessor() = default;
 

@@ -21,6 +21,7 @@
 #include "controller/panel_flags.h"
 #include "controller/panel_preferences.h"
 #include "controller/sync_link_ports.h"
+#include "controller/view_records.h"
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
 #include "host/analytics_event.h"
@@ -97,6 +98,17 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   void requestEnginePreferences();
   void sendEnginePreferences();
 
+  // View state and view updates (view_updates.cpp).
+  bool updateViewState(int32_t driftwellState, const std::u16string& message,
+                       const std::u16string& cloudId);
+  void updateView(const std::u16string& cloudId);
+  bool updateQuotaString(const std::u16string& cloudId);
+  // True when the network is down and the no-network scrim was raised.
+  bool checkNetwork();
+  // Tray notifications, dropped (with a log line) while the user has them switched off.
+  void showPanelTrayNotification(TrayNotificationData record);
+  ViewRecords& viewRecords() { return viewRecords_; }
+
   JobManager& jobManager() { return jobManager_; }
   SyncJobRecords& jobs() { return jobs_; }
   // The subsystems behind the ports are bound here; until then UnboundSyncLinkPorts answers.
@@ -156,6 +168,24 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   HandlerResult onErrorCustomerSupportClicked(HandlerResult result, const std::u16string& data);
   HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
 
+  // What the steps of one UpdateViewState decide for its end.
+  struct ViewStepResult {
+    bool pin = false;
+    int icon = 5;  // "normal"
+    bool scrimShownHere = false;
+    bool sendView = true;
+  };
+  bool runErrorSteps(int32_t driftwellState, const std::u16string& message,
+                     const std::u16string& cloudId, std::u16string& doNotNotify,
+                     ViewStepResult& steps);
+  // False when the message does not parse: the view update ends there.
+  bool runItemErrorSteps(const std::u16string& message, const std::u16string& cloudId,
+                         std::u16string& doNotNotify, ViewStepResult& steps);
+  void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
+  void changeNotificationIcon(int iconType);
+  void hideStatusBar();
+  void showStatusBar(int imageType, int actionType, const std::u16string& message,
+                     const std::u16string& onActionMessage);
   void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
   void restoreMissingFolder(const std::u16string& cloudId);
   void restoreAfterCreationFailure(const std::u16string& cloudId);
@@ -178,6 +208,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   StatusIntake statusIntake_;
   PanelLocalization localization_;
   SyncJobRecords jobs_;
+  ViewRecords viewRecords_;
   JobManager jobManager_;
   // Create retries after "remote_path_conflict"; only a successful create resets it.
   std::atomic<int32_t> remotePathConflictRetries_{0};

@@ -11,6 +11,8 @@ HandlerResult FilesPanelBLMessageProcessor::onSignedOut(HandlerResult result, co
   fileOperations_.clear();
   cloudModel_->clearCloudJobStates();
   statusIntake_.clear();
+  jobs_.clear();
+  viewRecords_.clear();
   {
     MutexLock lock(sessionMutex_);
     session_.uiInstances.clear();

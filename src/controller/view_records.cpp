@@ -1,0 +1,62 @@
+#include "controller/view_records.h"
+
+namespace filespanel {
+
+LastViewSent ViewRecords::lastSent(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  return lastSent_[cloudId];
+}
+
+void ViewRecords::setLastSent(const std::u16string& cloudId, LastViewSent sent) {
+  MutexLock lock(mutex_);
+  lastSent_[cloudId] = sent;
+}
+
+void ViewRecords::forgetLastSent(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  lastSent_[cloudId] = LastViewSent{};
+}
+
+void ViewRecords::zeroLastSentIfPresent(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  auto it = lastSent_.find(cloudId);
+  if (it != lastSent_.end()) it->second = LastViewSent{};
+}
+
+void ViewRecords::clearLastSent() {
+  MutexLock lock(mutex_);
+  lastSent_.clear();
+}
+
+std::vector<std::u16string> ViewRecords::itemErrors(const std::u16string& cloudId) const {
+  MutexLock lock(mutex_);
+  auto it = itemErrors_.find(cloudId);
+  return it == itemErrors_.end() ? std::vector<std::u16string>() : it->second;
+}
+
+void ViewRecords::emptyItemErrors(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  itemErrors_[cloudId].clear();
+}
+
+void ViewRecords::emptyItemErrorsIfPresent(const std::u16string& cloudId) {
+  MutexLock lock(mutex_);
+  auto it = itemErrors_.find(cloudId);
+  if (it != itemErrors_.end()) it->second.clear();
+}
+
+bool ViewRecords::appendItemError(const std::u16string& cloudId, std::u16string error) {
+  MutexLock lock(mutex_);
+  std::vector<std::u16string>& list = itemErrors_[cloudId];
+  if (list.size() >= kMaxItemErrors) return false;
+  list.push_back(std::move(error));
+  return true;
+}
+
+void ViewRecords::clear() {
+  MutexLock lock(mutex_);
+  lastSent_.clear();
+  itemErrors_.clear();
+}
+
+}  // namespace filespanel

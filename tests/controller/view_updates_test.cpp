@@ -1,0 +1,336 @@
+// View state and view updates: the overrides, the action table, the error and item error steps,
+// the quota texts, the network check and the send decision of UpdateView with its document.
+#include "view_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::Outline;
+
+constexpr const char16_t* kPublic = kPublicCloudIdentifier;
+
+TEST_F(ViewTest, OverridesDecideTheViewStateInOrder) {
+  struct Case {
+    const char* name;
+    bool masked, tyep, filesPanel, pending;
+    std::u16string preference;
+    uint32_t before, after;
+  } cases[] = {
+      {"masked", true, false, true, false, u"on", FA_STATE_SYNCED, FA_STATE_DISABLED},
+      {"private mode without clouds", false, true, false, false, u"on", FA_STATE_SYNCED,
+       FA_STATE_DISABLED},
+      {"files panel off", false, false, false, false, u"on", FA_STATE_SYNCED, FA_STATE_DISABLED},
+      {"paused", false, false, true, false, u"paused", FA_STATE_SYNCED, FA_STATE_SYNC_PAUSED},
+      {"no preference", false, false, true, false, u"", FA_STATE_SYNCING, FA_STATE_SYNC_OFF},
+      {"resuming from paused", false, false, true, true, u"on", FA_STATE_SYNC_PAUSED,
+       FA_STATE_RESUMING},
+      {"switch pending", false, false, true, true, u"on", FA_STATE_SYNCED, FA_STATE_UNDEFINED},
+      {"engine's state stays", false, false, true, false, u"on", FA_STATE_SYNCING,
+       FA_STATE_SYNCING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& f = controller().flags();
+    f.isPanelMasked = c.masked, f.isTYEPEnabled = c.tyep, f.isFilesPanelEnabled = c.filesPanel;
+    controller().preferences().setSyncPreference(u"p1", c.preference);
+    controller().jobs().clear();
+    if (c.pending) controller().jobs().markPending(u"p1");
+    setState(u"p1", c.before, 0, 0);
+    EXPECT_TRUE(controller().updateViewState(DriftwellStateNone, u"", u"p1"));
+    EXPECT_EQ(controller().syncStates().get(u"p1").viewState, c.after);
+  }
+}
+
+TEST_F(ViewTest, SyncedHidesTheBarAndSendsTheViewWithEscapedTexts) {
+  showing();
+  setState(kPublic, FA_STATE_SYNCED, 1 << 20, 8 << 20);
+  ASSERT_TRUE(controller().updateViewState(DriftwellStateSyncOk, u"", u""));
+  EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
+  EXPECT_EQ(iconsAsked(), std::vector<std::u16string>{u"normal"});
+  EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
+                                 {u"viewUpdate/percentage", u"12.5"},
+                                 {u"viewUpdate/percentageText", u"12.5% used"},
+                                 {u"viewUpdate/quotaText", size(1 << 20) + u" of " + size(8 << 20)},
+                                 {u"viewUpdate/statusText", u"Synced &amp; &lt;up to date&gt;"},
+                                 {u"viewUpdate/totalSpaceText", size(8 << 20)},
+                                 {u"viewUpdate/currentViewState", u"FA_STATE_SYNCED"}}));
+  EXPECT_EQ(views()[0].targetId, u"FilesPanel_UI");
+}
+
+TEST_F(ViewTest, SendDecisionFollowsTheLastViewSent) {
+  showing();
+  setState(kPublic, FA_STATE_SYNCED, 10, 100);
+  controller().updateView(u"");
+  controller().updateView(u"");
+  EXPECT_EQ(views().size(), 1u);  // the same quota again sends nothing
+  setState(kPublic, FA_STATE_SYNCED, 11, 100);
+  controller().updateView(u"");
+  EXPECT_EQ(views().size(), 2u);
+  // States without quota are sent once.
+  setState(kPublic, FA_STATE_SYNC_OFF, 11, 100);
+  controller().updateView(u"");
+  controller().updateView(u"");
+  ASSERT_EQ(views().size(), 3u);
+  EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
+                                 {u"viewUpdate/currentViewState", u"FA_STATE_SYNC_OFF"}}));
+  // Frozen, an undefined view is recorded but not sent.
+  controller().flags().isPanelFrozen = true;
+  setState(kPublic, FA_STATE_UNDEFINED, 0, 0);
+  controller().updateView(u"");
+  EXPECT_EQ(views().size(), 3u);
+  EXPECT_EQ(controller().viewRecords().lastSent(kPublic).viewState, FA_STATE_UNDEFINED);
+  // Without the UI or the user, nothing.
+  controller().flags().isPanelFrozen = false;
+  controller().viewRecords().forgetLastSent(kPublic);
+  controller().flags().isUIInitialized = false;
+  controller().updateView(u"");
+  controller().flags().isUIInitialized = true;
+  controller().flags().isSignedIn = false;
+  controller().updateView(u"");
+  EXPECT_EQ(views().size(), 3u);
+}
+
+TEST_F(ViewTest, PublicCloudWithoutTotalMarksTheTotalNotApplicable) {
+  showing();
+  setState(kPublic, FA_STATE_SYNCING, 0, 0);
+  controller().updateView(u"");
+  Outline rows = lastView();
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      std::pair<std::u16string, std::u16string>{
+                          u"viewUpdate/totalSpaceUnApplicable", u"true"}),
+            rows.end());
+}
+
+TEST_F(ViewTest, WithoutAnActiveCloudQuotaViewsAreNotSent) {
+  showing(u"");
+  setState(u"", FA_STATE_NOT_SYNCED, 0, 0);
+  controller().updateView(u"");
+  EXPECT_TRUE(views().empty());
+  EXPECT_TRUE(host.hasLogContaining(u"Inside UpdateView: No Active Cloud Available"));
+}
+
+TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_PAUSED, 0, 0);
+  controller().preferences().setSyncPreference(kPublic, u"paused");
+  controller().updateViewState(DriftwellStateNone, u"", u"");
+  auto bars = host.sentNamed(u"ShowStatusBar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(valueOf(bars[0].data, u"//actionType"), u"resume");
+  EXPECT_EQ(valueOf(bars[0].data, u"//onActionMessage"), u"StatusBarResumeSync");
+  EXPECT_EQ(iconsAsked().back(), u"syncpaused");
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Paused");
+
+  host.clear();
+  controller().preferences().setSyncPreference(kPublic, u"on");
+  setState(kPublic, FA_STATE_SYNCING, 0, 0);
+  controller().updateViewState(DriftwellStateSyncing, u"", u"");
+  bars = host.sentNamed(u"ShowStatusBar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(valueOf(bars[0].data, u"//imageType"), u"spinner");
+  EXPECT_EQ(valueOf(bars[0].data, u"//onActionMessage"), u"StatusBarPauseSync");
+  EXPECT_TRUE(controller().flags().isStatusBarShown);
+  EXPECT_EQ(valueOf(host.sentNamed(u"ShowAlert").back().data, u"//visibilityState"),
+            u"hide_no_network");
+  // The bar stays as it is while it is shown.
+  controller().updateViewState(DriftwellStateSyncing, u"", u"");
+  EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
+
+  host.clear();
+  setState(kPublic, FA_STATE_MIGRATING, 0, 0);
+  controller().updateViewState(DriftwellStateMigrating, u"", u"");
+  EXPECT_EQ(valueOf(host.sentNamed(u"ShowStatusBar").back().data, u"//actionType"), u"none");
+  EXPECT_EQ(controller().syncStates().get(kPublic).statusText,
+            u"$$$/FilesPanel/MigratingStatusText");
+}
+
+TEST_F(ViewTest, QuotaLimitNotifiesOnceAndListsTheError) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  const std::u16string message = u"<message><cloudid>x</cloudid></message>";
+  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
+  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
+  EXPECT_EQ(trayMessages(),
+            std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification"});
+  auto errors = controller().viewRecords().itemErrors(kPublic);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"title"), u"$$$/FilesPanel/Err_OutOfStorage");
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"isfilelocal"), u"false");
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
+  EXPECT_EQ(controller().syncStates().get(kPublic).statusText, u"Out of storage");
+  // Another state clears the notified flag, so the next limit notifies again.
+  controller().updateViewState(DriftwellStateSyncServerError, message, u"");
+  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
+  EXPECT_EQ(trayMessages().size(), 2u);
+  // The status response's doNotNotify keeps the tray quiet.
+  controller().updateViewState(DriftwellStateSyncServerError, message, u"");
+  controller().updateViewState(DriftwellStateQuotaLimited,
+                               u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  EXPECT_EQ(trayMessages().size(), 2u);
+}
+
+TEST_F(ViewTest, ErrorStatesAskForTheirDialogs) {
+  showing();
+  controller().preferences().setCloudPreference(kPublic, {u"on", u"/home/u/Tessary Files"});
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  controller().updateViewState(DriftwellStateLocalFolderMissing, u"<message/>", u"");
+  controller().updateViewState(DriftwellStateLocalFolderInaccessible, u"<message/>", u"");
+  controller().updateViewState(DriftwellStateProxyAuthError, u"<message/>", u"");
+  EXPECT_EQ(ports->callsOf(u"showFolderMissingDialog"),
+            std::vector<std::u16string>{std::u16string(kPublic) +
+                                        u":LocalFolderMissing,Tessary Files,/home/u"});
+  EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
+            std::vector<std::u16string>{std::u16string(kPublic) +
+                                        u":AccessDeniedFailure,Tessary Files,/home/u"});
+  EXPECT_EQ(host.sentNamed(u"ShowProxyDialog").size(), 1u);
+  EXPECT_TRUE(host.hasLogContaining(
+      u"Showing LocalFolderMissingDialog due to DriftwellState LocalFolderMissing"));
+}
+
+TEST_F(ViewTest, HiddenWindowPinsTheErrorAndShowsTheErrorIcon) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  host.reply(u"K7Container_BL", u"IsWindowVisible", u"false");
+  controller().updateViewState(DriftwellStateSyncServerError, u"<message/>", u"");
+  EXPECT_TRUE(controller().flags().isErrorPinShown);
+  EXPECT_EQ(valueOf(host.sentNamed(u"SET_PIN_STATUS").back().data, u"//showError"), u"TRUE");
+  EXPECT_EQ(iconsAsked().back(), u"syncerror");
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Sync error");
+}
+
+TEST_F(ViewTest, OfflineRaisesTheScrimUnlessTheNetworkIsUpOrNotificationsAreHeld) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  // Held by the status response: the scrim flag is set, but no check, no icon and no view.
+  controller().updateViewState(DriftwellStateOffline,
+                               u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
+  EXPECT_TRUE(views().empty());
+  EXPECT_TRUE(iconsAsked().empty());
+  // The network is up after all: no view either.
+  controller().updateViewState(DriftwellStateOffline, u"<message/>", u"");
+  EXPECT_EQ(host.sentNamed(u"IsOnline").size(), 1u);
+  EXPECT_FALSE(controller().flags().isNoNetworkScrimShown);
+  EXPECT_TRUE(views().empty());
+  // Down: the no-network alert, the offline icon and the view.
+  host.reply(u"", u"IsOnline", u"false");
+  controller().updateViewState(DriftwellStateOffline, u"<message/>", u"");
+  EXPECT_TRUE(controller().flags().isNoNetworkScrimShown);
+  auto alerts = host.sentNamed(u"ShowAlert");
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(valueOf(alerts.back().data, u"//visibilityState"), u"no_network");
+  EXPECT_EQ(valueOf(alerts.back().data, u"//onActionMessage"), u"FILES_NO_NETWORK_ERROR_RETRY");
+  EXPECT_EQ(iconsAsked(), std::vector<std::u16string>{u"offline"});
+  EXPECT_EQ(views().size(), 1u);
+}
+
+std::u16string withErrors(int count, const std::u16string& type = u"local_err",
+                          const std::u16string& code = u"x") {
+  std::u16string errors;
+  for (int i = 0; i < count; ++i) {
+    errors += u"<error path=\"/d/file" + IntToString(i) + u".txt\" type=\"" + type + u"\" code=\"" +
+              code + u"\"/>";
+  }
+  return u"<message><cloudid>c</cloudid><errors>" + errors + u"</errors></message>";
+}
+
+TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  ASSERT_TRUE(controller().updateViewState(DriftwellStateSyncItemError, withErrors(60), u""));
+  auto errors = controller().viewRecords().itemErrors(kPublic);
+  ASSERT_EQ(errors.size(), 50u);
+  EXPECT_EQ(attributeOf(errors[49], u"/error", u"path"), u"/d/file49.txt");
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
+  EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Some files could not sync"});
+  EXPECT_TRUE(host.hasLogContaining(u"Recieved '60' item errors in sync status from Driftwell."));
+  EXPECT_EQ(views().size(), 1u);
+
+  host.clear();
+  controller().updateViewState(DriftwellStateSyncItemError, withErrors(1), u"");
+  EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Could not sync file0.txt"});
+  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+}
+
+TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  // A transient local error holds the summary and the view of this status.
+  const std::u16string transient =
+      u"<message><errors><error path=\"/a\" type=\"x\" code=\"y\"/><error path=\"/b\" "
+      u"type=\"local_err\" code=\"transient_error\"/><error path=\"/c\"/></errors></message>";
+  controller().updateViewState(DriftwellStateSyncItemError, transient, u"");
+  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+  EXPECT_TRUE(trayMessages().empty());
+  EXPECT_TRUE(views().empty());
+  // A full cloud ends the list after itself and opens the web page when clicked.
+  host.clear();
+  controller().updateViewState(DriftwellStateSyncItemError, withErrors(3, u"disk_full", u"none"),
+                               u"");
+  auto errors = controller().viewRecords().itemErrors(kPublic);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"forceOpenWeb"), u"true");
+  EXPECT_EQ(trayMessages(),
+            (std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification",
+                                         u"Some files could not sync"}));
+  EXPECT_TRUE(controller().flags().isQuotaLimitNotified);
+  // A full disk likewise.
+  host.clear();
+  controller().updateViewState(DriftwellStateSyncItemError, withErrors(2, u"memory_full"), u"");
+  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+  EXPECT_EQ(trayMessages().front(), u"$$$/FilesPanel/Err_HardDriveFull_Notification");
+}
+
+TEST_F(ViewTest, AMessageThatDoesNotParseEndsTheItemErrorSteps) {
+  showing();
+  setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
+  EXPECT_FALSE(controller().updateViewState(DriftwellStateNone, u"", u""));
+  EXPECT_FALSE(controller().updateViewState(DriftwellStateSyncItemError, u"<message>", u""));
+  EXPECT_TRUE(views().empty());
+  EXPECT_TRUE(iconsAsked().empty());
+  EXPECT_TRUE(host.sentNamed(u"SET_PIN_STATUS").empty());
+  EXPECT_TRUE(trayMessages().empty());
+}
+
+TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
+  showing(u"p1");
+  EXPECT_FALSE(controller().updateQuotaString(u"p1"));
+  EXPECT_EQ(controller().syncStates().get(u"p1").quotaText, u"");
+
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
+  controller().cloudModel().setActiveCloud(kPublic, u"Personal");
+  struct Case {
+    int64_t used;
+    size_t warnings;  // total so far
+    bool flag;
+  } cases[] = {{94, 0, false}, {95, 1, true}, {99, 1, true}, {100, 1, false}, {96, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.used);
+    setState(kPublic, FA_STATE_SYNCED, c.used, 100);
+    EXPECT_TRUE(controller().updateQuotaString(kPublic));
+    EXPECT_EQ(trayMessages().size(), c.warnings);
+    EXPECT_EQ(controller().flags().isStorageLimitWarningShown, c.flag);
+  }
+  EXPECT_EQ(controller().syncStates().get(kPublic).percentageText, u"96% used");
+  // With tray notifications off the warning is dropped with a log line.
+  controller().preferences().showTrayNotifications = false;
+  setState(kPublic, FA_STATE_SYNCED, 1, 100);
+  controller().updateQuotaString(kPublic);
+  setState(kPublic, FA_STATE_SYNCED, 97, 100);
+  controller().updateQuotaString(kPublic);
+  EXPECT_EQ(trayMessages().size(), 2u);
+  EXPECT_TRUE(host.hasLogContaining(u"Not showing notification as off from preferences"));
+}
+
+TEST_F(ViewTest, NetworkCheckNeedsAnOperationalPanel) {
+  EXPECT_FALSE(controller().checkNetwork());
+  EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
+  showing();
+  host.reply(u"", u"IsOnline", u"nope");
+  EXPECT_TRUE(controller().checkNetwork());
+  EXPECT_EQ(valueOf(host.sentNamed(u"IsOnline")[0].data, u"/valid"), u"");
+  EXPECT_TRUE(controller().flags().isNoNetworkScrimShown);
+}
+
+}  // namespace
+}  // namespace filespanel
