@@ -113,6 +113,11 @@ std::set<std::u16string> FilesPanelBLMessageProcessor::uiInstances() const {
   return session_.uiInstances;
 }
 
+std::u16string FilesPanelBLMessageProcessor::userBucketId() const {
+  MutexLock lock(sessionMutex_);
+  return session_.userBucketId;
+}
+
 std::u16string FilesPanelBLMessageProcessor::observerId() const {
   MutexLock lock(sessionMutex_);
   return session_.observerId;

@@ -109,6 +109,14 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   void showPanelTrayNotification(TrayNotificationData record);
   ViewRecords& viewRecords() { return viewRecords_; }
 
+  // Registers the observer again and rebuilds the jobs; only while the panel is operational.
+  void reconnectToDriftwell();
+  // Opens the cloud's sync folder, or shows `path` inside it.
+  void openFolder(const std::u16string& cloudId, const std::u16string& path);
+  void launchWebsite(const std::u16string& cloudId, const std::u16string& action);
+  // The bucket id the engine's authorization grant named (emptied at sign-out).
+  std::u16string userBucketId() const;
+
   JobManager& jobManager() { return jobManager_; }
   SyncJobRecords& jobs() { return jobs_; }
   // The subsystems behind the ports are bound here; until then UnboundSyncLinkPorts answers.
@@ -167,6 +175,31 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   HandlerResult onFolderMoveDeclined(HandlerResult result, const std::u16string& data);
   HandlerResult onErrorCustomerSupportClicked(HandlerResult result, const std::u16string& data);
   HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
+  // The sync engine's answers and notifications (driftwell_responses.cpp).
+  HandlerResult onJobStatusResponse(HandlerResult result, const std::u16string& data);
+  HandlerResult onQuota(HandlerResult result, const std::u16string& data);
+  HandlerResult onProgress(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnginePreferences(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnginePreferencesSaved(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnableDisable(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobCreated(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobDestroyed(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobRestarted(HandlerResult result, const std::u16string& data);
+  HandlerResult onObserverCreated(HandlerResult result, const std::u16string& data);
+  HandlerResult onUrl(HandlerResult result, const std::u16string& data);
+  HandlerResult onPath(HandlerResult result, const std::u16string& data);
+  HandlerResult onMenuSelected(HandlerResult result, const std::u16string& data);
+  HandlerResult onAuthGranted(HandlerResult result, const std::u16string& data);
+  HandlerResult onAuthWithdrawn(HandlerResult result, const std::u16string& data);
+  HandlerResult onPing(HandlerResult result, const std::u16string& data);
+  // The engine's process and the container's hold on the panel (engine_lifecycle.cpp).
+  HandlerResult onDriftwellLaunched(HandlerResult result, const std::u16string& data);
+  HandlerResult onFreezePanel(HandlerResult result, const std::u16string& data);
+  HandlerResult onUnFreezePanel(HandlerResult result, const std::u16string& data);
+  HandlerResult onSignInComplete(HandlerResult result, const std::u16string& data);
+  HandlerResult onStatusBarPauseSync(HandlerResult result, const std::u16string& data);
+  HandlerResult onStatusBarResumeSync(HandlerResult result, const std::u16string& data);
+  void sendUpdatePreferences(const std::u16string& cloudId, const std::u16string& sync);
 
   // What the steps of one UpdateViewState decide for its end.
   struct ViewStepResult {
@@ -228,6 +261,7 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   struct Session {
     std::set<std::u16string> uiInstances;
     std::u16string observerId;
+    std::u16string userBucketId;
     std::shared_ptr<OOBE_Event_t> signInCompleteEvent;
   };
   mutable Mutex sessionMutex_;

@@ -16,7 +16,10 @@ HandlerResult FilesPanelBLMessageProcessor::onSignedOut(HandlerResult result, co
   {
     MutexLock lock(sessionMutex_);
     session_.uiInstances.clear();
+    session_.userBucketId.clear();
   }
+  // The next user's first authorization grant runs the sign-in tasks again.
+  flags_.isAuthGrantProcessed.store(false);
   flags_.isPanelHidden.store(false);
   destroySignInCompleteEvent();
   flags_.isSignInCompleteReceived.store(false);

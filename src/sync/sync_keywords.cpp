@@ -73,6 +73,7 @@ int32_t lookup(const KeywordTable& table, const std::u16string& keyword) {
 
 int32_t majorStateCode(const std::u16string& keyword) { return lookup(majorTable(), keyword); }
 int32_t minorStateCode(const std::u16string& keyword) { return lookup(minorTable(), keyword); }
+bool isMinorStateKeyword(const std::u16string& keyword) { return minorTable().count(keyword) != 0; }
 size_t majorKeywordCount() { return majorTable().size(); }
 size_t minorKeywordCount() { return minorTable().size(); }
 

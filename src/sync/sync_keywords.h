@@ -62,6 +62,9 @@ enum MinorStateCode : int32_t {
 
 int32_t majorStateCode(const std::u16string& keyword);
 int32_t minorStateCode(const std::u16string& keyword);
+// True when the minor table holds the keyword (unlike a lookup, which cannot tell an unknown
+// keyword from "unconfigured").
+bool isMinorStateKeyword(const std::u16string& keyword);
 
 // Number of keywords in each table (for tests that check the tables stay fixed).
 size_t majorKeywordCount();
