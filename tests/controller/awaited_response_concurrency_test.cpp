@@ -1,0 +1,154 @@
+// The waits for a sync-engine answer: each keeps its bound, and the answer it waits for gets
+// through while it waits, whether the host delivers it from another thread or from inside the
+// send that asked for it. Runs under TSan.
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "job_operations_fixture.h"
+
+namespace filespanel {
+namespace {
+
+constexpr const char16_t* kDestroy = u"sync.in.request.job.destroy";
+
+std::u16string destroyAnswer(const testing::RecordedMessage& request) {
+  XMLParser parser;
+  std::u16string cloud;
+  if (parser.initWithXMLString(request.data)) parser.stringValueForXQuery(u"//cloudid", cloud);
+  return u"<message><cloudid>" + cloud + u"</cloudid><status>success</status></message>";
+}
+
+class AwaitedResponseConcurrency : public JobOperationsTest {
+ protected:
+  void TearDown() override {
+    host.setOnSend(nullptr);
+    if (deliverer.joinable()) deliverer.join();
+    JobOperationsTest::TearDown();
+  }
+  std::thread deliverer;
+};
+
+TEST_F(AwaitedResponseConcurrency,
+       EnableAfterTurnOffGoesOutAtOnceWhenTheDestroyIsAnsweredInTheSend) {
+  operational();
+  controller().jobs().setJobState(u"p1", kJobOn);
+  // The host answers the destroy by delivering its response from inside the send.
+  host.setOnSend([this](const testing::RecordedMessage& m) {
+    if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
+  });
+  controller().turnSyncOff(false, u"Files", u"p1", false);
+  EXPECT_TRUE(controller().flags().isAwaitedResponseReceived);
+  controller().turnSyncOn(false, u"Files", u"p1", false);
+  EXPECT_EQ(sleepCount(), 0u);
+  EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
+}
+
+TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDestroyAnswer) {
+  operational();
+  controller().jobs().setJobState(u"p1", kJobOn);
+  std::mutex m;
+  std::condition_variable cv;
+  bool waiting = false;
+  std::u16string answer;
+  // Each round really sleeps a little, so the other thread has time to deliver.
+  Clock::setSleepHookForTesting([&](Milliseconds nominal) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      sleeps.push_back(nominal);
+      waiting = true;
+    }
+    cv.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  host.setOnSend([&](const testing::RecordedMessage& sent) {
+    if (sent.name != kDestroy) return;
+    std::lock_guard<std::mutex> lock(m);
+    answer = destroyAnswer(sent);
+  });
+  controller().turnSyncOff(false, u"Files", u"p1", false);
+  ASSERT_FALSE(controller().flags().isAwaitedResponseReceived);
+  deliverer = std::thread([&] {
+    std::u16string data;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return waiting; });
+      data = answer;
+    }
+    host.deliver(u"sync.out.response.job.destroy", data);
+  });
+  controller().turnSyncOn(false, u"Files", u"p1", false);
+  deliverer.join();
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_GE(sleeps.size(), 1u);
+  EXPECT_LT(sleeps.size(), 10u);
+  EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
+}
+
+TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWithTheFirstDestroyAnswer) {
+  addClouds();
+  operational();
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
+  host.setOnSend([this](const testing::RecordedMessage& m) {
+    if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
+  });
+  controller().reconnectToDriftwell();
+  EXPECT_EQ(sleepCount(), 0u);
+  EXPECT_EQ(toEngine(kDestroy).size(), 2u);
+  // Without answers the wait keeps its bound of two rounds.
+  host.setOnSend(nullptr);
+  controller().reconnectToDriftwell();
+  EXPECT_EQ(sleeps, std::vector<Milliseconds>(2, Milliseconds(1000)));
+}
+
+TEST_F(AwaitedResponseConcurrency, RelocationAndRecreationWaitsEndWithTheAnswers) {
+  addClouds();
+  operational();
+  ports->needsRelocation = true;
+  controller().jobs().setJobState(u"p1", kJobPaused);
+  host.setOnSend([this](const testing::RecordedMessage& m) {
+    if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
+  });
+  EXPECT_TRUE(controller().turnSyncOn(false, u"Files", u"p1", false));
+  EXPECT_EQ(sleepCount(), 0u);
+  EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
+}
+
+TEST_F(AwaitedResponseConcurrency, SignInCompleteFromAnotherThreadEndsTheAuthorizationWait) {
+  Clock::setSleepHookForTesting(nullptr);  // the real 20-second bound
+  deliverer = std::thread([this] {
+    while (!host.hasLogContaining(u"SigninComplete is not executed yet hence waiting")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.deliver(u"SignInComplete", u"");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      host.deliver(u"sync.out.response.auth.grant", u"<message><status>success</status></message>")
+          .text,
+      u"Success");
+  deliverer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(host.hasLogContaining(u"SignInComplete executed sucessfully. Start performing task"));
+  EXPECT_TRUE(controller().flags().isSignInCompleteReceived);
+  EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
+}
+
+TEST_F(AwaitedResponseConcurrency, AuthorizationGrantedFromInsideTheSendReleasesTheJobRequests) {
+  operational();
+  controller().flags().isDriftwellAuthorized = false;
+  controller().flags().isSignInCompleteReceived = true;
+  // The first request the panel sends makes the host deliver the grant on the same thread; the
+  // job request then finds the authorization at its first look.
+  host.setOnSend([this](const testing::RecordedMessage& m) {
+    if (m.name == u"IsPanelHidden" && !controller().flags().isDriftwellAuthorized) {
+      host.deliver(u"sync.out.response.auth.grant", u"<message><status>success</status></message>");
+    }
+  });
+  EXPECT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  EXPECT_EQ(sleepCount(), 0u);
+  EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
+}
+
+}  // namespace
+}  // namespace filespanel
