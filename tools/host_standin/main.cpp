@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_peer.h"
 #include "filespanel/plugin.h"
 #include "localization_peer.h"
 #include "log_format.h"
@@ -112,6 +113,7 @@ int run(int argc, char** argv) {
   }
   g_peers.push_back(std::make_unique<PrefsPeer>(script.preferences, script.localConfigPath));
   g_peers.push_back(std::make_unique<LocalizationPeer>());
+  g_peers.push_back(std::make_unique<EnginePeer>());
 
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -133,29 +135,28 @@ int run(int argc, char** argv) {
   int32_t initialized = init(script.commandLine.c_str(), &host);
   std::cout << "   initialize returned " << initialized << "\n";
 
-  for (const ScriptStep& step : script.steps) {
-    if (step.kind == ScriptStep::Kind::kReply) {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      g_replies[{step.target, step.name}] = step.data;
-      continue;
-    }
+  // Delivers one message as the host does and prints what the plug-in answered.
+  auto deliverOne = [&](const std::u16string& kind, const std::u16string& name,
+                        const std::u16string& data, const std::u16string& sourceId,
+                        const std::u16string& sourceVersion, const std::u16string& sourceInstanceId,
+                        const std::u16string& targetInstanceId) {
     {
       std::lock_guard<std::mutex> lock(g_mutex);
-      std::cout << "=> deliver " << show(step.name) << " from " << show(step.sourceId)
-                << "\n   data: " << show(step.data) << "\n";
+      std::cout << "=> deliver " << show(name) << " from " << show(sourceId)
+                << "\n   data: " << show(data) << "\n";
     }
-    std::u16string kind = u"Applet", target = u"FilesPanel_BL", version = u"1.0", aux;
+    std::u16string target = u"FilesPanel_BL", version = u"1.0", aux;
     HostMessage record{};
     record.version = 3;
     record.kind = kind.c_str();
     record.targetId = target.c_str();
     record.targetVersion = version.c_str();
-    record.targetInstanceId = step.targetInstanceId.c_str();
-    record.sourceId = step.sourceId.c_str();
-    record.sourceVersion = step.sourceVersion.c_str();
-    record.sourceInstanceId = step.sourceInstanceId.c_str();
-    record.name = step.name.c_str();
-    record.data = step.data.c_str();
+    record.targetInstanceId = targetInstanceId.c_str();
+    record.sourceId = sourceId.c_str();
+    record.sourceVersion = sourceVersion.c_str();
+    record.sourceInstanceId = sourceInstanceId.c_str();
+    record.name = name.c_str();
+    record.data = data.c_str();
     record.auxText = aux.c_str();
     record.flag2 = 1;
     ReleaseStringFn release = nullptr;
@@ -164,6 +165,32 @@ int run(int argc, char** argv) {
     if (release) release(reply);
     std::lock_guard<std::mutex> lock(g_mutex);
     std::cout << "   returned \"" << show(text) << "\"\n";
+  };
+  // What the peers queued arrives after the message that caused it; bounded, so two peers that
+  // keep answering each other cannot keep the host busy for ever.
+  auto deliverQueued = [&] {
+    for (int round = 0; round < 1000; ++round) {
+      std::vector<IncomingMessage> pending;
+      for (const auto& peer : g_peers) {
+        for (IncomingMessage& m : peer->takeMessages()) pending.push_back(std::move(m));
+      }
+      if (pending.empty()) return;
+      for (const IncomingMessage& m : pending) {
+        deliverOne(m.kind, m.name, m.data, m.sourceId, u"1.0", u"", u"");
+      }
+    }
+  };
+  deliverQueued();
+
+  for (const ScriptStep& step : script.steps) {
+    if (step.kind == ScriptStep::Kind::kReply) {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_replies[{step.target, step.name}] = step.data;
+      continue;
+    }
+    deliverOne(step.sourceId == u"DRFW" ? u"CmdCtr" : u"Applet", step.name, step.data,
+               step.sourceId, step.sourceVersion, step.sourceInstanceId, step.targetInstanceId);
+    deliverQueued();
   }
 
   std::u16string finalText = u"FilesPanel_BL";

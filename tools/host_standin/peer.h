@@ -16,11 +16,20 @@ struct OutgoingMessage {
   unsigned flags[6] = {0, 0, 0, 0, 0, 0};
 };
 
+// A message a peer sends into the plug-in on its own (an answer that comes later, a notification).
+struct IncomingMessage {
+  std::u16string kind = u"CmdCtr";
+  std::u16string sourceId;
+  std::u16string name, data;
+};
+
 class Peer {
  public:
   virtual ~Peer() = default;
   // The reply text for a message this peer receives, or nothing when it is not the receiver.
   virtual std::optional<std::u16string> answer(const OutgoingMessage& message) = 0;
+  // The messages the peer has queued for the plug-in since it was last asked, in order.
+  virtual std::vector<IncomingMessage> takeMessages() { return {}; }
 };
 
 }  // namespace filespanel::standin
