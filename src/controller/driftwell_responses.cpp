@@ -54,6 +54,14 @@ HandlerResult answer(HandlerResult result, const char16_t* status) {
 
 }  // namespace
 
+bool FilesPanelBLMessageProcessor::parseJobAnswer(XMLParser& parser, const std::u16string& data,
+                                                  const char16_t* context) {
+  if (parser.initWithXMLString(data)) return true;
+  writeLogWithContext(hostCallbacks()->log(), kLogWarning, kComponentPanel, kTag, context,
+                      u"Input XML is not valid!!!");
+  return false;
+}
+
 HandlerResult FilesPanelBLMessageProcessor::onJobStatusResponse(HandlerResult result,
                                                                 const std::u16string& data) {
   log(kLogFine, kTag,
@@ -239,11 +247,7 @@ HandlerResult FilesPanelBLMessageProcessor::onJobCreated(HandlerResult result,
   flags_.isWaitingForUpdateActiveCloudCompleted.store(false);
   // 2.
   XMLParser parser;
-  if (!parser.initWithXMLString(data)) {
-    writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
-                        u"Input XML is not valid!!!");
-    return answer(std::move(result), kStatusFailure);
-  }
+  if (!parseJobAnswer(parser, data, kContext)) return answer(std::move(result), kStatusFailure);
   if (!parser.nodeExistsXQuery(u"//message/requestid")) {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"RequestID tag is missing in the input XML");
@@ -316,11 +320,8 @@ HandlerResult FilesPanelBLMessageProcessor::onJobDestroyed(HandlerResult result,
                                                            const std::u16string& data) {
   log(kLogTrace, kTag, u"JobDestroyResponse....%s", data);
   XMLParser parser;
-  if (!parser.initWithXMLString(data)) {
-    writeLogWithContext(hostCallbacks()->log(), kLogWarning, kComponentPanel, kTag,
-                        u"JobDestroyResponse", u"Input XML is not valid!!!");
+  if (!parseJobAnswer(parser, data, u"JobDestroyResponse"))
     return answer(std::move(result), kStatusFailure);
-  }
   const std::u16string status = valueOf(parser, u"//message/status");
   const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
   if (status != kSuccess && status != u"does_not_exist") {
@@ -340,11 +341,8 @@ HandlerResult FilesPanelBLMessageProcessor::onJobRestarted(HandlerResult result,
                                                            const std::u16string& data) {
   log(kLogTrace, kTag, u"JobRestartResponse....%s", data);
   XMLParser parser;
-  if (!parser.initWithXMLString(data)) {
-    writeLogWithContext(hostCallbacks()->log(), kLogWarning, kComponentPanel, kTag,
-                        u"JobRestartResponse", u"Input XML is not valid!!!");
+  if (!parseJobAnswer(parser, data, u"JobRestartResponse"))
     return answer(std::move(result), kStatusFailure);
-  }
   const std::u16string status = valueOf(parser, u"//message/status");
   const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
   if (status != kSuccess) {

@@ -24,6 +24,7 @@
 #include "controller/view_records.h"
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
+#include "foundation/xml_parser.h"
 #include "host/analytics_event.h"
 #include "host/container_client.h"
 #include "host/local_config_client.h"
@@ -199,6 +200,8 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   HandlerResult onSignInComplete(HandlerResult result, const std::u16string& data);
   HandlerResult onStatusBarPauseSync(HandlerResult result, const std::u16string& data);
   HandlerResult onStatusBarResumeSync(HandlerResult result, const std::u16string& data);
+  // Loads a job answer; one that is not XML is logged with `context` as its error context.
+  bool parseJobAnswer(XMLParser& parser, const std::u16string& data, const char16_t* context);
   void sendUpdatePreferences(const std::u16string& cloudId, const std::u16string& sync);
 
   // What the steps of one UpdateViewState decide for its end.
