@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/log_sink.h"
+#include "foundation/utf_codec.h"
 
 namespace filespanel {
 namespace {
@@ -29,73 +30,14 @@ std::string untilNul(const std::string& text) {
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
-bool encodeUtf8(const std::u16string& in, std::string& out) {
+// Strict: the first invalid sequence fails the whole conversion.
+template <typename In, typename Out>
+bool convert(const In& in, Out& out) {
   out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    uint32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= in.size()) return false;
-      uint32_t low = in[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return true;
-}
-
-bool decodeUtf8(const std::string& in, std::u16string& out) {
-  out.reserve(in.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  size_t n = in.size();
-  for (size_t i = 0; i < n;) {
-    uint32_t c = s[i];
-    size_t extra;
-    uint32_t min;
-    if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80, c &= 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800, c &= 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000, c &= 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;  // truncated sequence
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += extra + 1;
+  for (size_t i = 0; i < in.size();) {
+    uint32_t c;
+    if (!utf::readCodePoint(in, i, c)) return false;
+    utf::appendCodePoint(c, out);
   }
   return true;
 }
@@ -105,7 +47,7 @@ bool decodeUtf8(const std::string& in, std::u16string& out) {
 bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
   std::string converted;
   try {
-    if (!encodeUtf8(untilNul(input), converted)) {
+    if (!convert(untilNul(input), converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert WideCharToMultiByte. ErrorCode::%d", EILSEQ);
       return false;
@@ -122,7 +64,7 @@ bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger
 bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
   std::u16string converted;
   try {
-    if (!decodeUtf8(untilNul(input), converted)) {
+    if (!convert(untilNul(input), converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert MultiByteToWideChar. ErrorCode::%d", EILSEQ);
       return false;
