@@ -94,7 +94,9 @@ void FilesPanelBLMessageProcessor::changeNotificationIcon(int iconType) {
   }
 }
 
+// A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
 void FilesPanelBLMessageProcessor::hideStatusBar() {
+  flags_.isStatusBarShown.store(false);
   if (ContainerClient* container = containerClient()) container->hideStatusBar();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "job_operations_fixture.h"
@@ -473,6 +474,47 @@ TEST_F(ResponsesTest, EngineLaunchReconnectsUnlessFrozen) {
   EXPECT_EQ(host.sentNamed(u"HideSpinnerOnSpinnerScreen").size(), 1u);
   EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_EQ(valueOf(host.sentNamed(u"ChangeNotificationIcon")[0].data, u"//iconType"), u"normal");
+}
+
+// Every way the panel hides the status bar forgets that the syncing bar was up, so the next
+// syncing status puts it back.
+TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
+  struct Case {
+    const char* name;
+    std::function<void()> hide;
+  } cases[] = {
+      {"freeze", [&] { host.deliver(u"freezePanel", u""); }},
+      {"failed creation",
+       [&] {
+         controller().jobs().setJobState(kPublic, kJobPaused);
+         deliver(u"sync.out.response.job.create",
+                 msg(u"<requestid>r</requestid>" + cloud(kPublic) + st(u"no_such_keyword")));
+       }},
+      {"offline while the network is up",
+       [&] {
+         controller().syncStates().update(
+             kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_ERROR; });
+         controller().updateViewState(DriftwellStateOffline, u"<message/>", kPublic);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    operational();
+    controller().flags().isPanelFrozen = false;
+    controller().preferences().setSyncPreference(kPublic, u"on");
+    host.reply(u"", u"IsOnline", u"true");
+    controller().flags().isStatusBarShown = true;
+    c.hide();
+    EXPECT_FALSE(host.sentNamed(u"HideStatusBar").empty());
+    EXPECT_FALSE(controller().flags().isStatusBarShown);
+
+    host.clear();
+    controller().flags().isPanelFrozen = false;
+    controller().syncStates().update(kPublic,
+                                     [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
+    controller().updateViewState(DriftwellStateSyncing, u"", kPublic);
+    EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
+  }
 }
 
 TEST_F(ResponsesTest, StatusBarButtonsSwitchEveryJob) {
