@@ -3,10 +3,8 @@
 #include <uuid/uuid.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <new>
-#include <sstream>
 
 #include "foundation/log_sink.h"
 #include "foundation/utf_codec.h"

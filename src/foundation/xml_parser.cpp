@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <exception>
 #include <pugixml.hpp>
-#include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "foundation/log_sink.h"
