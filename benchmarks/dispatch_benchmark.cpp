@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "filespanel/plugin.h"
-#include "plugin/handler_registry.h"
+#include "plugin/controller_access.h"
 #include "recording_host.h"
 
 namespace filespanel {
@@ -11,13 +11,12 @@ namespace {
 
 void registerBenchHandlers() {
   static bool done = [] {
-    registerDataHandler(u"bench.status", [](ProcessMessageManager&, HandlerResult r,
-                                            const std::u16string&) {
+    HandlerTable& table = currentControllerManager()->handlers();
+    table.onData(u"bench.status", [](HandlerResult r, const std::u16string&) {
       r.status = kStatusSuccess;
       return r;
     });
-    registerDataHandler(u"bench.text", [](ProcessMessageManager&, HandlerResult r,
-                                          const std::u16string& data) {
+    table.onData(u"bench.text", [](HandlerResult r, const std::u16string& data) {
       r.text = data;
       return r;
     });

@@ -37,12 +37,14 @@ FilesPanelBLMessageProcessor& readyController() {
     const std::u16string line = testing::commandLine();
     initialize(line.c_str(), &host);
     FilesPanelBLMessageProcessor& c = getController();
-    auto& f = c.flags();
-    f.isSignedIn = true, f.isDriftwellLaunched = true, f.isUIInitialized = true;
-    f.isPanelVisible = true;
-    c.preferences().setSyncPreference(kPublicCloudIdentifier, u"on");
-    c.syncStates().update(kPublicCloudIdentifier,
-                          [](CloudSyncState& s) { s.usedSpace = 250, s.totalSpace = 1000; });
+    PanelFeatures& f = c.features();
+    f.session.setSignedIn(true);
+    f.session.setDriftwellLaunched(true);
+    f.ui.setInitialized(true);
+    f.ui.setPanelVisible(true);
+    f.preferences.setSyncPreference(kPublicCloudIdentifier, u"on");
+    f.syncStates.update(kPublicCloudIdentifier,
+                        [](CloudSyncState& s) { s.usedSpace = 250, s.totalSpace = 1000; });
     return c;
   }();
   return controller;
@@ -67,7 +69,7 @@ void BM_StatusRoadChangedView(benchmark::State& state) {
   FilesPanelBLMessageProcessor& controller = readyController();
   for (auto _ : state) {
     // Forgetting the last view sent makes this status's view a change for the UI.
-    controller.viewRecords().forgetLastSent(kPublicCloudIdentifier);
+    controller.features().view.records().forgetLastSent(kPublicCloudIdentifier);
     deliverStatus();
   }
 }

@@ -389,7 +389,7 @@ bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {
     ports_.sendToUI(u"ShowErrorScreen", kStorageErrorData, true);
     return true;
   }
-  if (jobState != 1 && jobState != 2) return false;
+  if (jobState != kCloudJobFailed && jobState != kCloudJobInError) return false;
   XMLParser document;
   XMLNode root;
   std::u16string markup;
@@ -398,7 +398,7 @@ bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {
     document.addChildToNode(u"cloudId", cloudId, root);
     document.getXMLString(markup);
   }
-  ports_.sendToUI(jobState == 1 ? u"ShowErrorScreen" : u"ShowErrorBar", markup, true);
+  ports_.sendToUI(jobState == kCloudJobFailed ? u"ShowErrorScreen" : u"ShowErrorBar", markup, true);
   return true;
 }
 

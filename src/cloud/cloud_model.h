@@ -22,6 +22,15 @@ namespace filespanel {
 inline constexpr const char16_t* kFilesApplicationId = u"com.quorvin.hub.files";
 inline constexpr const char16_t* kUpdateActiveCloudMessage = u"any.hubc.app.UpdateActiveCloud";
 
+// A cloud's job state as the cloud storage error reads it: a failed job shows the full error
+// screen, one in error the error bar, and any other value nothing.
+enum CloudJobState : int32_t {
+  kCloudJobFailed = 1,
+  kCloudJobInError = 2,
+  // A job was created, or sync was turned off.
+  kCloudJobSettled = 3,
+};
+
 class CloudModel {
  public:
   CloudModel(CloudModelPorts& ports, const HostCallbacks* callbacks);

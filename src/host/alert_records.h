@@ -10,6 +10,10 @@
 
 namespace filespanel {
 
+// The alert visibility states and icon types the panel uses (fixed wire codes).
+enum AlertVisibility : int { kAlertHideNoNetwork = 2, kAlertNoNetwork = 3 };
+enum AlertIcon : int { kAlertIconWarning = 0, kAlertIconPanel = 1 };
+
 struct AlertData {
   // 0 "modal", 1 "hide_modal", 2 "hide_no_network", 3 "no_network", 4 "signin", 5 "generic",
   // 6 "no_network_retryafter"; any other value "no_network".

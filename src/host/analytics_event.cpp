@@ -27,7 +27,7 @@ bool buildAnalyticsEventPayload(const AnalyticsEvent& event, std::u16string& pay
   return builder.ok() && !payload.empty();
 }
 
-bool sendAnalyticsEvent(ProcessMessageManager& manager, const AnalyticsEvent& event) {
+bool sendAnalyticsEvent(HostSender& manager, const AnalyticsEvent& event) {
   std::u16string payload;
   bool built = buildAnalyticsEventPayload(event, payload);
   manager.sendToApplet(u"Analytics_CoreExt", u"1.0", u"hubc.analytics.qtr.sendEvent", payload);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/process_message_manager.h"
+#include "plugin/host_sender.h"
 
 namespace filespanel {
 
@@ -26,6 +26,6 @@ bool buildAnalyticsEventPayload(const AnalyticsEvent& event, std::u16string& pay
 
 // Sends the event even when its payload could not be built (then with empty data); the reply is
 // not read. Answers whether the payload was built.
-bool sendAnalyticsEvent(ProcessMessageManager& manager, const AnalyticsEvent& event);
+bool sendAnalyticsEvent(HostSender& manager, const AnalyticsEvent& event);
 
 }  // namespace filespanel

@@ -11,13 +11,13 @@ std::u16string allPanelsPayload(const std::u16string& message, const std::u16str
   return builder.finish();
 }
 
-std::u16string broadcastToAllPanels(ProcessMessageManager& manager, const std::u16string& message,
+std::u16string broadcastToAllPanels(HostSender& manager, const std::u16string& message,
                                     const std::u16string& payload) {
   return manager.sendToAppletFlagged(u"K7Container_BL", u"1.0", u"BroadCastMessageToAllPanels",
                                      allPanelsPayload(message, payload));
 }
 
-std::u16string showContainerWindow(ProcessMessageManager& manager) {
+std::u16string showContainerWindow(HostSender& manager) {
   return manager.sendToAppletFlagged(u"K7Container_BL", manager.appletVersion(),
                                      u"ShowContainerWindow", u"");
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/process_message_manager.h"
+#include "plugin/host_sender.h"
 
 namespace filespanel {
 
@@ -13,10 +13,10 @@ namespace filespanel {
 std::u16string allPanelsPayload(const std::u16string& message, const std::u16string& payload);
 
 // Sends "BroadCastMessageToAllPanels" to "K7Container_BL" 1.0; returns the reply.
-std::u16string broadcastToAllPanels(ProcessMessageManager& manager, const std::u16string& message,
+std::u16string broadcastToAllPanels(HostSender& manager, const std::u16string& message,
                                     const std::u16string& payload);
 
 // Sends "ShowContainerWindow" to "K7Container_BL" at the command-line applet version.
-std::u16string showContainerWindow(ProcessMessageManager& manager);
+std::u16string showContainerWindow(HostSender& manager);
 
 }  // namespace filespanel

@@ -6,6 +6,16 @@
 
 namespace filespanel {
 
+// The icon types of the container's tray icon (fixed wire codes).
+enum NotificationIcon : int {
+  kIconSync = 0,
+  kIconSyncError = 1,
+  kIconBadge = 2,
+  kIconSyncPaused = 3,
+  kIconOffline = 4,
+  kIconNormal = 5,
+};
+
 struct NotificationIconData {
   int iconType =
       0;  // 0 "sync", 1 "syncerror", 2 "badge", 3 "syncpaused", 4 "offline", else "normal"

@@ -4,7 +4,7 @@
 
 namespace filespanel {
 
-std::u16string getPreferenceValue(ProcessMessageManager& manager, const std::u16string& appId,
+std::u16string getPreferenceValue(HostSender& manager, const std::u16string& appId,
                                   const std::u16string& key, const std::u16string& defaultValue,
                                   bool global) {
   PayloadBuilder builder(u"k7prefs");
@@ -18,8 +18,8 @@ std::u16string getPreferenceValue(ProcessMessageManager& manager, const std::u16
   return manager.sendToApplet(kPrefsAppletId, kPrefsAppletVersion, u"GetValue", payload);
 }
 
-bool setPreferenceValue(ProcessMessageManager& manager, const std::u16string& appId,
-                        const std::u16string& key, const std::u16string& value) {
+bool setPreferenceValue(HostSender& manager, const std::u16string& appId, const std::u16string& key,
+                        const std::u16string& value) {
   PayloadBuilder builder(u"k7prefs");
   builder.add(u"appID", appId);
   builder.add(u"key", key);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "plugin/process_message_manager.h"
+#include "plugin/host_sender.h"
 
 namespace filespanel {
 
@@ -14,12 +14,12 @@ inline constexpr const char16_t* kPrefsAppletVersion = u"1.0";
 
 // The reply text, which is the stored value (empty for none); empty without sending when the
 // payload cannot be built. `global` adds a "global" element after "encrypted".
-std::u16string getPreferenceValue(ProcessMessageManager& manager, const std::u16string& appId,
+std::u16string getPreferenceValue(HostSender& manager, const std::u16string& appId,
                                   const std::u16string& key, const std::u16string& defaultValue,
                                   bool global = false);
 
 // True when the payload was built and sent; the reply is not read.
-bool setPreferenceValue(ProcessMessageManager& manager, const std::u16string& appId,
-                        const std::u16string& key, const std::u16string& value);
+bool setPreferenceValue(HostSender& manager, const std::u16string& appId, const std::u16string& key,
+                        const std::u16string& value);
 
 }  // namespace filespanel

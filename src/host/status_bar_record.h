@@ -8,6 +8,15 @@
 
 namespace filespanel {
 
+// The status bar's image and action types (fixed wire codes).
+enum StatusBarImage : int { kBarImageNone = 0, kBarImageSpinner = 1, kBarImagePause = 2 };
+enum StatusBarAction : int {
+  kBarActionNone = 0,
+  kBarActionPause = 1,
+  kBarActionResume = 2,
+  kBarActionText = 3,
+};
+
 struct StatusBar {
   int imageType = 0;  // 1 "spinner", 2 "pause", any other value "none"
   std::u16string message;

@@ -25,7 +25,7 @@ bool showsLineBreaks(TextKey id) {
 
 }  // namespace
 
-PanelLocalization::PanelLocalization(ProcessMessageManager& manager) : manager_(manager) {}
+PanelLocalization::PanelLocalization(HostSender& manager) : manager_(manager) {}
 
 std::u16string PanelLocalization::dictionaryPath() const {
   return manager_.appletDir() + u"/resource/Dictionary";

@@ -13,14 +13,14 @@
 
 #include "foundation/mutex.h"
 #include "localization/localized_text_table.h"
-#include "plugin/process_message_manager.h"
+#include "plugin/host_sender.h"
 
 namespace filespanel {
 
 class PanelLocalization {
  public:
   // `manager` sends the requests and names the applet folder; it must outlive this object.
-  explicit PanelLocalization(ProcessMessageManager& manager);
+  explicit PanelLocalization(HostSender& manager);
 
   // Runs the bulk request, then fills every text of the main list. Answers true.
   bool initLocalization();
@@ -41,7 +41,7 @@ class PanelLocalization {
   std::u16string sendLocalizeData(const std::u16string& dictionaryPath,
                                   const std::vector<std::u16string>& keys);
 
-  ProcessMessageManager& manager_;
+  HostSender& manager_;
   LocalizedTextTable table_;
   mutable Mutex cacheMutex_;
   std::map<std::u16string, std::u16string> cache_ GUARDED_BY(cacheMutex_);

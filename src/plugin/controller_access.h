@@ -2,11 +2,14 @@
 // controller subsystem, which keeps the frame free of any dependency on it.
 #pragma once
 
+#include <memory>
+
 #include "plugin/process_message_manager.h"
 
 namespace filespanel {
 
-// Created on first use (thread-safe static initialization), destroyed when the library unloads.
-ProcessMessageManager& getControllerManager();
+// The current controller, created on first use (thread-safe). A delivery keeps its share until it
+// returns.
+std::shared_ptr<ProcessMessageManager> currentControllerManager();
 
 }  // namespace filespanel

@@ -28,15 +28,16 @@ bool hasAllTexts(const HostMessage& m) {
 }
 
 void logCaughtAtBoundary(const char16_t* where) {
-  writeLog(g_processLogSink.load(), kLogWarning, kComponentPanel, u"",
-           u"Caught exception in %s", where);
+  writeLog(g_processLogSink.load(), kLogWarning, kComponentPanel, u"", u"Caught exception in %s",
+           where);
 }
 
 const char16_t* deliver(const HostMessage& record, ReleaseStringFn* releaseSlot) {
   Message message = Message::fromHost(record);
-  std::shared_ptr<ProcessMessageManager> registered =
-      findInstanceManager(message.targetInstanceId);
-  ProcessMessageManager& manager = registered ? *registered : getControllerManager();
+  std::shared_ptr<ProcessMessageManager> registered = findInstanceManager(message.targetInstanceId);
+  std::shared_ptr<ProcessMessageManager> controller =
+      registered ? nullptr : currentControllerManager();
+  ProcessMessageManager& manager = registered ? *registered : *controller;
 
   HandlerResult result;
   manager.dispatchMessage(message.name, message.data, result, message);
@@ -67,7 +68,7 @@ extern "C" FILESPANEL_EXPORT int32_t initialize(const char16_t* commandLine,
   try {
     g_processLogSink.store(host->log);
     writeLog(host->log, kLogInfo, kComponentPanel, u"", u"Initialize called: %s", commandLine);
-    return getControllerManager().initializeApplet(commandLine, host);
+    return currentControllerManager()->initializeApplet(commandLine, host);
   } catch (...) {
     logCaughtAtBoundary(u"initialize");
     return 0;
@@ -90,9 +91,8 @@ extern "C" FILESPANEL_EXPORT const char16_t* processMessage(const HostMessage* m
 extern "C" FILESPANEL_EXPORT int32_t finalize(const char16_t* text) {
   if (text == nullptr) return 0;
   try {
-    writeLog(g_processLogSink.load(), kLogInfo, kComponentPanel, u"", u"Finalize called: %s",
-             text);
-    return getControllerManager().finalizeApplet(text);
+    writeLog(g_processLogSink.load(), kLogInfo, kComponentPanel, u"", u"Finalize called: %s", text);
+    return currentControllerManager()->finalizeApplet(text);
   } catch (...) {
     logCaughtAtBoundary(u"finalize");
     return 0;

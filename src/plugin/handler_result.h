@@ -16,4 +16,10 @@ struct HandlerResult {
 inline constexpr char16_t kStatusSuccess[] = u"Success";
 inline constexpr char16_t kStatusFailure[] = u"Failure";
 
+// The result with its status set to a constant text.
+inline HandlerResult answer(HandlerResult result, const char16_t* status) {
+  result.status = status;
+  return result;
+}
+
 }  // namespace filespanel

@@ -1,7 +1,6 @@
 #include "plugin/process_message_manager.h"
 
 #include "foundation/xml_parser.h"
-#include "plugin/handler_registry.h"
 #include "plugin/instance_registry.h"
 
 namespace filespanel {
@@ -29,15 +28,14 @@ int32_t ProcessMessageManager::finalizeApplet(const char16_t* /*text*/) {
   return 0;
 }
 
-bool ProcessMessageManager::dispatchMessage(const std::u16string& name,
-                                            const std::u16string& data, HandlerResult& result,
-                                            const Message& message) {
-  if (auto handler = findDataHandler(name)) {
-    result = (*handler)(*this, HandlerResult(), data);
+bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const std::u16string& data,
+                                            HandlerResult& result, const Message& message) {
+  if (auto handler = handlers_.findData(name)) {
+    result = (*handler)(HandlerResult(), data);
     return true;
   }
-  if (auto handler = findMessageHandler(name)) {
-    result = (*handler)(*this, HandlerResult(), message);
+  if (auto handler = handlers_.findMessage(name)) {
+    result = (*handler)(HandlerResult(), message);
     return true;
   }
   log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
@@ -53,8 +51,8 @@ std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
 
 std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16string& targetId,
                                            const std::u16string& targetVersion,
-                                           const std::u16string& name,
-                                           const std::u16string& data, uint8_t flag1) {
+                                           const std::u16string& name, const std::u16string& data,
+                                           uint8_t flag1) {
   Message message;
   message.kind = kind;
   message.targetId = targetId;

@@ -1,9 +1,10 @@
 // ProcessMessageManager: the base of the panel controller.
 //
 // It keeps what the command line told the applet about itself and the host's callbacks, finds the
-// handler of each delivered message by name, and offers every send to the host's core, the
-// container, other applets and the related UI applet. Identity and callbacks are written once by
-// initializeApplet(); the related applet is learned on first use under its own mutex. Thread-safe.
+// handler of each delivered message by name in its own table, and offers every send to the host's
+// core, the container, other applets and the related UI applet. Identity and callbacks are written
+// once by initializeApplet(); the related applet is learned on first use under its own mutex.
+// Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,17 @@
 #include "foundation/log_sink.h"
 #include "foundation/mutex.h"
 #include "plugin/handler_result.h"
+#include "plugin/handler_table.h"
 #include "plugin/host_callbacks.h"
+#include "plugin/host_sender.h"
 #include "plugin/message.h"
 
 namespace filespanel {
 
-class ProcessMessageManager {
+class ProcessMessageManager : public HostSender {
  public:
   ProcessMessageManager() = default;
-  virtual ~ProcessMessageManager() = default;
+  ~ProcessMessageManager() override = default;
   ProcessMessageManager(const ProcessMessageManager&) = delete;
   ProcessMessageManager& operator=(const ProcessMessageManager&) = delete;
 
@@ -32,40 +35,35 @@ class ProcessMessageManager {
   // Runs the handler registered for `name`; false (and a warning) when there is none.
   virtual bool dispatchMessage(const std::u16string& name, const std::u16string& data,
                                HandlerResult& result, const Message& message);
-  virtual const HostCallbacks* hostCallbacks() const { return &callbacks_; }
+  const HostCallbacks* hostCallbacks() const override { return &callbacks_; }
+  // The handlers of this manager; registered at initialization, looked up on every delivery.
+  HandlerTable& handlers() { return handlers_; }
 
   // Fills the empty source fields from the command-line identity and sends; returns the reply.
   virtual std::u16string sendMessageRecord(Message& message);
-  virtual std::u16string sendToCore(const std::u16string& name, const std::u16string& data);
+  std::u16string sendToCore(const std::u16string& name, const std::u16string& data) override;
   virtual std::u16string sendToCoreFlagged(const std::u16string& name, const std::u16string& data);
   virtual std::u16string sendToContainer(const std::u16string& name, const std::u16string& data);
   virtual std::u16string sendToContainerFlagged(const std::u16string& name,
                                                 const std::u16string& data);
-  virtual std::u16string sendToApplet(const std::u16string& targetId,
-                                      const std::u16string& targetVersion,
-                                      const std::u16string& name, const std::u16string& data);
-  virtual std::u16string sendToAppletFlagged(const std::u16string& targetId,
-                                             const std::u16string& targetVersion,
-                                             const std::u16string& name,
-                                             const std::u16string& data);
-  virtual std::u16string sendToRelatedApplet(const std::u16string& name,
-                                             const std::u16string& data, uint8_t flag1);
+  std::u16string sendToApplet(const std::u16string& targetId, const std::u16string& targetVersion,
+                              const std::u16string& name, const std::u16string& data) override;
+  std::u16string sendToAppletFlagged(const std::u16string& targetId,
+                                     const std::u16string& targetVersion,
+                                     const std::u16string& name,
+                                     const std::u16string& data) override;
+  virtual std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
+                                             uint8_t flag1);
   virtual std::u16string sendRecordToRelatedApplet(const Message& message);
   virtual int32_t optionalQuery() { return 0; }
 
   bool isHighDPI() const { return isHighDPI_; }
-  const std::u16string& appletId() const { return appletId_; }
-  const std::u16string& appletVersion() const { return appletVersion_; }
-  const std::u16string& appletInstanceId() const { return appletInstanceId_; }
-  const std::u16string& appletDir() const { return appletDir_; }
+  const std::u16string& appletId() const override { return appletId_; }
+  const std::u16string& appletVersion() const override { return appletVersion_; }
+  const std::u16string& appletInstanceId() const override { return appletInstanceId_; }
+  const std::u16string& appletDir() const override { return appletDir_; }
   std::u16string relatedAppletName() const;
   std::u16string relatedAppletVersion() const;
-
-  // Logs with component "FileAppsUI" through the stored log callback.
-  template <typename... Args>
-  void log(int32_t level, const char16_t* tag, const char16_t* format, const Args&... args) const {
-    writeLog(callbacks_.log(), level, kComponentPanel, tag, format, args...);
-  }
 
  private:
   std::u16string send(const char16_t* kind, const std::u16string& targetId,
@@ -79,6 +77,7 @@ class ProcessMessageManager {
   std::u16string appletInstanceId_;
   std::u16string appletDir_;
   HostCallbacks callbacks_;
+  HandlerTable handlers_;
 
   mutable Mutex relatedMutex_;
   std::u16string relatedAppletName_ GUARDED_BY(relatedMutex_);

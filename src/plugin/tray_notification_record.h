@@ -8,6 +8,14 @@
 
 namespace filespanel {
 
+// The tray notification's icon types (fixed wire codes).
+enum TrayIcon : int {
+  kTrayIconInfo = 0,
+  kTrayIconWarning = 1,
+  kTrayIconError = 2,
+  kTrayIconApp = 3
+};
+
 struct TrayNotificationData {
   int iconType = 0;  // 1 "warning", 2 "error", 3 "app", any other value "info"
   std::u16string message;

@@ -20,7 +20,7 @@ std::u16string feature(const std::u16string& json) {
 
 class CloudModelTest : public ControllerTest {
  protected:
-  CloudModel& model() { return controller().cloudModel(); }
+  CloudModel& model() { return cloudModel(); }
   // Child texts of every "cloud" element of a cloud list, in order.
   static std::vector<std::vector<std::u16string>> cloudsOf(const std::u16string& xml) {
     std::vector<std::vector<std::u16string>> clouds;
@@ -72,7 +72,7 @@ TEST_F(CloudModelTest, ErrorResponseShowsTheDialogOnlyWhileNoCloudIsKnown) {
   EXPECT_EQ(host.sentNamed(u"LaunchUIIfNotRunning").size(), 1u);
   EXPECT_EQ(model().cloudDataState(), 0);
 
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   host.clear();
   EXPECT_TRUE(model().showCloudStorageErrors());
   auto screens = host.sentNamed(u"ShowErrorScreen");
@@ -89,7 +89,7 @@ TEST_F(CloudModelTest, ErrorResponseShowsTheDialogOnlyWhileNoCloudIsKnown) {
 }
 
 TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
   EXPECT_TRUE(model().updateClouds(true, true));
   auto lists = host.sentNamed(u"UpdateCloudList");
@@ -112,7 +112,7 @@ TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
 }
 
 TEST_F(CloudModelTest, PreferenceAndContainerRequestsCarryTheirPayloads) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
   EXPECT_TRUE(model().updateClouds(true, true));
 
@@ -160,7 +160,7 @@ TEST_F(CloudModelTest, PreferenceAndContainerRequestsCarryTheirPayloads) {
 }
 
 TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"zz");
   ASSERT_TRUE(
       model().parseCloudFeatureData(feature(uR"([{"id":"zz","name":"Zed","private":true,"etag":"1",
@@ -216,7 +216,7 @@ TEST_F(CloudModelTest, StoredActiveCloudIsRestoredAndAnnouncedWithTheCloudsInfo)
 }
 
 TEST_F(CloudModelTest, UnknownActiveCloudFallsBackToTheFirstOrAsksTheUser) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"gone");
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"},{"id":"p2"}])")));
   // Two or more clouds and no valid stored choice: the user chooses, nothing is announced.
@@ -230,7 +230,7 @@ TEST_F(CloudModelTest, UnknownActiveCloudFallsBackToTheFirstOrAsksTheUser) {
 }
 
 TEST_F(CloudModelTest, OnlyAnEtagChangeSendsTheListAgain) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","etag":"1"}])")));
   EXPECT_TRUE(model().updateClouds(false, true));
@@ -256,7 +256,7 @@ TEST_F(CloudModelTest, PrivateModeOffMakesThePublicCloudActiveWhateverIsStored) 
 }
 
 TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
-  controller().flags().isFilesPanelEnabled = false;
+  session().setFilesPanelEnabled(false);
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
   EXPECT_TRUE(model().updateClouds(false, true));
   auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
@@ -287,7 +287,7 @@ TEST_F(CloudModelTest, CloudNamesAndRecords) {
 }
 
 TEST_F(CloudModelTest, StorageErrorScreenOrBarByJobState) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"},{"id":"p2"},{"id":"p3"}])")));
   model().setCloudJobState(u"p1", 1);
   model().setCloudJobState(u"p2", 2);
@@ -309,7 +309,7 @@ TEST_F(CloudModelTest, StorageErrorScreenOrBarByJobState) {
 }
 
 TEST_F(CloudModelTest, HostileAndHugeFeatureDataKeepTheModelConsistent) {
-  controller().flags().isUIInitialized = true;
+  ui().setInitialized(true);
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"id-42");
   std::u16string json = u"[";
   for (int i = 0; i < 10000; ++i) {

@@ -32,21 +32,21 @@ class AwaitedResponseConcurrency : public JobOperationsTest {
 TEST_F(AwaitedResponseConcurrency,
        EnableAfterTurnOffGoesOutAtOnceWhenTheDestroyIsAnsweredInTheSend) {
   operational();
-  controller().jobs().setJobState(u"p1", kJobOn);
+  jobs().setJobState(u"p1", kJobOn);
   // The host answers the destroy by delivering its response from inside the send.
   host.setOnSend([this](const testing::RecordedMessage& m) {
     if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
   });
-  controller().turnSyncOff(false, u"Files", u"p1", false);
-  EXPECT_TRUE(controller().flags().isAwaitedResponseReceived);
-  controller().turnSyncOn(false, u"Files", u"p1", false);
+  lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
+  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
 }
 
 TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDestroyAnswer) {
   operational();
-  controller().jobs().setJobState(u"p1", kJobOn);
+  jobs().setJobState(u"p1", kJobOn);
   std::mutex m;
   std::condition_variable cv;
   bool waiting = false;
@@ -66,8 +66,8 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
     std::lock_guard<std::mutex> lock(m);
     answer = destroyAnswer(sent);
   });
-  controller().turnSyncOff(false, u"Files", u"p1", false);
-  ASSERT_FALSE(controller().flags().isAwaitedResponseReceived);
+  lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
+  ASSERT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
   deliverer = std::thread([&] {
     std::u16string data;
     {
@@ -77,7 +77,7 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
     }
     host.deliver(u"sync.out.response.job.destroy", data);
   });
-  controller().turnSyncOn(false, u"Files", u"p1", false);
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay);
   deliverer.join();
   std::lock_guard<std::mutex> lock(m);
   EXPECT_GE(sleeps.size(), 1u);
@@ -92,12 +92,12 @@ TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWithTheFirstDestroyAnswer) {
   host.setOnSend([this](const testing::RecordedMessage& m) {
     if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
   });
-  controller().reconnectToDriftwell();
+  session().reconnectToDriftwell();
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(kDestroy).size(), 2u);
   // Without answers the wait keeps its bound of two rounds.
   host.setOnSend(nullptr);
-  controller().reconnectToDriftwell();
+  session().reconnectToDriftwell();
   EXPECT_EQ(sleeps, std::vector<Milliseconds>(2, Milliseconds(1000)));
 }
 
@@ -105,11 +105,11 @@ TEST_F(AwaitedResponseConcurrency, RelocationAndRecreationWaitsEndWithTheAnswers
   addClouds();
   operational();
   ports->needsRelocation = true;
-  controller().jobs().setJobState(u"p1", kJobPaused);
+  jobs().setJobState(u"p1", kJobPaused);
   host.setOnSend([this](const testing::RecordedMessage& m) {
     if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
   });
-  EXPECT_TRUE(controller().turnSyncOn(false, u"Files", u"p1", false));
+  EXPECT_TRUE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
 }
@@ -130,22 +130,22 @@ TEST_F(AwaitedResponseConcurrency, SignInCompleteFromAnotherThreadEndsTheAuthori
   deliverer.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(host.hasLogContaining(u"SignInComplete executed sucessfully. Start performing task"));
-  EXPECT_TRUE(controller().flags().isSignInCompleteReceived);
+  EXPECT_TRUE(session().flags().isSignInCompleteReceived);
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
 }
 
 TEST_F(AwaitedResponseConcurrency, AuthorizationGrantedFromInsideTheSendReleasesTheJobRequests) {
   operational();
-  controller().flags().isDriftwellAuthorized = false;
-  controller().flags().isSignInCompleteReceived = true;
+  lifecycle().setAuthorized(false);
+  session().markSignInComplete();
   // The first request the panel sends makes the host deliver the grant on the same thread; the
   // job request then finds the authorization at its first look.
   host.setOnSend([this](const testing::RecordedMessage& m) {
-    if (m.name == u"IsPanelHidden" && !controller().flags().isDriftwellAuthorized) {
+    if (m.name == u"IsPanelHidden" && !lifecycle().flags().isDriftwellAuthorized) {
       host.deliver(u"sync.out.response.auth.grant", u"<message><status>success</status></message>");
     }
   });
-  EXPECT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  EXPECT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
 }

@@ -1,6 +1,5 @@
-// A controller initialized through the exported initialize() against a recording host whose
-// localization extension answers every key. Each test runs in its own process, so the
-// process-wide controller is fresh for each.
+// A fresh controller initialized through the exported initialize() against a recording host whose
+// localization extension answers every key, with accessors for the features of its object graph.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +47,7 @@ inline std::optional<std::u16string> answerLocalizeData(const testing::RecordedM
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    startFreshController();
     table_ = host.table();
     host.setResponder(&answerLocalizeData);
     std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
@@ -56,6 +56,16 @@ class ControllerTest : public ::testing::Test {
     host.clear();
   }
   FilesPanelBLMessageProcessor& controller() { return getController(); }
+  PanelFeatures& features() { return controller().features(); }
+  PanelSession& session() { return features().session; }
+  JobLifecycle& lifecycle() { return features().lifecycle; }
+  EngineAnswers& engine() { return features().engine; }
+  ViewPresenter& view() { return features().view; }
+  UiChannel& ui() { return features().ui; }
+  CloudSyncStates& syncStates() { return features().syncStates; }
+  PanelPreferences& preferences() { return features().preferences; }
+  CloudModel& cloudModel() { return features().clouds; }
+  SyncJobRecords& jobs() { return features().jobs; }
 
   // The text of the first node that `query` selects in `xml` (empty when none).
   static std::u16string valueOf(const std::u16string& xml, const std::u16string& query) {
@@ -79,8 +89,8 @@ class ControllerTest : public ::testing::Test {
            u"</majorstate><minorstate>" + minor + u"</minorstate></message>";
   }
   void signInAndLaunch() {
-    controller().flags().isSignedIn = true;
-    controller().flags().isDriftwellLaunched = true;
+    session().setSignedIn(true);
+    session().setDriftwellLaunched(true);
   }
 
   testing::TempHome home;  // filesync.db goes below it

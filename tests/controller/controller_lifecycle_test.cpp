@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "controller_fixture.h"
+#include "host/analytics_event.h"
 #include "payload_outline.h"
-#include "plugin/handler_registry.h"
+#include "plugin/handler_table.h"
 #include "temp_home.h"
 
 namespace filespanel {
@@ -37,6 +38,7 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
   HostInterface table = host.table();
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5", u"instance-7");
+  startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
   EXPECT_EQ(foldedNames(host), (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg",
                                                             u"LocalizeData", u"IsPanelMasked"}));
@@ -49,31 +51,31 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
             std::vector<std::u16string>{textKeyInfo(TextKey::LoadTimeDelayHeading).key});
 
   FilesPanelBLMessageProcessor& controller = getController();
-  EXPECT_EQ(controller.text(TextKey::Title), u"Files");
-  EXPECT_EQ(controller.text(TextKey::DecimalSeperator), u".");
-  EXPECT_EQ(controller.publicCloudName(), kLocalizedPublicCloudName);
+  EXPECT_EQ(controller.features().localization.text(TextKey::Title), u"Files");
+  EXPECT_EQ(controller.features().localization.text(TextKey::DecimalSeperator), u".");
+  EXPECT_EQ(controller.features().cloudPorts.publicCloudName(), kLocalizedPublicCloudName);
   // The preference texts wait for the preference page.
-  EXPECT_EQ(controller.text(TextKey::PreferencesSyncing), u"");
+  EXPECT_EQ(controller.features().localization.text(TextKey::PreferencesSyncing), u"");
 
   auto masked = host.sentNamed(u"IsPanelMasked");
   EXPECT_EQ(masked[0].targetVersion, u"2.5");
   EXPECT_EQ(masked[0].data, u"FilesPanel_UI");
-  EXPECT_TRUE(controller.flags().isPanelMasked.load());
+  EXPECT_TRUE(controller.features().session.flags().isPanelMasked.load());
   EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
   EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
   EXPECT_TRUE(host.hasLogContaining(u"initLocalization done"));
-  ASSERT_NE(controller.fileSyncDataManager(), nullptr);
-  EXPECT_TRUE(controller.fileSyncDataManager()->isReady());
+  ASSERT_NE(controller.features().store.get(), nullptr);
+  EXPECT_TRUE(controller.features().store.get()->isReady());
   EXPECT_TRUE(std::filesystem::is_regular_file(home.dataHome() / "Quorvin/OOBE/filesync.db"));
   EXPECT_FALSE(host.hasLogContaining(u"There is some error in initialising the database"));
 
   // The two container clients speak for this instance, each to its own container applet.
   host.clear();
-  ASSERT_NE(controller.containerClient(), nullptr);
-  ASSERT_NE(controller.nativeContainerClient(), nullptr);
+  ASSERT_NE(controller.features().links.container(), nullptr);
+  ASSERT_NE(controller.features().links.nativeContainer(), nullptr);
   host.reply(u"K7Container_BL", u"HideStatusBar", u"true");
-  EXPECT_TRUE(controller.containerClient()->hideStatusBar());
-  EXPECT_FALSE(controller.nativeContainerClient()->showReLaunchDialog());
+  EXPECT_TRUE(controller.features().links.container()->hideStatusBar());
+  EXPECT_FALSE(controller.features().links.nativeContainer()->showReLaunchDialog());
   auto sent = host.sent();
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& m : sent) {
@@ -97,10 +99,11 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   RecordingHost host;
   HostInterface table = host.table();
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
   FilesPanelBLMessageProcessor& controller = getController();
-  ASSERT_NE(controller.fileSyncDataManager(), nullptr);
-  EXPECT_FALSE(controller.fileSyncDataManager()->isReady());
+  ASSERT_NE(controller.features().store.get(), nullptr);
+  EXPECT_FALSE(controller.features().store.get()->isReady());
   bool logged = false;
   for (const auto& entry : host.logs()) {
     if (entry.line == u"There is some error in initialising the database") {
@@ -119,10 +122,10 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   EXPECT_TRUE(event.rows[2].second.starts_with(u"SQLITE_"));
   EXPECT_EQ(host.sentNamed(u"IsPanelMasked").size(), 1u);
   std::u16string path;
-  EXPECT_FALSE(controller.fileSyncDataManager()->getSyncFolderPathForCurrentUser(path));
+  EXPECT_FALSE(controller.features().store.get()->getSyncFolderPathForCurrentUser(path));
   // Shutting down without a store is still a clean answer.
   EXPECT_EQ(host.deliver(u"ShuttingDown", u"").text, u"Success");
-  EXPECT_TRUE(controller.flags().isShuttingDown.load());
+  EXPECT_TRUE(controller.features().session.flags().isShuttingDown.load());
 }
 
 // A localization extension that is missing or answers garbage leaves every text empty, and the
@@ -145,6 +148,7 @@ TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
   });
   HostInterface table = host.table();
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
   EXPECT_EQ(foldedNames(host), (std::vector<std::u16string>{u"HUBC.CmdCntr.registerMsg",
                                                             u"LocalizeData", u"IsPanelMasked"}));
@@ -153,10 +157,10 @@ TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
   FilesPanelBLMessageProcessor& controller = getController();
   for (const TextKeyInfo& row : kMainTextKeys) {
     SCOPED_TRACE(RecordingHost::utf8(row.key));
-    EXPECT_EQ(controller.text(row.id), u"");
+    EXPECT_EQ(controller.features().localization.text(row.id), u"");
   }
-  EXPECT_EQ(controller.publicCloudName(), u"");
-  EXPECT_NE(controller.containerClient(), nullptr);
+  EXPECT_EQ(controller.features().cloudPorts.publicCloudName(), u"");
+  EXPECT_NE(controller.features().links.container(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +188,7 @@ TEST_F(ControllerLocalConfig, CreatedAndLoadedOnFirstUseOnly) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < clients.size(); ++i) {
     threads.emplace_back([&, i] {
-      clients[i] = &controller().localConfigClient();
+      clients[i] = &features().links.localConfig();
       values[i] = clients[i]->getConfigValue(u"hubc.panel.files", u"UpgradeStorageUrl");
     });
   }
@@ -199,7 +203,7 @@ TEST_F(ControllerLocalConfig, CreatedAndLoadedOnFirstUseOnly) {
   EXPECT_EQ(request.sourceInstanceId, u"instance-1");
 
   host.clear();
-  EXPECT_EQ(&controller().localConfigClient(), clients[0]);
+  EXPECT_EQ(&features().links.localConfig(), clients[0]);
   EXPECT_TRUE(host.sent().empty());
 }
 
@@ -213,13 +217,13 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
       u"sync.out.notify.job.status"};
   for (const auto& name : dataNames) {
     SCOPED_TRACE(RecordingHost::utf8(name));
-    EXPECT_TRUE(findDataHandler(name).has_value());
-    EXPECT_FALSE(findMessageHandler(name).has_value());
+    EXPECT_TRUE(controller().handlers().findData(name).has_value());
+    EXPECT_FALSE(controller().handlers().findMessage(name).has_value());
   }
   for (const std::u16string name : {u"SignedOut", u"ShuttingDown"}) {
     SCOPED_TRACE(RecordingHost::utf8(name));
-    EXPECT_TRUE(findMessageHandler(name).has_value());
-    EXPECT_FALSE(findDataHandler(name).has_value());
+    EXPECT_TRUE(controller().handlers().findMessage(name).has_value());
+    EXPECT_FALSE(controller().handlers().findData(name).has_value());
   }
   // Handlers whose work belongs to parts not built yet are not registered at all.
   for (const std::u16string name : {u"Init", u"OnUIQuit", u"hubc.app.GetActiveCloudRequest",
@@ -235,11 +239,11 @@ using ControllerHandlers = ControllerTest;
 
 TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
   EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
-  controller().flags().canSelfUpdate = false;  // as while a folder move is proposed
+  session().setCanSelfUpdate(false);  // as while a folder move is proposed
   EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"0");
   EXPECT_EQ(host.deliver(u"NetworkDriveErrorDialogClickedCancel", u"").text, u"Success");
   EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
-  controller().flags().canSelfUpdate = false;
+  session().setCanSelfUpdate(false);
   EXPECT_EQ(host.deliver(u"MoveSyncFolderClickedCancel", u"").text, u"Success");
   EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
   EXPECT_EQ(host.deliver(u"ErrorCustomerSupportClicked", u"garbage<").text, u"Success");
@@ -249,59 +253,60 @@ TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
 TEST_F(ControllerHandlers, DriftwellTerminatedClearsOnlyTheLaunchFlag) {
   signInAndLaunch();
   EXPECT_EQ(host.deliver(u"driftwellTerminated", u"").text, u"Success");
-  EXPECT_FALSE(controller().flags().isDriftwellLaunched.load());
-  EXPECT_TRUE(controller().flags().isSignedIn.load());
+  EXPECT_FALSE(session().flags().isDriftwellLaunched.load());
+  EXPECT_TRUE(session().flags().isSignedIn.load());
   EXPECT_TRUE(host.sent().empty());
 }
 
 TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   signInAndLaunch();
-  controller().flags().isPanelHidden = true;
-  controller().flags().isSignInCompleteReceived = true;
-  controller().syncStates().update(u"c", [](CloudSyncState& s) { s.usedSpace = 5; });
-  controller().preferences().setCloudPreference(u"c", {u"on", u"Tessary Files"});
-  controller().fileOperations().append(u"c", FileOperation{1, u"/a", false});
-  controller().cloudModel().setCloudJobState(u"c", 1);
+  host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
+  host.deliver(u"SignInComplete", u"");
+  ASSERT_TRUE(session().flags().isPanelHidden.load());
+  syncStates().update(u"c", [](CloudSyncState& s) { s.usedSpace = 5; });
+  preferences().setCloudPreference(u"c", {u"on", u"Tessary Files"});
+  features().fileOperations.append(u"c", FileOperation{1, u"/a", false});
+  cloudModel().setCloudJobState(u"c", 1);
   EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
-  EXPECT_FALSE(controller().flags().isSignedIn.load());
-  EXPECT_FALSE(controller().flags().isPanelHidden.load());
-  EXPECT_FALSE(controller().flags().isSignInCompleteReceived.load());
-  EXPECT_FALSE(controller().syncStates().contains(u"c"));
-  EXPECT_FALSE(controller().preferences().hasCloudPreference(u"c"));
-  EXPECT_TRUE(controller().fileOperations().pending(u"c").empty());
-  EXPECT_EQ(controller().cloudModel().cloudJobState(u"c"), 0);
-  EXPECT_TRUE(controller().uiInstances().empty());
+  EXPECT_FALSE(session().flags().isSignedIn.load());
+  EXPECT_FALSE(session().flags().isPanelHidden.load());
+  EXPECT_FALSE(session().flags().isSignInCompleteReceived.load());
+  EXPECT_FALSE(syncStates().contains(u"c"));
+  EXPECT_FALSE(preferences().hasCloudPreference(u"c"));
+  EXPECT_TRUE(features().fileOperations.pending(u"c").empty());
+  EXPECT_EQ(cloudModel().cloudJobState(u"c"), 0);
+  EXPECT_TRUE(ui().instances().empty());
 }
 
 TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHoldsIt) {
   ScopedClockScale fast(0.001);  // the 20-second bound lasts 20 ms
-  std::shared_ptr<OOBE_Event_t> event = controller().createSignInCompleteEvent();
+  std::shared_ptr<OOBE_Event_t> event = session().createSignInCompleteEvent();
   ASSERT_NE(event, nullptr);
-  EXPECT_EQ(controller().createSignInCompleteEvent(), event);  // one event at a time
+  EXPECT_EQ(session().createSignInCompleteEvent(), event);  // one event at a time
   std::atomic<int> result{-1};
   std::thread waiter(
-      [&result, held = controller().signInCompleteEvent()] { result = WaitforEvent(held.get()); });
+      [&result, held = session().signInCompleteEvent()] { result = WaitforEvent(held.get()); });
   event.reset();
   EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
-  EXPECT_EQ(controller().signInCompleteEvent(), nullptr);
+  EXPECT_EQ(session().signInCompleteEvent(), nullptr);
   waiter.join();
   EXPECT_EQ(result.load(), kEventTimedOut);
   // The next sign-in gets an event of its own.
-  std::shared_ptr<OOBE_Event_t> fresh = controller().createSignInCompleteEvent();
+  std::shared_ptr<OOBE_Event_t> fresh = session().createSignInCompleteEvent();
   ASSERT_NE(fresh, nullptr);
   SetEvnt(fresh.get());
   EXPECT_EQ(WaitforEvent(fresh.get()), kEventSignalled);
 }
 
 TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
-  FileSyncDataManager* store = controller().fileSyncDataManager();
+  FileSyncDataManager* store = features().store.get();
   ASSERT_NE(store, nullptr);
   ASSERT_TRUE(store->isReady());
   store->setCurrentUser(u"me@example.com", u"user-1", u"type-1");
   ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"cloud-1", u"Cloud", u"b1", u"on"));
   ASSERT_TRUE(store->setSyncStatusForCloudId(u"cloud-1", u"paused"));
   EXPECT_EQ(host.deliver(u"ShuttingDown", u"ignored").text, u"Success");
-  EXPECT_TRUE(controller().flags().isShuttingDown.load());
+  EXPECT_TRUE(session().flags().isShuttingDown.load());
   EXPECT_FALSE(store->isReady());
   std::u16string status;
   EXPECT_FALSE(store->getSyncStatusForCloudId(u"cloud-1", status));
@@ -317,7 +322,7 @@ TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
 using ControllerSharedOperations = ControllerTest;
 
 TEST_F(ControllerSharedOperations, SendToUiLaunchesTheUiWhenItIsNotRunning) {
-  EXPECT_FALSE(controller().sendToUI(u"UPDATE_VIEW", u"<v/>", true));
+  EXPECT_FALSE(ui().send(u"UPDATE_VIEW", u"<v/>", UiDelivery::kAsynchronous));
   auto sent = host.sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].name, u"LaunchUIIfNotRunning");
@@ -328,9 +333,9 @@ TEST_F(ControllerSharedOperations, SendToUiLaunchesTheUiWhenItIsNotRunning) {
   EXPECT_EQ(valueOf(sent[0].data, u"/arguments/appletVersion"), u"2.5");
 
   host.clear();
-  controller().flags().isUIInitialized = true;
-  EXPECT_TRUE(controller().sendToUI(u"A", u"<a/>", true));
-  EXPECT_TRUE(controller().sendToUI(u"B", u"<b/>", false));
+  ui().setInitialized(true);
+  EXPECT_TRUE(ui().send(u"A", u"<a/>", UiDelivery::kAsynchronous));
+  EXPECT_TRUE(ui().send(u"B", u"<b/>", UiDelivery::kWaitForReply));
   sent = host.sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");
@@ -356,7 +361,7 @@ TEST_F(ControllerSharedOperations, PanelHiddenWhenEitherPanelIsAndBothAreAsked) 
       if (m.name != u"IsPanelHidden") return std::nullopt;
       return m.data == u"AssetsPanel_BL" ? c.assets : c.own;
     });
-    EXPECT_EQ(controller().isPanelUIHidden(), c.hidden);
+    EXPECT_EQ(session().isPanelUIHidden(), c.hidden);
     auto asked = host.sentNamed(u"IsPanelHidden");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].data, u"FilesPanel_BL");
@@ -366,24 +371,24 @@ TEST_F(ControllerSharedOperations, PanelHiddenWhenEitherPanelIsAndBothAreAsked) 
 }
 
 TEST_F(ControllerSharedOperations, PanelActiveAsksTheContainerOnlyWhenTheFlagsAllow) {
-  EXPECT_FALSE(controller().isPanelActive());
+  EXPECT_FALSE(session().isPanelActive());
   signInAndLaunch();
-  controller().flags().isPanelFrozen = true;
-  EXPECT_FALSE(controller().isPanelActive());
+  session().setPanelFrozen(true);
+  EXPECT_FALSE(session().isPanelActive());
   EXPECT_TRUE(host.sentNamed(u"IsPanelHidden").empty());
-  controller().flags().isPanelFrozen = false;
-  EXPECT_TRUE(controller().isPanelActive());
+  session().setPanelFrozen(false);
+  EXPECT_TRUE(session().isPanelActive());
   EXPECT_EQ(host.sentNamed(u"IsPanelHidden").size(), 2u);
   host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
-  EXPECT_FALSE(controller().isPanelActive());
+  EXPECT_FALSE(session().isPanelActive());
 }
 
 TEST_F(ControllerSharedOperations, ErrorPinIsSentOnlyOnChange) {
-  controller().setErrorPin(false);
+  view().setErrorPin(false);
   EXPECT_TRUE(host.sent().empty());
-  controller().setErrorPin(true);
-  controller().setErrorPin(true);
-  controller().setErrorPin(false);
+  view().setErrorPin(true);
+  view().setErrorPin(true);
+  view().setErrorPin(false);
   auto sent = host.sentNamed(u"SET_PIN_STATUS");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");  // even though the UI has not started
@@ -397,7 +402,7 @@ TEST_F(ControllerSharedOperations, AnalyticsEventCarriesCodeAndNamedParameters) 
   event.eventCode = u"HUBC_PANEL_MASKED";
   event.userGuid = u"user-1";
   event.parameters = {{u"PanelName", u"FILES_PANEL"}, {u"Second", u"2"}};
-  controller().sendAnalyticsEvent(event);
+  sendAnalyticsEvent(controller(), event);
   auto sent = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].targetId, u"Analytics_CoreExt");
@@ -431,18 +436,17 @@ TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
            Case{"AdoptedPublicAndPrivate", false, true, true, R"([{"id":"p1"}])", true, true, true},
        }) {
     SCOPED_TRACE(c.name);
-    controller().flags().isPanelMasked = c.masked;
-    controller().flags().isTYEPEnabled = c.tyep;
-    controller().flags().isFilesPanelEnabled = c.filesEnabled;
-    controller().cloudModel().clearCloudsAndActiveCloud();
-    ASSERT_TRUE(controller().cloudModel().parseCloudFeatureData(
+    session().setPanelMasked(c.masked);
+    session().setTYEPEnabled(c.tyep);
+    session().setFilesPanelEnabled(c.filesEnabled);
+    cloudModel().clearCloudsAndActiveCloud();
+    ASSERT_TRUE(cloudModel().parseCloudFeatureData(
         u"<plq-response><payload>" + UTF8ToNative(c.payload) + u"</payload></plq-response>"));
     if (c.adopt) {
-      controller().cloudModel().updateClouds(controller().isPublicCloudUsable(),
-                                             controller().isPrivateCloudMode());
+      cloudModel().updateClouds(session().isPublicCloudUsable(), session().isPrivateCloudMode());
     }
-    EXPECT_EQ(controller().isPrivateCloudMode(), c.mode);
-    EXPECT_EQ(controller().isPrivateCloudAvailable(), c.available);
+    EXPECT_EQ(session().isPrivateCloudMode(), c.mode);
+    EXPECT_EQ(session().isPrivateCloudAvailable(), c.available);
     EXPECT_EQ(host.deliver(u"IsPrivateCloudAvailable", u"").text, c.available ? u"true" : u"false");
   }
 }

@@ -85,7 +85,7 @@ TEST_F(ResponsesTest, QuotaStoresNonNegativeSpaceAsksForStatusAndUpdatesTheView)
     EXPECT_EQ(deliver(u"sync.out.notify.job.quota", msg(cloud(u"p1") + u"<total>" + c.total +
                                                         u"</total><used>" + c.used + u"</used>")),
               u"Success");
-    CloudSyncState s = controller().syncStates().get(u"p1");
+    CloudSyncState s = syncStates().get(u"p1");
     EXPECT_EQ(s.totalSpace, c.totalSpace);
     EXPECT_EQ(s.usedSpace, c.usedSpace);
     EXPECT_EQ(toEngine(u"sync.in.request.job.getstatus").size(), 1u);
@@ -96,22 +96,21 @@ TEST_F(ResponsesTest, ProgressCountsAlwaysAndShowsTheBarOnlyWhileSyncing) {
   operational();
   const std::u16string progress =
       msg(cloud(u"p1") + u"<items>7</items><total>-3</total><timeleft>120</timeleft>");
-  controller().syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
+  syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
   EXPECT_EQ(deliver(u"sync.out.notify.job.progress", progress), u"Success");
-  CloudSyncState s = controller().syncStates().get(u"p1");
+  CloudSyncState s = syncStates().get(u"p1");
   EXPECT_EQ(s.filesSynced, 7);
   EXPECT_EQ(s.totalFiles, 0);  // no leading digits
   EXPECT_EQ(s.timeLeft, 120);
   EXPECT_TRUE(host.sentNamed(u"ShowStatusBar").empty());
 
-  controller().syncStates().update(u"p1",
-                                   [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
+  syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
   deliver(u"sync.out.notify.job.progress", progress);
   auto bars = host.sentNamed(u"ShowStatusBar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(valueOf(bars[0].data, u"//onActionMessage"), u"StatusBarPauseSync");
   EXPECT_EQ(valueOf(bars[0].data, u"//imageType"), u"spinner");
-  EXPECT_TRUE(controller().flags().isStatusBarShown);
+  EXPECT_TRUE(view().flags().isStatusBarShown);
   EXPECT_EQ(valueOf(host.sentNamed(u"ChangeNotificationIcon")[0].data, u"//iconType"), u"sync");
   EXPECT_EQ(deliver(u"sync.out.notify.job.progress", u"<message"), u"Failure");
 }
@@ -119,45 +118,45 @@ TEST_F(ResponsesTest, ProgressCountsAlwaysAndShowsTheBarOnlyWhileSyncing) {
 TEST_F(ResponsesTest, StatusResponseHoldsNotificationsUnlessTheUIQuitWhileOffline) {
   operational();
   recordViewUpdates();
-  controller().preferences().setSyncPreference(u"p1", u"on");
+  preferences().setSyncPreference(u"p1", u"on");
   const std::u16string offline =
       msg(cloud(u"p1") + u"<majorstate>stopped</majorstate><minorstate>connectivity</minorstate>");
-  controller().flags().notifyOfflineAfterUIQuit = true;
+  engine().notifyOfflineOnNextResponse();
   EXPECT_EQ(deliver(u"sync.out.response.job.getstatus", offline), u"Success");
   ASSERT_EQ(views().size(), 1u);
   EXPECT_EQ(valueOf(views()[0].message, u"//doNotNotify"), u"");
-  EXPECT_TRUE(controller().flags().notifyOfflineAfterUIQuit);
+  EXPECT_TRUE(engine().notifiesOfflineOnNextResponse());
 
   deliver(u"sync.out.response.job.getstatus",
           msg(cloud(u"p1") + u"<majorstate>idle</majorstate><minorstate>complete</minorstate>"));
   ASSERT_EQ(views().size(), 2u);
   EXPECT_EQ(valueOf(views()[1].message, u"/message/doNotNotify"), u"true");
-  EXPECT_FALSE(controller().flags().notifyOfflineAfterUIQuit);
+  EXPECT_FALSE(engine().notifiesOfflineOnNextResponse());
   EXPECT_EQ(deliver(u"sync.out.response.job.getstatus", u"<<"), u"Failure");
 }
 
 TEST_F(ResponsesTest, EnableAndDisableAnswersKeepTheFailedEnablesAndTellOthers) {
   operational();
   recordViewUpdates();
-  controller().preferences().setSyncPreference(u"p1", u"on");
-  controller().jobs().setJobState(u"p1", kJobOn);
-  controller().jobs().markPending(u"p1");
-  controller().jobs().setOpenFolderAfterEnable(u"p1", true);
+  preferences().setSyncPreference(u"p1", u"on");
+  jobs().setJobState(u"p1", kJobOn);
+  jobs().markPending(u"p1");
+  jobs().setOpenFolderAfterEnable(u"p1", true);
   const std::u16string enableType = u"<type>sync.out.response.job.enable</type>";
   // A failed enable: by kind, shown through the status rules.
   EXPECT_EQ(deliver(u"sync.out.response.job.enable",
                     msg(enableType + cloud(u"p1") + st(u"connectivity"))),
             u"Success");
-  EXPECT_FALSE(controller().jobs().isPending(u"p1"));
-  EXPECT_TRUE(controller().jobs().isFailedEnable(kFailedConnectivity, u"p1"));
-  EXPECT_EQ(controller().syncStates().get(u"p1").driftwellState, DriftwellStateOffline);
+  EXPECT_FALSE(jobs().isPending(u"p1"));
+  EXPECT_TRUE(jobs().isFailedEnable(kFailedConnectivity, u"p1"));
+  EXPECT_EQ(syncStates().get(u"p1").driftwellState, DriftwellStateOffline);
   EXPECT_EQ(ports->callsOf(u"reportSyncSwitchResult"),
             std::vector<std::u16string>{u"p1:enable,failed"});
   EXPECT_TRUE(ports->callsOf(u"openSyncFolder").empty());
   // A successful one: no longer failed, others told, the folder opens once.
   host.clear();
   deliver(u"sync.out.response.job.enable", msg(enableType + cloud(u"p1") + st(u"success")));
-  EXPECT_FALSE(controller().jobs().isFailedEnable(kFailedConnectivity, u"p1"));
+  EXPECT_FALSE(jobs().isFailedEnable(kFailedConnectivity, u"p1"));
   auto update = host.sentNamed(u"hubc.files.updatePreferences");
   ASSERT_EQ(update.size(), 1u);
   EXPECT_EQ(update[0].kind, u"CmdCtr");
@@ -170,7 +169,7 @@ TEST_F(ResponsesTest, EnableAndDisableAnswersKeepTheFailedEnablesAndTellOthers) 
   EXPECT_EQ(toEngine(u"sync.in.request.job.getquota").size(), 1u);
   // A successful disable: "off"; the view follows once the preference is not "on".
   host.clear();
-  controller().preferences().setSyncPreference(u"p1", u"paused");
+  preferences().setSyncPreference(u"p1", u"paused");
   deliver(u"sync.out.response.job.disable",
           msg(u"<type>sync.out.response.job.disable</type>" + cloud(u"p1") + st(u"success")));
   EXPECT_EQ(valueOf(host.sentNamed(u"hubc.files.updatePreferences")[0].data, u"//sync"), u"off");
@@ -184,20 +183,20 @@ TEST_F(ResponsesTest, EnableAndDisableAnswersKeepTheFailedEnablesAndTellOthers) 
 TEST_F(ResponsesTest, JobCreatedMakesTheCloudActiveAndEnablesAsChosen) {
   addClouds();
   operational();
-  ASSERT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  ASSERT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   host.clear();
   ports->folderPaths[u"p1"] = u"/home/u/Work";
   for (const char16_t* ok : {u"success", u"already_exists"}) {
     SCOPED_TRACE(testing::RecordingHost::utf8(ok));
-    controller().jobs().setSyncOnAfterCreate(u"p1", true);
+    jobs().setSyncOnAfterCreate(u"p1", true);
     host.clear();
     ports->clear();
     EXPECT_EQ(deliver(u"sync.out.response.job.create",
                       msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(ok))),
               u"Success");
-    EXPECT_FALSE(controller().flags().isWaitingForUpdateActiveCloudCompleted);
-    EXPECT_EQ(controller().cloudModel().getActiveCloudId(false), u"p1");
-    EXPECT_FALSE(controller().jobs().syncOnAfterCreate(u"p1"));
+    EXPECT_FALSE(lifecycle().flags().isWaitingForUpdateActiveCloudCompleted);
+    EXPECT_EQ(cloudModel().getActiveCloudId(false), u"p1");
+    EXPECT_FALSE(jobs().syncOnAfterCreate(u"p1"));
     EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
     EXPECT_EQ(toEngine(u"sync.in.request.job.getquota").size(), 1u);
     auto completed = host.sentNamed(u"UpdateActiveCloudCompleted");
@@ -217,7 +216,7 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
   addClouds();
   operational();
   recordViewUpdates();
-  controller().cloudModel().setActiveCloud(kPublic, u"Personal");
+  cloudModel().setActiveCloud(kPublic, u"Personal");
   EXPECT_EQ(deliver(u"sync.out.response.job.create", u"<x"), u"Failure");
   EXPECT_EQ(deliver(u"sync.out.response.job.create", msg(cloud(u"p1") + st(u"success"))),
             u"Failure");
@@ -225,7 +224,7 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
   EXPECT_EQ(
       deliver(u"sync.out.response.job.create", msg(u"<requestid>r</requestid>" + st(u"success"))),
       u"Failure");
-  EXPECT_EQ(controller().cloudModel().getActiveCloudId(false), kPublic);  // not changed
+  EXPECT_EQ(cloudModel().getActiveCloudId(false), kPublic);  // not changed
 
   struct Case {
     std::u16string status;
@@ -233,20 +232,18 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
   } cases[] = {{u"too_many_jobs", true}, {u"no_such_keyword", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::RecordingHost::utf8(c.status));
-    ASSERT_TRUE(controller().startJobCreation(u"p1", true, u""));
-    controller().preferences().setSyncPreference(u"p1", u"off");
-    controller().syncStates().update(
-        u"p1", [](CloudSyncState& s) { s.driftwellState = DriftwellStateNone; });
+    ASSERT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
+    preferences().setSyncPreference(u"p1", u"off");
+    syncStates().update(u"p1", [](CloudSyncState& s) { s.driftwellState = DriftwellStateNone; });
     host.clear();
     EXPECT_EQ(deliver(u"sync.out.response.job.create",
                       msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(c.status))),
               u"Failure");
-    EXPECT_FALSE(controller().jobs().jobState(u"p1"));
-    EXPECT_EQ(controller().cloudModel().cloudJobState(u"p1"), 1);
+    EXPECT_FALSE(jobs().jobState(u"p1"));
+    EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
     EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
-    EXPECT_EQ(controller().preferences().syncPreference(u"p1"), u"on");  // the choice survives
-    EXPECT_EQ(controller().syncStates().get(u"p1").driftwellState != DriftwellStateNone,
-              c.stateChanges);
+    EXPECT_EQ(preferences().syncPreference(u"p1"), u"on");  // the choice survives
+    EXPECT_EQ(syncStates().get(u"p1").driftwellState != DriftwellStateNone, c.stateChanges);
     EXPECT_TRUE(host.hasLogContaining(u"Received error code : " + c.status + u" from DRFW"));
   }
 }
@@ -254,7 +251,7 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
 TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
   addClouds();
   operational();
-  ASSERT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  ASSERT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   host.clear();
   const std::u16string conflict =
       msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(u"remote_path_conflict"));
@@ -262,40 +259,40 @@ TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
   EXPECT_EQ(sleeps, std::vector<Milliseconds>{Milliseconds(2000)});
   EXPECT_EQ(toEngine(u"sync.in.request.job.destroy").size(), 1u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
-  EXPECT_TRUE(controller().jobs().syncOnAfterCreate(u"p1"));
-  EXPECT_EQ(controller().remotePathConflictRetries(), 1);
+  EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
+  EXPECT_EQ(engine().remotePathConflictRetries(), 1);
   // A second one in a row is an error.
   host.clear();
   EXPECT_EQ(deliver(u"sync.out.response.job.create", conflict), u"Failure");
   EXPECT_TRUE(toEngine(u"sync.in.request.job.create").empty());
-  EXPECT_EQ(controller().cloudModel().cloudJobState(u"p1"), 1);
+  EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
   // A success resets the count.
   deliver(u"sync.out.response.job.create",
           msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(u"success")));
-  EXPECT_EQ(controller().remotePathConflictRetries(), 0);
+  EXPECT_EQ(engine().remotePathConflictRetries(), 0);
 }
 
 TEST_F(ResponsesTest, DestroyAndRestartAnswers) {
   operational();
   ports->folderPaths[u"p1"] = u"/f";
-  controller().flags().isAwaitedResponseReceived = false;
+  lifecycle().awaitingDestroyAnswer();
   EXPECT_EQ(deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"busy"))), u"Success");
-  EXPECT_FALSE(controller().flags().isAwaitedResponseReceived);
+  EXPECT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
   deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"does_not_exist")));
-  EXPECT_TRUE(controller().flags().isAwaitedResponseReceived);
+  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
   EXPECT_TRUE(ports->callsOf(u"setFolderIconOffline").empty());
   deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"success")));
   EXPECT_EQ(ports->callsOf(u"setFolderIconOffline"), std::vector<std::u16string>{u"p1:/f"});
   EXPECT_EQ(deliver(u"sync.out.response.job.destroy", u"x"), u"Failure");
 
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  controller().jobs().addFailedEnable(kFailedGeneric, u"p1");
-  controller().preferences().setSyncPreference(u"p1", u"on");
+  jobs().setJobState(u"p1", kJobPaused);
+  jobs().addFailedEnable(kFailedGeneric, u"p1");
+  preferences().setSyncPreference(u"p1", u"on");
   deliver(u"sync.out.response.job.restart", msg(cloud(u"p1") + st(u"success")));
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
   deliver(u"sync.out.response.job.restart", msg(cloud(u"p1") + st(u"failure")));
-  EXPECT_FALSE(controller().jobs().jobState(u"p1"));
-  EXPECT_EQ(controller().cloudModel().cloudJobState(u"p1"), 1);
+  EXPECT_FALSE(jobs().jobState(u"p1"));
+  EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
 }
 
 TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
@@ -366,17 +363,17 @@ TEST_F(ResponsesTest, PathMenuAndObserverAnswers) {
   EXPECT_EQ(valueOf(urls[0].data, u"//path"), u"/d");
 
   deliver(u"sync.out.response.observer.create", msg(u"<observerid>obs-9</observerid>"));
-  EXPECT_EQ(controller().observerId(), u"obs-9");
+  EXPECT_EQ(lifecycle().observerId(), u"obs-9");
   EXPECT_EQ(deliver(u"sync.out.response.observer.create", u"<"), u"Success");
-  EXPECT_EQ(controller().observerId(), u"obs-9");
+  EXPECT_EQ(lifecycle().observerId(), u"obs-9");
 }
 
 TEST_F(ResponsesTest, EnginePreferencesAnswers) {
   EXPECT_EQ(deliver(u"sync.out.response.preferences.get",
                     msg(st(u"success") + u"<downloaddatarate>100</downloaddatarate>")),
             u"Success");
-  EXPECT_EQ(controller().preferences().downloadSpeed(), u"100");
-  EXPECT_EQ(controller().preferences().uploadSpeed(), u"max");
+  EXPECT_EQ(preferences().downloadSpeed(), u"100");
+  EXPECT_EQ(preferences().uploadSpeed(), u"max");
   EXPECT_EQ(deliver(u"sync.out.response.preferences.get", msg(st(u"no"))), u"Failure");
   EXPECT_EQ(deliver(u"sync.out.response.preferences.update", msg(st(u"no"))), u"Failure");
   bool logged = false;
@@ -389,18 +386,18 @@ TEST_F(ResponsesTest, EnginePreferencesAnswers) {
 
 TEST_F(ResponsesTest, AuthorizationRetriesUnauthorizedEnablesAndRunsTheSignInTasksOnce) {
   operational();
-  controller().flags().isDriftwellAuthorized = false;
-  controller().flags().isSignInCompleteReceived = true;
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  controller().jobs().addFailedEnable(kFailedUnauthorized, u"p1");
+  lifecycle().setAuthorized(false);
+  session().markSignInComplete();
+  jobs().setJobState(u"p1", kJobPaused);
+  jobs().addFailedEnable(kFailedUnauthorized, u"p1");
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"public");
   EXPECT_EQ(
       deliver(u"sync.out.response.auth.grant", msg(st(u"success") + u"<bucketid>b-1</bucketid>")),
       u"Success");
-  EXPECT_TRUE(controller().flags().isDriftwellAuthorized);
-  EXPECT_EQ(controller().userBucketId(), u"b-1");
+  EXPECT_TRUE(lifecycle().flags().isDriftwellAuthorized);
+  EXPECT_EQ(engine().userBucketId(), u"b-1");
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
-  EXPECT_FALSE(controller().jobs().isFailedEnable(kFailedUnauthorized, u"p1"));
+  EXPECT_FALSE(jobs().isFailedEnable(kFailedUnauthorized, u"p1"));
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
   bool publicStored = false;
   for (const auto& m : host.sentNamed(u"SetValue")) {
@@ -413,7 +410,7 @@ TEST_F(ResponsesTest, AuthorizationRetriesUnauthorizedEnablesAndRunsTheSignInTas
   deliver(u"sync.out.response.auth.update", msg(st(u"success")));
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
   deliver(u"sync.out.broadcast.auth.failed", msg(st(u"success")));
-  EXPECT_FALSE(controller().flags().isDriftwellAuthorized);
+  EXPECT_FALSE(lifecycle().flags().isDriftwellAuthorized);
   EXPECT_EQ(deliver(u"sync.out.response.auth.invalidate", u"<"), u"Failure");
   EXPECT_EQ(deliver(u"sync.out.response.auth.grant", u"<"), u"Failure");
 }
@@ -433,11 +430,11 @@ TEST_F(ResponsesTest, PingRefreshesQuotaWhileSyncingOrWithTheSyncIcon) {
   EXPECT_EQ(deliver(u"sync.out.response.app.ping", u"<"), u"Success");  // nobody signed in
   operational();
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
-  controller().jobs().setJobState(u"p1", kJobOn);
+  jobs().setJobState(u"p1", kJobOn);
   EXPECT_EQ(deliver(u"sync.out.response.app.ping", u"<"), u"Failure");
   deliver(u"sync.out.response.app.ping", msg(st(u"success")));  // no sync record yet
   EXPECT_TRUE(toEngine(u"sync.in.request.job.getquota").empty());
-  controller().syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
+  syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
   host.reply(u"K7Container_BL", u"CurrentNotificationIcon", u"5");
   deliver(u"sync.out.response.app.ping", msg(st(u"success")));
   EXPECT_TRUE(toEngine(u"sync.in.request.job.getquota").empty());
@@ -450,13 +447,13 @@ TEST_F(ResponsesTest, PingRefreshesQuotaWhileSyncingOrWithTheSyncIcon) {
 TEST_F(ResponsesTest, EngineLaunchReconnectsUnlessFrozen) {
   addClouds();
   signInAndLaunch();
-  controller().flags().isDriftwellLaunched = false;
-  controller().flags().isPanelFrozen = true;
+  session().setDriftwellLaunched(false);
+  session().setPanelFrozen(true);
   host.clear();
   ports->storedStatus[kPublic] = u"on";
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
   EXPECT_EQ(host.deliver(u"driftwellLaunched", u"").text, u"Success");
-  EXPECT_TRUE(controller().flags().isDriftwellLaunched);
+  EXPECT_TRUE(session().flags().isDriftwellLaunched);
   EXPECT_TRUE(toEngine(u"sync.in.request.observer.create").empty());
   EXPECT_EQ(ports->callsOf(u"loadPreferences").size(), 1u);
 
@@ -470,7 +467,7 @@ TEST_F(ResponsesTest, EngineLaunchReconnectsUnlessFrozen) {
 
   host.clear();
   EXPECT_EQ(host.deliver(u"freezePanel", u"").text, u"Success");
-  EXPECT_TRUE(controller().flags().isPanelFrozen);
+  EXPECT_TRUE(session().flags().isPanelFrozen);
   EXPECT_EQ(host.sentNamed(u"HideSpinnerOnSpinnerScreen").size(), 1u);
   EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_EQ(valueOf(host.sentNamed(u"ChangeNotificationIcon")[0].data, u"//iconType"), u"normal");
@@ -486,44 +483,44 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
       {"freeze", [&] { host.deliver(u"freezePanel", u""); }},
       {"failed creation",
        [&] {
-         controller().jobs().setJobState(kPublic, kJobPaused);
+         jobs().setJobState(kPublic, kJobPaused);
          deliver(u"sync.out.response.job.create",
                  msg(u"<requestid>r</requestid>" + cloud(kPublic) + st(u"no_such_keyword")));
        }},
       {"offline while the network is up",
        [&] {
-         controller().syncStates().update(
-             kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_ERROR; });
-         controller().updateViewState(DriftwellStateOffline, u"<message/>", kPublic);
+         syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_ERROR; });
+         view().settleViewState(DriftwellStateOffline, u"<message/>", kPublic);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     operational();
-    controller().flags().isPanelFrozen = false;
-    controller().preferences().setSyncPreference(kPublic, u"on");
+    session().setPanelFrozen(false);
+    preferences().setSyncPreference(kPublic, u"on");
     host.reply(u"", u"IsOnline", u"true");
-    controller().flags().isStatusBarShown = true;
+    syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
+    view().settleViewState(DriftwellStateSyncing, u"", kPublic);
+    ASSERT_TRUE(view().flags().isStatusBarShown);
     c.hide();
     EXPECT_FALSE(host.sentNamed(u"HideStatusBar").empty());
-    EXPECT_FALSE(controller().flags().isStatusBarShown);
+    EXPECT_FALSE(view().flags().isStatusBarShown);
 
     host.clear();
-    controller().flags().isPanelFrozen = false;
-    controller().syncStates().update(kPublic,
-                                     [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
-    controller().updateViewState(DriftwellStateSyncing, u"", kPublic);
+    session().setPanelFrozen(false);
+    syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
+    view().settleViewState(DriftwellStateSyncing, u"", kPublic);
     EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
   }
 }
 
 TEST_F(ResponsesTest, StatusBarButtonsSwitchEveryJob) {
   operational();
-  controller().jobs().setJobState(u"a", kJobOn);
-  controller().jobs().setJobState(u"b", kJobOn);
+  jobs().setJobState(u"a", kJobOn);
+  jobs().setJobState(u"b", kJobOn);
   host.deliver(u"StatusBarPauseSync", u"");
   EXPECT_EQ(toEngine(u"sync.in.request.job.disable").size(), 2u);
-  EXPECT_EQ(controller().preferences().syncPreference(u"a"), u"paused");
+  EXPECT_EQ(preferences().syncPreference(u"a"), u"paused");
   host.deliver(u"StatusBarResumeSync", u"");
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 2u);
   EXPECT_EQ(valueOf(host.sentNamed(u"ShowStatusBar").back().data, u"//imageType"), u"spinner");

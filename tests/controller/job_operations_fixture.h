@@ -9,6 +9,7 @@
 #include "controller_fixture.h"
 #include "foundation/clock.h"
 #include "recording_ports.h"
+#include "recording_view_updates.h"
 #include "temp_home.h"
 
 namespace filespanel {
@@ -25,8 +26,8 @@ class JobOperationsTest : public ControllerTest {
     ControllerTest::SetUp();
     ports = std::make_shared<RecordingPorts>();
     ports->folderRoot = home.u16(u"folders");
-    controller().setSyncLinkPorts(ports);
-    controller().flags().isDriftwellAuthorized = true;
+    ports->bindTo(features());
+    lifecycle().setAuthorized(true);
     Clock::setSleepHookForTesting([this](Milliseconds nominal) {
       std::function<void()> during;
       {
@@ -41,11 +42,11 @@ class JobOperationsTest : public ControllerTest {
 
   // Records the view updates instead of running them.
   void recordViewUpdates() {
-    controller().setViewStateUpdate(
-        [this](int32_t state, const std::u16string& message, const std::u16string& cloud) {
-          std::lock_guard<std::mutex> lock(mutex);
-          viewCalls.push_back({state, message, cloud});
-        });
+    RecordingViewUpdates::bindTo(features(), [this](int32_t state, const std::u16string& message,
+                                                    const std::u16string& cloud) {
+      std::lock_guard<std::mutex> lock(mutex);
+      viewCalls.push_back({state, message, cloud});
+    });
   }
   std::vector<ViewCall> views() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -70,12 +71,12 @@ class JobOperationsTest : public ControllerTest {
   }
   // The public cloud and one private cloud "p1" with its own addresses and parameters.
   void addClouds() {
-    ASSERT_TRUE(controller().cloudModel().parseCloudFeatureData(
+    ASSERT_TRUE(cloudModel().parseCloudFeatureData(
         u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Work\",\"private\":true,"
         u"\"features\":{\"files\":{\"sync\":{\"uri\":\"https://sync.p1\"},"
         u"\"view\":{\"uri\":\"https://view.p1\"}}},"
         u"\"parameters\":{\"quota\":\"q\",\"sharelink\":\"s\"}}]</payload></plq-response>"));
-    controller().cloudModel().updateClouds(true, true);
+    cloudModel().updateClouds(true, true);
   }
   void operational() {
     signInAndLaunch();

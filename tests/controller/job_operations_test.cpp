@@ -30,13 +30,14 @@ TEST_F(JobOperationsTest, JobCreationIsRefusedWhileThePanelIsNotOperational) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.clear();
-    auto& f = controller().flags();
-    f.isSignedIn = c.signedIn, f.isDriftwellLaunched = c.launched, f.isPanelFrozen = c.frozen;
-    f.isPanelMasked = c.masked;
+    session().setSignedIn(c.signedIn);
+    session().setDriftwellLaunched(c.launched);
+    session().setPanelFrozen(c.frozen);
+    session().setPanelMasked(c.masked);
     host.reply(u"K7Container_BL", u"IsPanelHidden", c.hidden ? u"true" : u"false");
-    EXPECT_FALSE(controller().startJobCreation(u"p1", true, u""));
+    EXPECT_FALSE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
     EXPECT_EQ(engineRequests(), 0u);
-    EXPECT_FALSE(controller().jobs().jobState(u"p1"));
+    EXPECT_FALSE(jobs().jobState(u"p1"));
     EXPECT_TRUE(host.hasLogContaining(
         u"We can not create job right now as files panel is not yet operational"));
   }
@@ -45,10 +46,10 @@ TEST_F(JobOperationsTest, JobCreationIsRefusedWhileThePanelIsNotOperational) {
 TEST_F(JobOperationsTest, JobIsCreatedPausedWithTheCloudsAddressesAndTheChoiceKept) {
   addClouds();
   operational();
-  ASSERT_TRUE(controller().startJobCreation(u"p1", true, u""));
-  EXPECT_EQ(controller().jobs().jobState(u"p1"), u"paused");
-  EXPECT_TRUE(controller().jobs().syncOnAfterCreate(u"p1"));
-  EXPECT_TRUE(controller().flags().isWaitingForUpdateActiveCloudCompleted);
+  ASSERT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
+  EXPECT_EQ(jobs().jobState(u"p1"), u"paused");
+  EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
+  EXPECT_TRUE(lifecycle().flags().isWaitingForUpdateActiveCloudCompleted);
   auto created = toEngine(kCreate);
   ASSERT_EQ(created.size(), 1u);
   EXPECT_TRUE(isGuid(valueOf(created[0].data, u"//requestid")));
@@ -58,37 +59,38 @@ TEST_F(JobOperationsTest, JobIsCreatedPausedWithTheCloudsAddressesAndTheChoiceKe
   EXPECT_EQ(valueOf(created[0].data, u"//localpath"), ports->folderRoot + u"/p1");
 
   // A given request id is used as it is; the public cloud gets no addresses.
-  ASSERT_TRUE(controller().startJobCreation(kPublicCloudIdentifier, false, u"given-id"));
+  ASSERT_TRUE(
+      lifecycle().startJobCreation(kPublicCloudIdentifier, CreatedJob::kPaused, u"given-id"));
   created = toEngine(kCreate);
   ASSERT_EQ(created.size(), 2u);
   EXPECT_EQ(valueOf(created[1].data, u"//requestid"), u"given-id");
-  EXPECT_FALSE(controller().jobs().syncOnAfterCreate(kPublicCloudIdentifier));
+  EXPECT_FALSE(jobs().syncOnAfterCreate(kPublicCloudIdentifier));
 }
 
 TEST_F(JobOperationsTest, AnExistingJobIsSwitchedInsteadOfCreated) {
   operational();
-  controller().jobs().setJobState(u"p1", kJobOn);
-  EXPECT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  jobs().setJobState(u"p1", kJobOn);
+  EXPECT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   EXPECT_EQ(engineRequests(), 0u);
 
-  EXPECT_TRUE(controller().startJobCreation(u"p1", false, u""));
+  EXPECT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kPaused, u""));
   EXPECT_EQ(toEngine(kDisable).size(), 1u);
-  EXPECT_EQ(controller().jobs().jobState(u"p1"), u"paused");
-  EXPECT_EQ(controller().preferences().syncPreference(u"p1"), u"paused");
+  EXPECT_EQ(jobs().jobState(u"p1"), u"paused");
+  EXPECT_EQ(preferences().syncPreference(u"p1"), u"paused");
 
-  EXPECT_TRUE(controller().startJobCreation(u"p1", true, u""));
+  EXPECT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   EXPECT_EQ(toEngine(kEnable).size(), 1u);
-  EXPECT_EQ(controller().jobs().jobState(u"p1"), u"on");
+  EXPECT_EQ(jobs().jobState(u"p1"), u"on");
   EXPECT_TRUE(toEngine(kCreate).empty());
 }
 
 TEST_F(JobOperationsTest, FolderThatCannotBeHadShowsTheDialogAndForgetsTheJob) {
   operational();
   ports->folderFails = true;
-  controller().preferences().setCloudPreference(u"p1", {u"on", u"/home/u/Tessary Files"});
-  EXPECT_FALSE(controller().startJobCreation(u"p1", true, u""));
-  EXPECT_FALSE(controller().jobs().jobState(u"p1"));
-  EXPECT_FALSE(controller().flags().isWaitingForUpdateActiveCloudCompleted);
+  preferences().setCloudPreference(u"p1", {u"on", u"/home/u/Tessary Files"});
+  EXPECT_FALSE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
+  EXPECT_FALSE(jobs().jobState(u"p1"));
+  EXPECT_FALSE(lifecycle().flags().isWaitingForUpdateActiveCloudCompleted);
   EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
             std::vector<std::u16string>{u"p1:JobCreationFailure,Tessary Files,/home/u"});
   EXPECT_EQ(engineRequests(), 0u);
@@ -97,9 +99,9 @@ TEST_F(JobOperationsTest, FolderThatCannotBeHadShowsTheDialogAndForgetsTheJob) {
 TEST_F(JobOperationsTest, PausingWithoutAJobStoresTheChoiceAndSendsNothingToTheEngine) {
   operational();
   recordViewUpdates();
-  controller().turnSyncOff(true, u"StatusBar", u"p1", false);
+  lifecycle().turnSyncOff(SyncOffKind::kPause, u"StatusBar", u"p1", JobMemory::kKeep);
   EXPECT_EQ(engineRequests(), 0u);
-  EXPECT_EQ(controller().preferences().syncPreference(u"p1"), u"paused");
+  EXPECT_EQ(preferences().syncPreference(u"p1"), u"paused");
   EXPECT_EQ(ports->callsOf(u"storeSyncStatus"), std::vector<std::u16string>{u"p1:paused"});
   EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
   auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
@@ -114,17 +116,17 @@ TEST_F(JobOperationsTest, PausingWithoutAJobStoresTheChoiceAndSendsNothingToTheE
 TEST_F(JobOperationsTest, TurningOffDestroysTheJobAndAwaitsTheAnswer) {
   operational();
   recordViewUpdates();
-  controller().jobs().setJobState(u"p1", kJobOn);
-  controller().jobs().markPending(u"p1");
-  controller().turnSyncOff(false, u"Files", u"p1", true);
+  jobs().setJobState(u"p1", kJobOn);
+  jobs().markPending(u"p1");
+  lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kForget);
   auto destroyed = toEngine(kDestroy);
   ASSERT_EQ(destroyed.size(), 1u);
   EXPECT_EQ(valueOf(destroyed[0].data, u"//requestid"), u"instance-1");
-  EXPECT_FALSE(controller().flags().isAwaitedResponseReceived);
-  EXPECT_FALSE(controller().jobs().jobState(u"p1"));
-  EXPECT_EQ(controller().cloudModel().cloudJobState(u"p1"), 3);
-  EXPECT_TRUE(controller().jobs().isPending(u"p1"));
-  EXPECT_EQ(controller().preferences().syncPreference(u"p1"), u"off");
+  EXPECT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
+  EXPECT_FALSE(jobs().jobState(u"p1"));
+  EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 3);
+  EXPECT_TRUE(jobs().isPending(u"p1"));
+  EXPECT_EQ(preferences().syncPreference(u"p1"), u"off");
   ASSERT_EQ(views().size(), 1u);
   EXPECT_EQ(views()[0].state, DriftwellStateNone);
   EXPECT_EQ(views()[0].cloud, u"p1");
@@ -134,46 +136,47 @@ TEST_F(JobOperationsTest, TurningOnEnablesAJobOrCreatesOne) {
   operational();
   recordViewUpdates();
   // Without a job: the job is created (paused, to be enabled), and the view follows.
-  EXPECT_TRUE(controller().turnSyncOn(false, u"Files", u"p1", true));
+  EXPECT_TRUE(
+      lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kOpenFolder));
   EXPECT_EQ(toEngine(kCreate).size(), 1u);
   EXPECT_TRUE(toEngine(kEnable).empty());
-  EXPECT_TRUE(controller().jobs().isPending(u"p1"));
-  EXPECT_TRUE(controller().jobs().takeOpenFolderAfterEnable(u"p1"));
+  EXPECT_TRUE(jobs().isPending(u"p1"));
+  EXPECT_TRUE(jobs().takeOpenFolderAfterEnable(u"p1"));
   EXPECT_EQ(views().size(), 1u);
-  EXPECT_EQ(controller().preferences().syncPreference(u"p1"), u"on");
+  EXPECT_EQ(preferences().syncPreference(u"p1"), u"on");
 
   // With a job, as a resume: an enable with the instance id, no view update.
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  EXPECT_TRUE(controller().turnSyncOn(true, u"StatusBar", u"p1", false));
+  jobs().setJobState(u"p1", kJobPaused);
+  EXPECT_TRUE(lifecycle().turnSyncOn(SyncOnKind::kResume, u"StatusBar", u"p1", AfterEnable::kStay));
   auto enabled = toEngine(kEnable);
   ASSERT_EQ(enabled.size(), 1u);
   EXPECT_EQ(valueOf(enabled[0].data, u"//requestid"), u"instance-1");
-  EXPECT_EQ(controller().jobs().jobState(u"p1"), u"on");
+  EXPECT_EQ(jobs().jobState(u"p1"), u"on");
   EXPECT_EQ(views().size(), 1u);
   auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(valueOf(events[0].data, u"//eventParam[2]"), u"TurnON");
   EXPECT_EQ(valueOf(events[1].data, u"//eventParam[2]"), u"Resume");
   // Without a trigger nothing is announced and no event is sent.
-  controller().turnSyncOn(false, u"", u"p1", false);
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
   EXPECT_EQ(host.sentNamed(u"hubc.analytics.qtr.sendEvent").size(), 2u);
 }
 
 TEST_F(JobOperationsTest, EnableWaitsAtMostTenRoundsForADestroyInFlight) {
   operational();
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  controller().flags().isAwaitedResponseReceived = false;
-  controller().turnSyncOn(false, u"", u"p1", false);
+  jobs().setJobState(u"p1", kJobPaused);
+  lifecycle().awaitingDestroyAnswer();
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleeps, std::vector<Milliseconds>(10, Milliseconds(1000)));
   EXPECT_EQ(toEngine(kEnable).size(), 1u);
 
   // The destroy's answer, arriving during the fourth round, ends the wait there.
   sleeps.clear();
-  controller().flags().isAwaitedResponseReceived = false;
+  lifecycle().awaitingDestroyAnswer();
   duringSleep = [this] {
-    if (sleeps.size() == 4) controller().flags().isAwaitedResponseReceived = true;
+    if (sleeps.size() == 4) lifecycle().awaitedResponseReceived();
   };
-  controller().turnSyncOn(false, u"", u"p1", false);
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleeps.size(), 4u);
 }
 
@@ -181,10 +184,10 @@ TEST_F(JobOperationsTest, FailedRelocationShowsTheMoveFailureAndEnablesNothing) 
   operational();
   ports->needsRelocation = true;
   ports->relocationSucceeds = false;
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  EXPECT_FALSE(controller().turnSyncOn(false, u"Files", u"p1", false));
+  jobs().setJobState(u"p1", kJobPaused);
+  EXPECT_FALSE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
   EXPECT_EQ(ports->callsOf(u"showMoveFailure"), std::vector<std::u16string>{u""});
-  EXPECT_TRUE(controller().flags().isAwaitedResponseReceived);
+  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
   EXPECT_EQ(toEngine(kDestroy).size(), 1u);  // the jobs were stopped for the move
   EXPECT_TRUE(toEngine(kEnable).empty());
 }
@@ -193,8 +196,8 @@ TEST_F(JobOperationsTest, RelocationWaitsFiveRoundsThenRecreatesTheJobs) {
   addClouds();
   operational();
   ports->needsRelocation = true;
-  controller().jobs().setJobState(u"p1", kJobPaused);
-  EXPECT_TRUE(controller().turnSyncOn(false, u"Files", u"p1", false));
+  jobs().setJobState(u"p1", kJobPaused);
+  EXPECT_TRUE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
   // Five rounds after the move, two more while recreating: no destroy answer ever came.
   EXPECT_EQ(sleepCount(), 7u);
   // Stopping sent one destroy; recreating one per cloud of the list; then p1 is created again,
@@ -202,15 +205,15 @@ TEST_F(JobOperationsTest, RelocationWaitsFiveRoundsThenRecreatesTheJobs) {
   EXPECT_EQ(toEngine(kDestroy).size(), 3u);
   ASSERT_EQ(toEngine(kCreate).size(), 1u);
   EXPECT_EQ(valueOf(toEngine(kCreate)[0].data, u"//cloudid"), u"p1");
-  EXPECT_TRUE(controller().jobs().syncOnAfterCreate(u"p1"));
+  EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
 }
 
 TEST_F(JobOperationsTest, RecreateAndDestroyAllCoverEveryCloud) {
   addClouds();
   operational();
-  controller().jobs().setJobState(u"p1", kJobOn);
-  controller().jobs().setJobState(kPublicCloudIdentifier, kJobPaused);
-  controller().destroyAllJobs(u"p1");
+  jobs().setJobState(u"p1", kJobOn);
+  jobs().setJobState(kPublicCloudIdentifier, kJobPaused);
+  lifecycle().destroyAllJobs(u"p1");
   auto destroyed = toEngine(kDestroy);
   ASSERT_EQ(destroyed.size(), 2u);
   EXPECT_EQ(valueOf(destroyed[0].data, u"//cloudid"), u"p1");
@@ -218,17 +221,17 @@ TEST_F(JobOperationsTest, RecreateAndDestroyAllCoverEveryCloud) {
   EXPECT_NE(valueOf(destroyed[0].data, u"//requestid"), valueOf(destroyed[1].data, u"//requestid"));
 
   host.clear();
-  controller().recreateJobs();
+  lifecycle().recreateJobs();
   EXPECT_EQ(toEngine(kDestroy).size(), 2u);
   EXPECT_EQ(toEngine(kCreate).size(), 2u);
-  EXPECT_TRUE(controller().jobs().syncOnAfterCreate(u"p1"));
-  EXPECT_FALSE(controller().jobs().syncOnAfterCreate(kPublicCloudIdentifier));
+  EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
+  EXPECT_FALSE(jobs().syncOnAfterCreate(kPublicCloudIdentifier));
   EXPECT_EQ(sleepCount(), 2u);
 
   // Nothing to recreate: only the destroys.
   host.clear();
-  controller().jobs().clear();
-  controller().recreateJobs();
+  jobs().clear();
+  lifecycle().recreateJobs();
   EXPECT_TRUE(toEngine(kCreate).empty());
 }
 
@@ -236,15 +239,15 @@ TEST_F(JobOperationsTest, StoredSyncStateDecidesTheJob) {
   operational();
   recordViewUpdates();
   ports->storedStatus = {{u"a", u"on"}, {u"b", u"paused"}, {u"c", u"off"}};
-  controller().applyStoredSyncState(u"a");
-  controller().applyStoredSyncState(u"b");
-  controller().applyStoredSyncState(u"c");
-  controller().applyStoredSyncState(u"unknown");
-  controller().applyStoredSyncState(u"");
+  lifecycle().applyStoredSyncState(u"a");
+  lifecycle().applyStoredSyncState(u"b");
+  lifecycle().applyStoredSyncState(u"c");
+  lifecycle().applyStoredSyncState(u"unknown");
+  lifecycle().applyStoredSyncState(u"");
   auto created = toEngine(kCreate);
   ASSERT_EQ(created.size(), 2u);
-  EXPECT_TRUE(controller().jobs().syncOnAfterCreate(u"a"));
-  EXPECT_FALSE(controller().jobs().syncOnAfterCreate(u"b"));
+  EXPECT_TRUE(jobs().syncOnAfterCreate(u"a"));
+  EXPECT_FALSE(jobs().syncOnAfterCreate(u"b"));
   ASSERT_EQ(views().size(), 1u);
   EXPECT_EQ(views()[0].cloud, u"c");
   EXPECT_EQ(views()[0].state, DriftwellStateNone);
@@ -252,27 +255,27 @@ TEST_F(JobOperationsTest, StoredSyncStateDecidesTheJob) {
 
 TEST_F(JobOperationsTest, QuotaIsAskedForJobsAndRefreshedForCloudsThatSync) {
   operational();
-  controller().jobs().setJobState(u"a", kJobOn);
-  controller().jobs().setJobState(u"b", kJobPaused);
-  controller().requestQuota(u"");
+  jobs().setJobState(u"a", kJobOn);
+  jobs().setJobState(u"b", kJobPaused);
+  lifecycle().requestQuota(u"");
   EXPECT_EQ(toEngine(kQuota).size(), 2u);
 
   host.clear();
-  controller().refreshQuota(true, u"a");  // no "on" preference: nothing
+  lifecycle().refreshQuota(EnginePreferences::kAskAgain, u"a");  // no "on" preference: nothing
   EXPECT_EQ(engineRequests(), 0u);
-  controller().preferences().setSyncPreference(u"a", u"on");
-  controller().refreshQuota(true, u"a");
+  preferences().setSyncPreference(u"a", u"on");
+  lifecycle().refreshQuota(EnginePreferences::kAskAgain, u"a");
   auto sent = host.sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].name, kPrefsGet);
   EXPECT_EQ(sent[1].name, kQuota);
 
   host.clear();
-  controller().refreshQuota(true, u"");
+  lifecycle().refreshQuota(EnginePreferences::kAskAgain, u"");
   EXPECT_EQ(toEngine(kPrefsGet).size(), 2u);
   EXPECT_EQ(toEngine(kQuota).size(), 2u);
   host.clear();
-  controller().refreshQuota(false, u"");
+  lifecycle().refreshQuota(EnginePreferences::kKeep, u"");
   EXPECT_TRUE(toEngine(kPrefsGet).empty());
 }
 
@@ -335,15 +338,15 @@ TEST_F(JobOperationsTest, SyncErrorDialogActions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    controller().flags().isSignedIn = true;
-    controller().flags().isDriftwellLaunched = true;
-    controller().jobs().clear();
-    controller().preferences().setCloudPreference(u"p1", {u"on", u"/home/u/Tessary Files"});
+    session().setSignedIn(true);
+    session().setDriftwellLaunched(true);
+    jobs().clear();
+    preferences().setCloudPreference(u"p1", {u"on", u"/home/u/Tessary Files"});
     host.clear();
     ports->clear();
     ports->folderFails = c.folderFails;
     ports->restoreSucceeds = c.restoreSucceeds;
-    controller().syncErrorDialogAction(u"p1", c.reason, c.errorType, c.action);
+    lifecycle().syncErrorDialogAction(u"p1", c.reason, c.errorType, c.action);
     auto restarts = toEngine(kRestart);
     if (c.restartAction.empty()) {
       EXPECT_TRUE(restarts.empty());
@@ -358,8 +361,8 @@ TEST_F(JobOperationsTest, SyncErrorDialogActions) {
   // The new location cannot be had: the restore-failed dialog names the home folder.
   ports->clear();
   ports->restoreSucceeds = false;
-  controller().syncErrorDialogAction(u"p1", u"RestoreFailureForFolderCreation",
-                                     u"FolderRestoreFailed", u"retry");
+  lifecycle().syncErrorDialogAction(u"p1", u"RestoreFailureForFolderCreation",
+                                    u"FolderRestoreFailed", u"retry");
   EXPECT_EQ(ports->callsOf(u"restoreOnMoveError").size(), 1u);
   EXPECT_EQ(ports->callsOf(u"showFolderRestoreFailedDialog"),
             std::vector<std::u16string>{u"p1:RestoreFailureForFolderCreation,Tessary Files," +
@@ -368,9 +371,9 @@ TEST_F(JobOperationsTest, SyncErrorDialogActions) {
 
 TEST_F(JobOperationsTest, SyncPreferenceGoesToTheUIOnlyForTheActiveCloud) {
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
-  controller().setSyncPreference(u"p2", u"on");
+  lifecycle().setSyncPreference(u"p2", u"on");
   EXPECT_TRUE(host.sentNamed(u"ChangeSyncPreference").empty());
-  controller().setSyncPreference(u"p1", u"paused");
+  lifecycle().setSyncPreference(u"p1", u"paused");
   auto sent = host.sentNamed(u"ChangeSyncPreference");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");
@@ -380,13 +383,13 @@ TEST_F(JobOperationsTest, SyncPreferenceGoesToTheUIOnlyForTheActiveCloud) {
 }
 
 TEST_F(JobOperationsTest, ObserverRequestsCarryTheUserAndTheObserverId) {
-  controller().jobManager().setProfile({u"e@x", u"user-7", u""});
-  controller().registerObserver();
+  lifecycle().jobManager().setProfile({u"e@x", u"user-7", u""});
+  lifecycle().registerObserver();
   auto created = toEngine(u"sync.in.request.observer.create");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(valueOf(created[0].data, u"//filteruserid"), u"user-7");
   EXPECT_EQ(valueOf(created[0].data, u"//requestid"), u"instance-1");
-  controller().destroyObserver();
+  lifecycle().destroyObserver();
   auto destroyed = toEngine(u"sync.in.request.observer.destroy");
   ASSERT_EQ(destroyed.size(), 1u);
   EXPECT_TRUE(isGuid(valueOf(destroyed[0].data, u"//requestid")));

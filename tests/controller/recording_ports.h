@@ -1,5 +1,7 @@
-// RecordingPorts: the controller's ports to the subsystems built beside it, as a test double that
-// records every call ("name:cloud:args") and answers from settings the test makes. Thread-safe.
+// RecordingPorts: the features' ports to the subsystems built beside them (folders, stored
+// records, folder decorations, dialogs, files service, preferences, sign-in tasks), as one test
+// double that records every call ("name:cloud:args") and answers from settings the test makes.
+// bindTo() binds it in place of every such port of a controller. Thread-safe.
 #pragma once
 
 #include <filesystem>
@@ -8,13 +10,32 @@
 #include <string>
 #include <vector>
 
-#include "controller/sync_link_ports.h"
+#include "controller/panel_features.h"
 #include "recording_host.h"
+#include "session/sign_in_tasks.h"
+#include "sync/sync_links.h"
 
 namespace filespanel {
 
-class RecordingPorts : public SyncLinkPorts {
+class RecordingPorts : public SyncFolders,
+                       public SyncRecordStore,
+                       public FolderDecorations,
+                       public SyncErrorDialogs,
+                       public FilesServiceEvents,
+                       public PreferenceStore,
+                       public SignInTasks,
+                       public std::enable_shared_from_this<RecordingPorts> {
  public:
+  void bindTo(PanelFeatures& features) {
+    SyncLinks& links = features.syncLinks;
+    links.folders.bind(std::shared_ptr<SyncFolders>(shared_from_this(), this));
+    links.records.bind(std::shared_ptr<SyncRecordStore>(shared_from_this(), this));
+    links.decorations.bind(std::shared_ptr<FolderDecorations>(shared_from_this(), this));
+    links.dialogs.bind(std::shared_ptr<SyncErrorDialogs>(shared_from_this(), this));
+    links.filesService.bind(std::shared_ptr<FilesServiceEvents>(shared_from_this(), this));
+    links.preferences.bind(std::shared_ptr<PreferenceStore>(shared_from_this(), this));
+    features.session.bindSignInTasks(std::shared_ptr<SignInTasks>(shared_from_this(), this));
+  }
   bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override {
     record(u"ensureSyncFolder", cloudId);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -89,9 +110,11 @@ class RecordingPorts : public SyncLinkPorts {
     record(u"showMoveFailure", cloudId);
   }
   void announceCloudList() override { record(u"announceCloudList", u""); }
-  void reportSyncSwitchResult(const std::u16string& cloudId, bool enable, bool succeeded) override {
+  void reportSyncSwitchResult(const std::u16string& cloudId, SyncSwitch which,
+                              SwitchOutcome outcome) override {
     record(u"reportSyncSwitchResult", cloudId,
-           std::u16string(enable ? u"enable" : u"disable") + (succeeded ? u",ok" : u",failed"));
+           std::u16string(which == SyncSwitch::kEnable ? u"enable" : u"disable") +
+               (outcome == SwitchOutcome::kSucceeded ? u",ok" : u",failed"));
   }
   void loadPreferences() override { record(u"loadPreferences", u""); }
   void runSignInTasks() override { record(u"runSignInTasks", u""); }

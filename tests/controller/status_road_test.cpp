@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "controller_fixture.h"
+#include "recording_view_updates.h"
 
 namespace filespanel {
 namespace {
@@ -20,11 +21,11 @@ class StatusRoad : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    controller().setViewStateUpdate(
-        [this](int32_t state, const std::u16string& message, const std::u16string& cloud) {
-          std::lock_guard<std::mutex> lock(mutex);
-          handOvers.push_back({state, message, cloud});
-        });
+    RecordingViewUpdates::bindTo(features(), [this](int32_t state, const std::u16string& message,
+                                                    const std::u16string& cloud) {
+      std::lock_guard<std::mutex> lock(mutex);
+      handOvers.push_back({state, message, cloud});
+    });
   }
   std::vector<HandOver> taken() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -36,10 +37,10 @@ class StatusRoad : public ControllerTest {
 
 TEST_F(StatusRoad, IdleCompleteWithSyncOnIsSyncedAndHandedOver) {
   signInAndLaunch();
-  controller().preferences().setCloudPreference(u"p1", {u"on", u""});
+  preferences().setCloudPreference(u"p1", {u"on", u""});
   const std::u16string message = status(u"p1", u"idle", u"complete");
   EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", message).text, u"Success");
-  CloudSyncState s = controller().syncStates().get(u"p1");
+  CloudSyncState s = syncStates().get(u"p1");
   EXPECT_EQ(s.driftwellState, DriftwellStateSyncOk);
   // No active cloud is stored, so the public cloud's space rules do not apply.
   EXPECT_EQ(s.viewState, FA_STATE_SYNCED);
@@ -55,42 +56,42 @@ TEST_F(StatusRoad, IdleCompleteWithSyncOnIsSyncedAndHandedOver) {
 TEST_F(StatusRoad, PublicActiveCloudWithoutSpaceIsNotSynced) {
   signInAndLaunch();
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublicCloudIdentifier);
-  controller().preferences().setCloudPreference(u"p1", {u"on", u""});
+  preferences().setCloudPreference(u"p1", {u"on", u""});
   host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
-  EXPECT_EQ(controller().syncStates().get(u"p1").viewState, FA_STATE_NOT_SYNCED);
+  EXPECT_EQ(syncStates().get(u"p1").viewState, FA_STATE_NOT_SYNCED);
 }
 
 TEST_F(StatusRoad, ConnectivityWithoutStatesIsOfflineShownAsError) {
   signInAndLaunch();
-  controller().preferences().setCloudPreference(u"p1", {u"on", u""});
+  preferences().setCloudPreference(u"p1", {u"on", u""});
   host.deliver(u"sync.out.notify.job.status",
                u"<message><cloudid>p1</cloudid><status>connectivity</status></message>");
-  CloudSyncState s = controller().syncStates().get(u"p1");
+  CloudSyncState s = syncStates().get(u"p1");
   EXPECT_EQ(s.driftwellState, DriftwellStateOffline);
   EXPECT_EQ(s.viewState, FA_STATE_SYNC_ERROR);
 }
 
 TEST_F(StatusRoad, PreferenceDecidesPausedOrOff) {
   signInAndLaunch();
-  controller().preferences().setCloudPreference(u"a", {u"paused", u""});
-  controller().preferences().setCloudPreference(u"b", {u"", u""});
+  preferences().setCloudPreference(u"a", {u"paused", u""});
+  preferences().setCloudPreference(u"b", {u"", u""});
   host.deliver(u"sync.out.notify.job.status", status(u"a", u"syncing", u"transferring"));
   host.deliver(u"sync.out.notify.job.status", status(u"b", u"syncing", u"transferring"));
-  EXPECT_EQ(controller().syncStates().get(u"a").viewState, FA_STATE_SYNC_PAUSED);
-  EXPECT_EQ(controller().syncStates().get(u"b").viewState, FA_STATE_SYNC_OFF);
+  EXPECT_EQ(syncStates().get(u"a").viewState, FA_STATE_SYNC_PAUSED);
+  EXPECT_EQ(syncStates().get(u"b").viewState, FA_STATE_SYNC_OFF);
   EXPECT_EQ(taken().size(), 2u);
 }
 
 TEST_F(StatusRoad, GuardedStatusChangesNothingAndHandsNothingOver) {
   signInAndLaunch();
-  controller().syncStates().update(u"p1", [](CloudSyncState& s) {
+  syncStates().update(u"p1", [](CloudSyncState& s) {
     s.viewState = FA_STATE_SYNC_ERROR;
     s.driftwellState = DriftwellStateOffline;
   });
   EXPECT_EQ(
       host.deliver(u"sync.out.notify.job.status", status(u"p1", u"disabled", u"unconfigured")).text,
       u"Success");
-  EXPECT_EQ(controller().syncStates().get(u"p1").driftwellState, DriftwellStateOffline);
+  EXPECT_EQ(syncStates().get(u"p1").driftwellState, DriftwellStateOffline);
   EXPECT_TRUE(taken().empty());
 }
 
@@ -107,16 +108,16 @@ TEST_F(StatusRoad, GateDropsStatusesOfAnInactivePanel) {
         Case{"Hidden", true, true, false, false, u"true"}}) {
     SCOPED_TRACE(c.name);
     host.clear();
-    controller().flags().isSignedIn = c.signedIn;
-    controller().flags().isDriftwellLaunched = c.launched;
-    controller().flags().isPanelFrozen = c.frozen;
-    controller().flags().isPanelMasked = c.masked;
+    session().setSignedIn(c.signedIn);
+    session().setDriftwellLaunched(c.launched);
+    session().setPanelFrozen(c.frozen);
+    session().setPanelMasked(c.masked);
     host.reply(u"K7Container_BL", u"IsPanelHidden", c.hiddenReply);
     EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", u"not even xml").text, u"Success");
     EXPECT_TRUE(host.hasLogContaining(u"Ignoring sync status message recieved"));
   }
   EXPECT_TRUE(taken().empty());
-  EXPECT_TRUE(controller().syncStates().cloudIds().empty());
+  EXPECT_TRUE(syncStates().cloudIds().empty());
 }
 
 TEST_F(StatusRoad, InvalidXmlFromAnActivePanelFails) {
@@ -128,39 +129,40 @@ TEST_F(StatusRoad, InvalidXmlFromAnActivePanelFails) {
 TEST_F(StatusRoad, CompletionHandsTheBatchToTheFileOperationNotification) {
   signInAndLaunch();
   std::vector<FileOperation> notified;
-  controller().setFileOperationsNotification(
+  FunctionFileOperationsNotifier::bindTo(
+      features(),
       [&](const std::u16string&, const std::vector<FileOperation>& ops) { notified = ops; });
-  controller().fileOperations().append(u"p1", FileOperation{3, u"/f", false});
+  features().fileOperations.append(u"p1", FileOperation{3, u"/f", false});
   host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
   EXPECT_EQ(notified, (std::vector<FileOperation>{{3, u"/f", false}}));
-  EXPECT_TRUE(controller().fileOperations().syncCompleted(u"p1"));
+  EXPECT_TRUE(features().fileOperations.syncCompleted(u"p1"));
 }
 
 TEST_F(StatusRoad, ResetPutsTheCloudsRecordsBack) {
   // The cloud list: the public cloud plus one private cloud.
-  controller().flags().isTYEPEnabled = true;
-  ASSERT_TRUE(controller().cloudModel().parseCloudFeatureData(
+  session().setTYEPEnabled(true);
+  ASSERT_TRUE(cloudModel().parseCloudFeatureData(
       u"<plq-response><payload>[{\"id\":\"p1\"}]</payload></plq-response>"));
-  controller().cloudModel().updateClouds(true, true);
+  cloudModel().updateClouds(true, true);
   for (const std::u16string id : {u"p1", u"other"}) {
-    controller().syncStates().update(id, [](CloudSyncState& s) {
+    syncStates().update(id, [](CloudSyncState& s) {
       s.viewState = FA_STATE_SYNCED;
       s.usedSpace = 7;
       s.statusText = u"x";
     });
-    controller().preferences().setCloudPreference(id, {u"on", u"/folder"});
+    preferences().setCloudPreference(id, {u"on", u"/folder"});
   }
-  controller().resetSyncBookkeeping();
-  CloudSyncState p1 = controller().syncStates().get(u"p1");
+  SessionRecordsAdapter(features()).resetSyncBookkeeping();
+  CloudSyncState p1 = syncStates().get(u"p1");
   EXPECT_EQ(p1.viewState, FA_STATE_UNDEFINED);
   EXPECT_EQ(p1.driftwellState, DriftwellStateNone);
   EXPECT_EQ(p1.usedSpace, 0);
   EXPECT_TRUE(p1.statusText.empty());
-  EXPECT_EQ(controller().preferences().cloudPreference(u"p1"), (CloudPreference{u"off", u""}));
+  EXPECT_EQ(preferences().cloudPreference(u"p1"), (CloudPreference{u"off", u""}));
   // A cloud outside the list keeps its records; the public cloud gets none it did not have.
-  EXPECT_EQ(controller().syncStates().get(u"other").usedSpace, 7);
-  EXPECT_EQ(controller().preferences().syncPreference(u"other"), u"on");
-  EXPECT_FALSE(controller().syncStates().contains(kPublicCloudIdentifier));
+  EXPECT_EQ(syncStates().get(u"other").usedSpace, 7);
+  EXPECT_EQ(preferences().syncPreference(u"other"), u"on");
+  EXPECT_FALSE(syncStates().contains(kPublicCloudIdentifier));
 }
 
 TEST_F(StatusRoad, ConcurrencyEightThreadsWithAReentrantHost) {
@@ -168,9 +170,9 @@ TEST_F(StatusRoad, ConcurrencyEightThreadsWithAReentrantHost) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 40;
   for (int t = 0; t < kThreads; ++t) {
-    controller().preferences().setCloudPreference(u"c" + IntToString(t), {u"on", u""});
+    preferences().setCloudPreference(u"c" + IntToString(t), {u"on", u""});
   }
-  controller().preferences().setCloudPreference(u"echo", {u"on", u""});
+  preferences().setCloudPreference(u"echo", {u"on", u""});
   // Whenever the panel asks whether it is hidden, this host first delivers another status on the
   // same thread, as a host that answers a send by delivering a message would.
   std::atomic<int> echoes{0};
@@ -198,14 +200,14 @@ TEST_F(StatusRoad, ConcurrencyEightThreadsWithAReentrantHost) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_GT(echoes.load(), 0);
-  EXPECT_FALSE(controller().statusIntake().isDraining());
-  EXPECT_EQ(controller().statusIntake().queuedClouds(), 0u);
+  EXPECT_FALSE(features().statusIntake.isDraining());
+  EXPECT_EQ(features().statusIntake.queuedClouds(), 0u);
   for (int t = 0; t < kThreads; ++t) {
-    CloudSyncState s = controller().syncStates().get(u"c" + IntToString(t));
+    CloudSyncState s = syncStates().get(u"c" + IntToString(t));
     EXPECT_EQ(s.driftwellState, DriftwellStateSyncOk);
     EXPECT_EQ(s.viewState, FA_STATE_SYNCED);
   }
-  EXPECT_EQ(controller().syncStates().get(u"echo").driftwellState, DriftwellStateAnalyzing);
+  EXPECT_EQ(syncStates().get(u"echo").driftwellState, DriftwellStateAnalyzing);
   // Per cloud the last hand-over is its newest status.
   std::map<std::u16string, HandOver> last;
   for (const HandOver& h : taken()) last[h.cloud] = h;

@@ -43,10 +43,10 @@ TEST_F(ViewTest, StatusNotificationReachesTheViewForEachState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     showing();
-    controller().preferences().setSyncPreference(kPublic, c.preference);
+    preferences().setSyncPreference(kPublic, c.preference);
     host.reply(u"", u"IsOnline", c.online ? u"true" : u"false");
     setState(kPublic, FA_STATE_UNDEFINED, 250, 1000);
-    controller().viewRecords().forgetLastSent(kPublic);
+    view().records().forgetLastSent(kPublic);
     EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", c.message).text, u"Success");
     auto sent = views();
     ASSERT_EQ(sent.size(), 1u);
@@ -55,7 +55,7 @@ TEST_F(ViewTest, StatusNotificationReachesTheViewForEachState) {
     EXPECT_EQ(valueOf(sent[0].data, u"/data/viewUpdate/currentViewState"), c.viewState);
     EXPECT_EQ(valueOf(sent[0].data, u"/data/viewUpdate/statusText"), c.statusText);
     EXPECT_EQ(valueOf(sent[0].data, u"/data/viewUpdate/percentage"), u"25");
-    EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), c.itemErrors);
+    EXPECT_EQ(view().records().itemErrors(kPublic).size(), c.itemErrors);
   }
 }
 

@@ -44,27 +44,28 @@ class ViewTest : public ControllerTest {
       return reply.finish();
     });
     std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+    startFreshController();
     ASSERT_EQ(initialize(line.c_str(), &table_), 1);
     host.setResponder(nullptr);
     ports = std::make_shared<RecordingPorts>();
-    controller().setSyncLinkPorts(ports);
-    controller().flags().isDriftwellAuthorized = true;
+    ports->bindTo(features());
+    lifecycle().setAuthorized(true);
     host.clear();
   }
   // Signed in, engine running, UI up and the panel shown, the public cloud active with sync on
   // and tray notifications allowed.
   void showing(const std::u16string& activeCloud = kPublicCloudIdentifier) {
-    auto& f = controller().flags();
-    f.isSignedIn = true, f.isDriftwellLaunched = true, f.isUIInitialized = true;
-    f.isPanelVisible = true;
+    signInAndLaunch();
+    ui().setInitialized(true);
+    ui().setPanelVisible(true);
     host.reply(u"K7Prefs_CoreExt", u"GetValue", activeCloud);
-    controller().preferences().setSyncPreference(activeCloud, u"on");
-    controller().preferences().showTrayNotifications = true;
+    preferences().setSyncPreference(activeCloud, u"on");
+    preferences().showTrayNotifications = true;
     host.reply(u"", u"IsOnline", u"true");
     host.clear();
   }
   void setState(const std::u16string& cloud, uint32_t view, int64_t used, int64_t total) {
-    controller().syncStates().update(cloud, [&](CloudSyncState& s) {
+    syncStates().update(cloud, [&](CloudSyncState& s) {
       s.viewState = view, s.usedSpace = used, s.totalSpace = total;
     });
   }
@@ -91,9 +92,7 @@ class ViewTest : public ControllerTest {
     }
     return icons;
   }
-  std::u16string size(int64_t bytes) {
-    return formatSize(controller().localization().texts(), bytes);
-  }
+  std::u16string size(int64_t bytes) { return formatSize(features().localization.texts(), bytes); }
 
   std::shared_ptr<RecordingPorts> ports;
 };

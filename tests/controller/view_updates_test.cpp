@@ -30,21 +30,22 @@ TEST_F(ViewTest, OverridesDecideTheViewStateInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& f = controller().flags();
-    f.isPanelMasked = c.masked, f.isTYEPEnabled = c.tyep, f.isFilesPanelEnabled = c.filesPanel;
-    controller().preferences().setSyncPreference(u"p1", c.preference);
-    controller().jobs().clear();
-    if (c.pending) controller().jobs().markPending(u"p1");
+    session().setPanelMasked(c.masked);
+    session().setTYEPEnabled(c.tyep);
+    session().setFilesPanelEnabled(c.filesPanel);
+    preferences().setSyncPreference(u"p1", c.preference);
+    jobs().clear();
+    if (c.pending) jobs().markPending(u"p1");
     setState(u"p1", c.before, 0, 0);
-    EXPECT_TRUE(controller().updateViewState(DriftwellStateNone, u"", u"p1"));
-    EXPECT_EQ(controller().syncStates().get(u"p1").viewState, c.after);
+    EXPECT_TRUE(view().settleViewState(DriftwellStateNone, u"", u"p1"));
+    EXPECT_EQ(syncStates().get(u"p1").viewState, c.after);
   }
 }
 
 TEST_F(ViewTest, SyncedHidesTheBarAndSendsTheViewWithEscapedTexts) {
   showing();
   setState(kPublic, FA_STATE_SYNCED, 1 << 20, 8 << 20);
-  ASSERT_TRUE(controller().updateViewState(DriftwellStateSyncOk, u"", u""));
+  ASSERT_TRUE(view().settleViewState(DriftwellStateSyncOk, u"", u""));
   EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_EQ(iconsAsked(), std::vector<std::u16string>{u"normal"});
   EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
@@ -60,40 +61,40 @@ TEST_F(ViewTest, SyncedHidesTheBarAndSendsTheViewWithEscapedTexts) {
 TEST_F(ViewTest, SendDecisionFollowsTheLastViewSent) {
   showing();
   setState(kPublic, FA_STATE_SYNCED, 10, 100);
-  controller().updateView(u"");
-  controller().updateView(u"");
+  view().refreshView(u"");
+  view().refreshView(u"");
   EXPECT_EQ(views().size(), 1u);  // the same quota again sends nothing
   setState(kPublic, FA_STATE_SYNCED, 11, 100);
-  controller().updateView(u"");
+  view().refreshView(u"");
   EXPECT_EQ(views().size(), 2u);
   // States without quota are sent once.
   setState(kPublic, FA_STATE_SYNC_OFF, 11, 100);
-  controller().updateView(u"");
-  controller().updateView(u"");
+  view().refreshView(u"");
+  view().refreshView(u"");
   ASSERT_EQ(views().size(), 3u);
   EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
                                  {u"viewUpdate/currentViewState", u"FA_STATE_SYNC_OFF"}}));
   // Frozen, an undefined view is recorded but not sent.
-  controller().flags().isPanelFrozen = true;
+  session().setPanelFrozen(true);
   setState(kPublic, FA_STATE_UNDEFINED, 0, 0);
-  controller().updateView(u"");
+  view().refreshView(u"");
   EXPECT_EQ(views().size(), 3u);
-  EXPECT_EQ(controller().viewRecords().lastSent(kPublic).viewState, FA_STATE_UNDEFINED);
+  EXPECT_EQ(view().records().lastSent(kPublic).viewState, FA_STATE_UNDEFINED);
   // Without the UI or the user, nothing.
-  controller().flags().isPanelFrozen = false;
-  controller().viewRecords().forgetLastSent(kPublic);
-  controller().flags().isUIInitialized = false;
-  controller().updateView(u"");
-  controller().flags().isUIInitialized = true;
-  controller().flags().isSignedIn = false;
-  controller().updateView(u"");
+  session().setPanelFrozen(false);
+  view().records().forgetLastSent(kPublic);
+  ui().setInitialized(false);
+  view().refreshView(u"");
+  ui().setInitialized(true);
+  session().setSignedIn(false);
+  view().refreshView(u"");
   EXPECT_EQ(views().size(), 3u);
 }
 
 TEST_F(ViewTest, PublicCloudWithoutTotalMarksTheTotalNotApplicable) {
   showing();
   setState(kPublic, FA_STATE_SYNCING, 0, 0);
-  controller().updateView(u"");
+  view().refreshView(u"");
   Outline rows = lastView();
   EXPECT_NE(std::find(rows.begin(), rows.end(),
                       std::pair<std::u16string, std::u16string>{
@@ -104,7 +105,7 @@ TEST_F(ViewTest, PublicCloudWithoutTotalMarksTheTotalNotApplicable) {
 TEST_F(ViewTest, WithoutAnActiveCloudQuotaViewsAreNotSent) {
   showing(u"");
   setState(u"", FA_STATE_NOT_SYNCED, 0, 0);
-  controller().updateView(u"");
+  view().refreshView(u"");
   EXPECT_TRUE(views().empty());
   EXPECT_TRUE(host.hasLogContaining(u"Inside UpdateView: No Active Cloud Available"));
 }
@@ -112,8 +113,8 @@ TEST_F(ViewTest, WithoutAnActiveCloudQuotaViewsAreNotSent) {
 TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
   showing();
   setState(kPublic, FA_STATE_SYNC_PAUSED, 0, 0);
-  controller().preferences().setSyncPreference(kPublic, u"paused");
-  controller().updateViewState(DriftwellStateNone, u"", u"");
+  preferences().setSyncPreference(kPublic, u"paused");
+  view().settleViewState(DriftwellStateNone, u"", u"");
   auto bars = host.sentNamed(u"ShowStatusBar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(valueOf(bars[0].data, u"//actionType"), u"resume");
@@ -122,60 +123,59 @@ TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Paused");
 
   host.clear();
-  controller().preferences().setSyncPreference(kPublic, u"on");
+  preferences().setSyncPreference(kPublic, u"on");
   setState(kPublic, FA_STATE_SYNCING, 0, 0);
-  controller().updateViewState(DriftwellStateSyncing, u"", u"");
+  view().settleViewState(DriftwellStateSyncing, u"", u"");
   bars = host.sentNamed(u"ShowStatusBar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(valueOf(bars[0].data, u"//imageType"), u"spinner");
   EXPECT_EQ(valueOf(bars[0].data, u"//onActionMessage"), u"StatusBarPauseSync");
-  EXPECT_TRUE(controller().flags().isStatusBarShown);
+  EXPECT_TRUE(view().flags().isStatusBarShown);
   EXPECT_EQ(valueOf(host.sentNamed(u"ShowAlert").back().data, u"//visibilityState"),
             u"hide_no_network");
   // The bar stays as it is while it is shown.
-  controller().updateViewState(DriftwellStateSyncing, u"", u"");
+  view().settleViewState(DriftwellStateSyncing, u"", u"");
   EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
 
   host.clear();
   setState(kPublic, FA_STATE_MIGRATING, 0, 0);
-  controller().updateViewState(DriftwellStateMigrating, u"", u"");
+  view().settleViewState(DriftwellStateMigrating, u"", u"");
   EXPECT_EQ(valueOf(host.sentNamed(u"ShowStatusBar").back().data, u"//actionType"), u"none");
-  EXPECT_EQ(controller().syncStates().get(kPublic).statusText,
-            u"$$$/FilesPanel/MigratingStatusText");
+  EXPECT_EQ(syncStates().get(kPublic).statusText, u"$$$/FilesPanel/MigratingStatusText");
 }
 
 TEST_F(ViewTest, QuotaLimitNotifiesOnceAndListsTheError) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   const std::u16string message = u"<message><cloudid>x</cloudid></message>";
-  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
-  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
+  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
+  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
   EXPECT_EQ(trayMessages(),
             std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification"});
-  auto errors = controller().viewRecords().itemErrors(kPublic);
+  auto errors = view().records().itemErrors(kPublic);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"title"), u"$$$/FilesPanel/Err_OutOfStorage");
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"isfilelocal"), u"false");
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
-  EXPECT_EQ(controller().syncStates().get(kPublic).statusText, u"Out of storage");
+  EXPECT_EQ(syncStates().get(kPublic).statusText, u"Out of storage");
   // Another state clears the notified flag, so the next limit notifies again.
-  controller().updateViewState(DriftwellStateSyncServerError, message, u"");
-  controller().updateViewState(DriftwellStateQuotaLimited, message, u"");
+  view().settleViewState(DriftwellStateSyncServerError, message, u"");
+  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
   EXPECT_EQ(trayMessages().size(), 2u);
   // The status response's doNotNotify keeps the tray quiet.
-  controller().updateViewState(DriftwellStateSyncServerError, message, u"");
-  controller().updateViewState(DriftwellStateQuotaLimited,
-                               u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  view().settleViewState(DriftwellStateSyncServerError, message, u"");
+  view().settleViewState(DriftwellStateQuotaLimited,
+                         u"<message><doNotNotify>true</doNotNotify></message>", u"");
   EXPECT_EQ(trayMessages().size(), 2u);
 }
 
 TEST_F(ViewTest, ErrorStatesAskForTheirDialogs) {
   showing();
-  controller().preferences().setCloudPreference(kPublic, {u"on", u"/home/u/Tessary Files"});
+  preferences().setCloudPreference(kPublic, {u"on", u"/home/u/Tessary Files"});
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  controller().updateViewState(DriftwellStateLocalFolderMissing, u"<message/>", u"");
-  controller().updateViewState(DriftwellStateLocalFolderInaccessible, u"<message/>", u"");
-  controller().updateViewState(DriftwellStateProxyAuthError, u"<message/>", u"");
+  view().settleViewState(DriftwellStateLocalFolderMissing, u"<message/>", u"");
+  view().settleViewState(DriftwellStateLocalFolderInaccessible, u"<message/>", u"");
+  view().settleViewState(DriftwellStateProxyAuthError, u"<message/>", u"");
   EXPECT_EQ(ports->callsOf(u"showFolderMissingDialog"),
             std::vector<std::u16string>{std::u16string(kPublic) +
                                         u":LocalFolderMissing,Tessary Files,/home/u"});
@@ -191,8 +191,8 @@ TEST_F(ViewTest, HiddenWindowPinsTheErrorAndShowsTheErrorIcon) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   host.reply(u"K7Container_BL", u"IsWindowVisible", u"false");
-  controller().updateViewState(DriftwellStateSyncServerError, u"<message/>", u"");
-  EXPECT_TRUE(controller().flags().isErrorPinShown);
+  view().settleViewState(DriftwellStateSyncServerError, u"<message/>", u"");
+  EXPECT_TRUE(view().flags().isErrorPinShown);
   EXPECT_EQ(valueOf(host.sentNamed(u"SET_PIN_STATUS").back().data, u"//showError"), u"TRUE");
   EXPECT_EQ(iconsAsked().back(), u"syncerror");
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Sync error");
@@ -202,20 +202,20 @@ TEST_F(ViewTest, OfflineRaisesTheScrimUnlessTheNetworkIsUpOrNotificationsAreHeld
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   // Held by the status response: the scrim flag is set, but no check, no icon and no view.
-  controller().updateViewState(DriftwellStateOffline,
-                               u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  view().settleViewState(DriftwellStateOffline,
+                         u"<message><doNotNotify>true</doNotNotify></message>", u"");
   EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
   EXPECT_TRUE(views().empty());
   EXPECT_TRUE(iconsAsked().empty());
   // The network is up after all: no view either.
-  controller().updateViewState(DriftwellStateOffline, u"<message/>", u"");
+  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
   EXPECT_EQ(host.sentNamed(u"IsOnline").size(), 1u);
-  EXPECT_FALSE(controller().flags().isNoNetworkScrimShown);
+  EXPECT_FALSE(view().flags().isNoNetworkScrimShown);
   EXPECT_TRUE(views().empty());
   // Down: the no-network alert, the offline icon and the view.
   host.reply(u"", u"IsOnline", u"false");
-  controller().updateViewState(DriftwellStateOffline, u"<message/>", u"");
-  EXPECT_TRUE(controller().flags().isNoNetworkScrimShown);
+  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  EXPECT_TRUE(view().flags().isNoNetworkScrimShown);
   auto alerts = host.sentNamed(u"ShowAlert");
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(valueOf(alerts.back().data, u"//visibilityState"), u"no_network");
@@ -237,8 +237,8 @@ std::u16string withErrors(int count, const std::u16string& type = u"local_err",
 TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  ASSERT_TRUE(controller().updateViewState(DriftwellStateSyncItemError, withErrors(60), u""));
-  auto errors = controller().viewRecords().itemErrors(kPublic);
+  ASSERT_TRUE(view().settleViewState(DriftwellStateSyncItemError, withErrors(60), u""));
+  auto errors = view().records().itemErrors(kPublic);
   ASSERT_EQ(errors.size(), 50u);
   EXPECT_EQ(attributeOf(errors[49], u"/error", u"path"), u"/d/file49.txt");
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
@@ -247,9 +247,9 @@ TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   EXPECT_EQ(views().size(), 1u);
 
   host.clear();
-  controller().updateViewState(DriftwellStateSyncItemError, withErrors(1), u"");
+  view().settleViewState(DriftwellStateSyncItemError, withErrors(1), u"");
   EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Could not sync file0.txt"});
-  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+  EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
 }
 
 TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
@@ -259,33 +259,32 @@ TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
   const std::u16string transient =
       u"<message><errors><error path=\"/a\" type=\"x\" code=\"y\"/><error path=\"/b\" "
       u"type=\"local_err\" code=\"transient_error\"/><error path=\"/c\"/></errors></message>";
-  controller().updateViewState(DriftwellStateSyncItemError, transient, u"");
-  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+  view().settleViewState(DriftwellStateSyncItemError, transient, u"");
+  EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
   EXPECT_TRUE(trayMessages().empty());
   EXPECT_TRUE(views().empty());
   // A full cloud ends the list after itself and opens the web page when clicked.
   host.clear();
-  controller().updateViewState(DriftwellStateSyncItemError, withErrors(3, u"disk_full", u"none"),
-                               u"");
-  auto errors = controller().viewRecords().itemErrors(kPublic);
+  view().settleViewState(DriftwellStateSyncItemError, withErrors(3, u"disk_full", u"none"), u"");
+  auto errors = view().records().itemErrors(kPublic);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"forceOpenWeb"), u"true");
   EXPECT_EQ(trayMessages(),
             (std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification",
                                          u"Some files could not sync"}));
-  EXPECT_TRUE(controller().flags().isQuotaLimitNotified);
+  EXPECT_TRUE(view().flags().isQuotaLimitNotified);
   // A full disk likewise.
   host.clear();
-  controller().updateViewState(DriftwellStateSyncItemError, withErrors(2, u"memory_full"), u"");
-  EXPECT_EQ(controller().viewRecords().itemErrors(kPublic).size(), 1u);
+  view().settleViewState(DriftwellStateSyncItemError, withErrors(2, u"memory_full"), u"");
+  EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
   EXPECT_EQ(trayMessages().front(), u"$$$/FilesPanel/Err_HardDriveFull_Notification");
 }
 
 TEST_F(ViewTest, AMessageThatDoesNotParseEndsTheItemErrorSteps) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  EXPECT_FALSE(controller().updateViewState(DriftwellStateNone, u"", u""));
-  EXPECT_FALSE(controller().updateViewState(DriftwellStateSyncItemError, u"<message>", u""));
+  EXPECT_FALSE(view().settleViewState(DriftwellStateNone, u"", u""));
+  EXPECT_FALSE(view().settleViewState(DriftwellStateSyncItemError, u"<message>", u""));
   EXPECT_TRUE(views().empty());
   EXPECT_TRUE(iconsAsked().empty());
   EXPECT_TRUE(host.sentNamed(u"SET_PIN_STATUS").empty());
@@ -294,11 +293,11 @@ TEST_F(ViewTest, AMessageThatDoesNotParseEndsTheItemErrorSteps) {
 
 TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   showing(u"p1");
-  EXPECT_FALSE(controller().updateQuotaString(u"p1"));
-  EXPECT_EQ(controller().syncStates().get(u"p1").quotaText, u"");
+  EXPECT_FALSE(view().updateQuotaString(u"p1"));
+  EXPECT_EQ(syncStates().get(u"p1").quotaText, u"");
 
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
-  controller().cloudModel().setActiveCloud(kPublic, u"Personal");
+  cloudModel().setActiveCloud(kPublic, u"Personal");
   struct Case {
     int64_t used;
     size_t warnings;  // total so far
@@ -307,29 +306,29 @@ TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.used);
     setState(kPublic, FA_STATE_SYNCED, c.used, 100);
-    EXPECT_TRUE(controller().updateQuotaString(kPublic));
+    EXPECT_TRUE(view().updateQuotaString(kPublic));
     EXPECT_EQ(trayMessages().size(), c.warnings);
-    EXPECT_EQ(controller().flags().isStorageLimitWarningShown, c.flag);
+    EXPECT_EQ(view().flags().isStorageLimitWarningShown, c.flag);
   }
-  EXPECT_EQ(controller().syncStates().get(kPublic).percentageText, u"96% used");
+  EXPECT_EQ(syncStates().get(kPublic).percentageText, u"96% used");
   // With tray notifications off the warning is dropped with a log line.
-  controller().preferences().showTrayNotifications = false;
+  preferences().showTrayNotifications = false;
   setState(kPublic, FA_STATE_SYNCED, 1, 100);
-  controller().updateQuotaString(kPublic);
+  view().updateQuotaString(kPublic);
   setState(kPublic, FA_STATE_SYNCED, 97, 100);
-  controller().updateQuotaString(kPublic);
+  view().updateQuotaString(kPublic);
   EXPECT_EQ(trayMessages().size(), 2u);
   EXPECT_TRUE(host.hasLogContaining(u"Not showing notification as off from preferences"));
 }
 
 TEST_F(ViewTest, NetworkCheckNeedsAnOperationalPanel) {
-  EXPECT_FALSE(controller().checkNetwork());
+  EXPECT_FALSE(view().checkNetwork());
   EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
   showing();
   host.reply(u"", u"IsOnline", u"nope");
-  EXPECT_TRUE(controller().checkNetwork());
+  EXPECT_TRUE(view().checkNetwork());
   EXPECT_EQ(valueOf(host.sentNamed(u"IsOnline")[0].data, u"/valid"), u"");
-  EXPECT_TRUE(controller().flags().isNoNetworkScrimShown);
+  EXPECT_TRUE(view().flags().isNoNetworkScrimShown);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/preference_requests.h"
 #include "payload_outline.h"
 #include "plugin/command_center_sender.h"
+#include "plugin/process_message_manager.h"
 #include "recording_host.h"
 
 namespace filespanel {

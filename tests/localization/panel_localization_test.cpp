@@ -10,6 +10,7 @@
 #include "foundation/payload_builder.h"
 #include "localization/localize_data_request.h"
 #include "payload_outline.h"
+#include "plugin/process_message_manager.h"
 #include "recording_host.h"
 
 namespace filespanel {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
-#include "plugin/handler_registry.h"
 #include "plugin/instance_registry.h"
 #include "plugin/process_message_manager.h"
 #include "recording_host.h"
@@ -19,6 +19,7 @@ using testing::RecordingHost;
 class EntryPointsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    startFreshController();
     HostInterface table = host_.table();
     std::u16string line = testing::commandLine();
     ASSERT_EQ(initialize(line.c_str(), &table), 1);
@@ -34,16 +35,14 @@ HandlerResult answer(HandlerResult r, const std::u16string& text, const char16_t
 }
 
 TEST_F(EntryPointsTest, TheHandlerResultBecomesTheReply) {
-  registerDataHandler(u"StatusAndText",
-                      [](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
-                        return answer(r, u"ignored", kStatusSuccess);
-                      });
-  registerDataHandler(
-      u"Nothing", [](ProcessMessageManager&, HandlerResult r, const std::u16string&) { return r; });
-  registerDataHandler(u"Text",
-                      [](ProcessMessageManager&, HandlerResult r, const std::u16string& data) {
-                        return answer(r, u"echo:" + data, nullptr);
-                      });
+  getController().handlers().onData(u"StatusAndText", [](HandlerResult r, const std::u16string&) {
+    return answer(r, u"ignored", kStatusSuccess);
+  });
+  getController().handlers().onData(u"Nothing",
+                                    [](HandlerResult r, const std::u16string&) { return r; });
+  getController().handlers().onData(u"Text", [](HandlerResult r, const std::u16string& data) {
+    return answer(r, u"echo:" + data, nullptr);
+  });
 
   std::u16string data = u"x";
   HostMessage record{};
@@ -76,10 +75,10 @@ TEST_F(EntryPointsTest, TheHandlerResultBecomesTheReply) {
 }
 
 TEST_F(EntryPointsTest, ExceptionsFromAHandlerStopAtTheBoundary) {
-  registerDataHandler(
-      u"Throws", [](ProcessMessageManager&, HandlerResult, const std::u16string&) -> HandlerResult {
-        throw std::runtime_error("boom");
-      });
+  getController().handlers().onData(u"Throws",
+                                    [](HandlerResult, const std::u16string&) -> HandlerResult {
+                                      throw std::runtime_error("boom");
+                                    });
   testing::DeliveryReply reply = host_.deliver(u"Throws", u"");
   EXPECT_EQ(reply.text, u"Failure");
   EXPECT_FALSE(reply.released);
@@ -120,16 +119,17 @@ TEST(EntryPointsConcurrencyTest, ManyThreadsAndReentrantSendsDispatchSafely) {
   RecordingHost host;
   HostInterface table = host.table();
   std::u16string line = testing::commandLine();
+  startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  ProcessMessageManager& m = getController();
 
   std::atomic<int> handled{0}, nested{0};
-  registerDataHandler(
-      u"Work", [&](ProcessMessageManager& m, HandlerResult r, const std::u16string& data) {
-        ++handled;
-        m.sendToApplet(u"Peer", u"1.0", u"Ping", data);  // the host answers by delivering "Echo"
-        return answer(r, data, nullptr);
-      });
-  registerDataHandler(u"Echo", [&](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
+  getController().handlers().onData(u"Work", [&](HandlerResult r, const std::u16string& data) {
+    ++handled;
+    m.sendToApplet(u"Peer", u"1.0", u"Ping", data);  // the host answers by delivering "Echo"
+    return answer(r, data, nullptr);
+  });
+  getController().handlers().onData(u"Echo", [&](HandlerResult r, const std::u16string&) {
     ++nested;
     r.status = kStatusSuccess;
     return r;

@@ -4,7 +4,6 @@
 
 #include "foundation/xml_parser.h"
 #include "plugin/command_center_sender.h"
-#include "plugin/handler_registry.h"
 #include "plugin/subscription.h"
 #include "recording_host.h"
 
@@ -22,7 +21,6 @@ class ProcessMessageManagerTest : public ::testing::Test {
         testing::commandLine(u"FilesPanel_BL", u"2.5", u"inst-9", u"/apps/fp", u"1");
     ASSERT_EQ(manager_.initializeApplet(line.c_str(), &table), 1);
   }
-  void TearDown() override { clearHandlerRegistry(); }
 
   HandlerResult dispatch(const std::u16string& name, const std::u16string& data = u"") {
     Message message;
@@ -61,28 +59,29 @@ TEST(ProcessMessageManagerCommandLineTest, OnlyTheTextOneMeansHighDpi) {
 
 TEST_F(ProcessMessageManagerTest, DataHandlersWinOverMessageHandlersAndNamesMatchExactly) {
   int dataRuns = 0, messageRuns = 0;
-  registerDataHandler(u"Both",
-                      [&](ProcessMessageManager&, HandlerResult r, const std::u16string& data) {
-                        ++dataRuns;
-                        r.text = u"data:" + data;
-                        return r;
-                      });
-  registerMessageHandler(u"Both", [&](ProcessMessageManager&, HandlerResult r, const Message&) {
+  manager_.handlers().onData(u"Both", [&](HandlerResult r, const std::u16string& data) {
+    ++dataRuns;
+    r.text = u"data:" + data;
+    return r;
+  });
+  manager_.handlers().onMessage(u"Both", [&](HandlerResult r, const Message&) {
     ++messageRuns;
     return r;
   });
-  registerMessageHandler(u"Whole",
-                         [&](ProcessMessageManager& receiver, HandlerResult r, const Message& m) {
-                           EXPECT_EQ(&receiver, &manager_);
-                           r.text = m.name;
-                           r.status = kStatusSuccess;
-                           return r;
-                         });
+  manager_.handlers().onMessage(u"Whole", [&](HandlerResult r, const Message& m) {
+    r.text = m.name;
+    r.status = kStatusSuccess;
+    return r;
+  });
 
   EXPECT_EQ(dispatch(u"Both", u"x").text, u"data:x");
   EXPECT_EQ(dataRuns, 1);
   EXPECT_EQ(messageRuns, 0);
   EXPECT_EQ(dispatch(u"Whole").status, kStatusSuccess);
+  // The table is the manager's own: another manager does not know the name.
+  ProcessMessageManager other;
+  HandlerResult elsewhere;
+  EXPECT_FALSE(other.dispatchMessage(u"Whole", u"", elsewhere, Message()));
 
   for (const char16_t* nearMiss : {u"both", u"Both ", u"Bot", u"BothX", u""}) {
     HandlerResult result = dispatch(nearMiss);
@@ -101,11 +100,11 @@ TEST_F(ProcessMessageManagerTest, DataHandlersWinOverMessageHandlersAndNamesMatc
 }
 
 TEST_F(ProcessMessageManagerTest, RegisteringANameAgainReplacesItsHandler) {
-  registerDataHandler(u"N", [](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
+  manager_.handlers().onData(u"N", [](HandlerResult r, const std::u16string&) {
     r.text = u"old";
     return r;
   });
-  registerDataHandler(u"N", [](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
+  manager_.handlers().onData(u"N", [](HandlerResult r, const std::u16string&) {
     r.text = u"new";
     return r;
   });

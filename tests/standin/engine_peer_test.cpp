@@ -39,8 +39,8 @@ class EnginePeerTest : public ViewTest {
 TEST_F(EnginePeerTest, JobCreatedEnabledAndSyncedUpToTheView) {
   showing();
   connect();
-  controller().jobManager().setProfile({u"e", u"user-1", u""});
-  ASSERT_TRUE(controller().startJobCreation(kPublicCloudIdentifier, true, u""));
+  lifecycle().jobManager().setProfile({u"e", u"user-1", u""});
+  ASSERT_TRUE(lifecycle().startJobCreation(kPublicCloudIdentifier, CreatedJob::kSyncing, u""));
   deliverQueued();
   // The create answer enables the job; the enabled job reports its quota and a finished sync;
   // the quota refreshes that follow are answered too.
@@ -50,8 +50,8 @@ TEST_F(EnginePeerTest, JobCreatedEnabledAndSyncedUpToTheView) {
       (std::vector<std::u16string>{u"sync.out.response.job.create", u"sync.out.response.job.enable",
                                    u"sync.out.notify.job.quota", u"sync.out.notify.job.status"}));
   for (const auto& a : answers) EXPECT_EQ(a, u"Success");
-  EXPECT_EQ(controller().jobs().jobState(kPublicCloudIdentifier), u"on");
-  const CloudSyncState s = controller().syncStates().get(kPublicCloudIdentifier);
+  EXPECT_EQ(jobs().jobState(kPublicCloudIdentifier), u"on");
+  const CloudSyncState s = syncStates().get(kPublicCloudIdentifier);
   EXPECT_EQ(s.viewState, FA_STATE_SYNCED);
   EXPECT_EQ(s.totalSpace, standin::EnginePeer::kTotalBytes);
   auto sent = views();
@@ -63,12 +63,12 @@ TEST_F(EnginePeerTest, JobCreatedEnabledAndSyncedUpToTheView) {
 TEST_F(EnginePeerTest, DestroyOfAnUnknownJobAndObserverRegistration) {
   showing();
   connect();
-  controller().flags().isAwaitedResponseReceived = false;
-  controller().jobManager().destroyJob(u"nope", u"r-1");
-  controller().registerObserver();
+  lifecycle().awaitingDestroyAnswer();
+  lifecycle().jobManager().destroyJob(u"nope", u"r-1");
+  lifecycle().registerObserver();
   deliverQueued();
-  EXPECT_TRUE(controller().flags().isAwaitedResponseReceived);  // "does_not_exist" counts
-  EXPECT_EQ(controller().observerId(), u"observer-1");
+  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);  // "does_not_exist" counts
+  EXPECT_EQ(lifecycle().observerId(), u"observer-1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "localization/panel_localization.h"
 #include "localization_peer.h"
 #include "log_format.h"
+#include "plugin/process_message_manager.h"
 #include "prefs_peer.h"
 #include "recording_host.h"
 #include "temp_home.h"

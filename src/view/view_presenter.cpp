@@ -1,18 +1,16 @@
-// The view of a cloud: UpdateViewState settles the cloud's view state and drives what the user
-// sees outside the panel (status bar, notification icon, error pin, tray notifications, the
-// no-network scrim, the proxy and folder dialogs); UpdateView sends the panel UI the active
-// cloud's view when what the UI shows has changed.
+#include "view/view_presenter.h"
+
 #include <algorithm>
 #include <optional>
 #include <sstream>
 
-#include "controller/files_panel_bl_message_processor.h"
-#include "controller/html_escape.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "localization/text_format.h"
+#include "sync/driftwell_state.h"
 #include "sync/sync_folder_path.h"
+#include "view/html_escape.h"
 
 namespace filespanel {
 namespace {
@@ -20,20 +18,6 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
 
-// Icon types of the container's notification icon.
-enum Icon : int {
-  kIconSync = 0,
-  kIconSyncError = 1,
-  kIconSyncPaused = 3,
-  kIconOffline = 4,
-  kIconNormal = 5
-};
-// Image and action types of the status bar.
-enum : int { kImageNone = 0, kImageSpinner = 1 };
-enum : int { kActionNone = 0, kActionPause = 1, kActionResume = 2 };
-constexpr int kTrayIconError = 2;
-constexpr int kAlertHideNoNetwork = 2;
-constexpr int kAlertNoNetwork = 3;
 
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
@@ -68,16 +52,34 @@ std::u16string defaultNumberText(double value) {
 
 }  // namespace
 
-void FilesPanelBLMessageProcessor::showPanelTrayNotification(TrayNotificationData record) {
+ViewPresenter::ViewPresenter(HostSender& host, HostLinks& links, UiChannel& ui,
+                             const PanelLocalization& localization, CloudModel& clouds,
+                             CloudSyncStates& states, PanelPreferences& preferences,
+                             SyncJobRecords& jobs, SyncLinks& syncPorts, NamedLock& quotaTextsLock)
+    : host_(host),
+      links_(links),
+      ui_(ui),
+      localization_(localization),
+      clouds_(clouds),
+      states_(states),
+      preferences_(preferences),
+      jobs_(jobs),
+      syncPorts_(syncPorts),
+      quotaTextsLock_(quotaTextsLock),
+      panel_(std::make_shared<UnboundViewPanelState>(host.hostCallbacks())) {}
+
+void ViewPresenter::showPanelTrayNotification(TrayNotificationData record) {
   if (!preferences_.showTrayNotifications.load()) {
-    log(kLogTrace, kDriftwellTag, u"Not showing notification as off from preferences");
+    host_.log(kLogTrace, kDriftwellTag, u"Not showing notification as off from preferences");
     return;
   }
-  if (trayNotificationSender_) trayNotificationSender_->showTrayNotification(std::move(record));
+  if (const CommandCenterSender* tray = links_.traySender()) {
+    tray->showTrayNotification(std::move(record));
+  }
 }
 
-void FilesPanelBLMessageProcessor::showCloudTrayNotification(const std::u16string& cloudId,
-                                                             const std::u16string& message) {
+void ViewPresenter::showCloudTrayNotification(const std::u16string& cloudId,
+                                              const std::u16string& message) {
   TrayNotificationData record;
   record.iconType = kTrayIconError;
   record.message = message;
@@ -86,58 +88,104 @@ void FilesPanelBLMessageProcessor::showCloudTrayNotification(const std::u16strin
   showPanelTrayNotification(std::move(record));
 }
 
-void FilesPanelBLMessageProcessor::changeNotificationIcon(int iconType) {
-  if (ContainerClient* container = containerClient()) {
-    NotificationIconData icon;
-    icon.iconType = iconType;
-    container->changeNotificationIcon(icon);
+void ViewPresenter::changeNotificationIcon(NotificationIcon icon) {
+  if (ContainerClient* container = links_.container()) {
+    NotificationIconData data;
+    data.iconType = icon;
+    container->changeNotificationIcon(data);
   }
 }
 
 // A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
-void FilesPanelBLMessageProcessor::hideStatusBar() {
+void ViewPresenter::hideStatusBar() {
   flags_.isStatusBarShown.store(false);
-  if (ContainerClient* container = containerClient()) container->hideStatusBar();
+  if (ContainerClient* container = links_.container()) container->hideStatusBar();
 }
 
-void FilesPanelBLMessageProcessor::showStatusBar(int imageType, int actionType,
-                                                 const std::u16string& message,
-                                                 const std::u16string& onActionMessage) {
-  ContainerClient* container = containerClient();
+void ViewPresenter::showStatusBar(StatusBarImage image, StatusBarAction action,
+                                  const std::u16string& message,
+                                  const std::u16string& onActionMessage) {
+  ContainerClient* container = links_.container();
   if (container == nullptr) return;
   StatusBar bar;
-  bar.imageType = imageType;
-  bar.actionType = actionType;
+  bar.imageType = image;
+  bar.actionType = action;
   bar.message = message;
   bar.onActionMessage = onActionMessage;
-  if (!onActionMessage.empty()) bar.receiver = {kPanelAppletId, u"1.0", appletInstanceId()};
+  if (!onActionMessage.empty()) bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
   container->showStatusBar(std::move(bar));
 }
 
-bool FilesPanelBLMessageProcessor::updateQuotaString(const std::u16string& cloudId) {
-  // 1. The active cloud is looked up before the lock: the lookup may ask the host.
-  if (cloudModel_->getActiveCloudId(false) != kPublicCloudIdentifier) return false;
+void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
+                                     const SyncProgressTexts& progress) {
+  StatusBar bar;
+  bar.message = text(TextKey::StatusBarSyncingText);
+  bar.progress = text(TextKey::StatusBarSyncingTimeLeftText);
+  if (progress.items) ReplaceAll(bar.message, u"@#<filesSynced>@#", *progress.items);
+  if (progress.total) ReplaceAll(bar.message, u"@#<totalFiles>@#", *progress.total);
+  if (progress.secondsLeft) {
+    ReplaceAll(bar.progress, u"@#<timeLeft>@#",
+               formatTime(localization_.texts(), *progress.secondsLeft));
+  }
+  bar.imageType = kBarImageSpinner;
+  bar.actionType = kBarActionPause;
+  bar.onActionMessage = u"StatusBarPauseSync";
+  bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
+  if (panel_->isPanelActive() && states_.get(cloudId).viewState == FA_STATE_SYNCING) {
+    if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
+    flags_.isStatusBarShown.store(true);
+    changeNotificationIcon(kIconSync);
+  }
+}
+
+void ViewPresenter::showPausedByUser() {
+  if (panel_->isPanelActive()) {
+    showStatusBar(kBarImageNone, kBarActionNone, text(TextKey::StatusBarSyncPaused), u"");
+  }
+}
+
+void ViewPresenter::showResumedByUser() {
+  if (panel_->isPanelActive()) {
+    showStatusBar(kBarImageSpinner, kBarActionNone, text(TextKey::SyncingStatusText), u"");
+  }
+}
+
+void ViewPresenter::showFrozen() {
+  setErrorPin(false);
+  changeNotificationIcon(kIconNormal);
+  hideStatusBar();
+}
+
+void ViewPresenter::setErrorPin(bool shown) {
+  // One exchange decides, so two threads asking for the same pin send it once.
+  if (flags_.isErrorPinShown.exchange(shown) == shown) return;
+  PayloadBuilder data(u"data");
+  data.add(u"showError", shown ? u"TRUE" : u"FALSE");
+  host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
+}
+
+bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
+  // The active cloud is looked up before the lock: the lookup may ask the host.
+  if (clouds_.getActiveCloudId(false) != kPublicCloudIdentifier) return false;
   bool warn = false;
   {
     // Only the building of the texts is exclusive; the notification goes out after the lock.
-    NamedLockHolder lock(locks_.updateQuotaString);
+    NamedLockHolder lock(quotaTextsLock_);
     const LocalizedTextTable& table = localization_.texts();
-    // 2.-3.
     std::u16string percentageText = text(TextKey::PercentageText);
     std::u16string quotaText = text(TextKey::QuotaText);
-    const CloudSyncState state = syncStates_.get(cloudId);
+    const CloudSyncState state = states_.get(cloudId);
     const double p = quotaPercentage(state);
-    // 4.
+    // The warning goes out once as the quota nears its end, and again after it fell back.
     if (p >= 95 && p < 100) {
       warn = !flags_.isStorageLimitWarningShown.exchange(true);
     } else {
       flags_.isStorageLimitWarningShown.store(false);
     }
-    // 5.-6.
     ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
     ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.usedSpace));
     ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.totalSpace));
-    syncStates_.update(cloudId, [&](CloudSyncState& record) {
+    states_.update(cloudId, [&](CloudSyncState& record) {
       record.percentageText = std::move(percentageText);
       record.quotaText = std::move(quotaText);
     });
@@ -150,18 +198,18 @@ bool FilesPanelBLMessageProcessor::updateQuotaString(const std::u16string& cloud
   return true;
 }
 
-bool FilesPanelBLMessageProcessor::checkNetwork() {
-  if (!isPanelActive()) return false;
-  if (sendToCore(u"IsOnline", u"<valid/>") == u"true") {
+bool ViewPresenter::checkNetwork() {
+  if (!panel_->isPanelActive()) return false;
+  if (host_.sendToCore(u"IsOnline", u"<valid/>") == u"true") {
     flags_.isNoNetworkScrimShown.store(false);
     return false;
   }
   flags_.isNoNetworkScrimShown.store(true);
-  if (ContainerClient* container = containerClient()) {
+  if (ContainerClient* container = links_.container()) {
     AlertData alert;
     alert.visibilityState = kAlertNoNetwork;
     alert.showIcon = true;
-    alert.iconType = 0;
+    alert.iconType = kAlertIconWarning;
     alert.isModal = true;
     alert.onActionMessage = u"FILES_NO_NETWORK_ERROR_RETRY";
     container->showAlert(std::move(alert));
@@ -170,34 +218,28 @@ bool FilesPanelBLMessageProcessor::checkNetwork() {
   return true;
 }
 
-bool FilesPanelBLMessageProcessor::updateViewState(int32_t d, const std::u16string& message,
-                                                   const std::u16string& requestedCloudId) {
-  // 1.-2.
-  log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
-      driftwellStateName(d));
-  const std::u16string activeCloudId = cloudModel_->getActiveCloudId(false);
-  const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
-  // 3.
-  std::u16string doNotNotify;
-  {
-    XMLParser parser;
-    if (parser.initWithXMLString(message)) {
-      parser.stringValueForXQuery(u"//message/doNotNotify", doNotNotify);
-    }
-  }
-  // 4. The first override that applies wins.
+void ViewPresenter::updateViewState(int32_t driftwellState, const std::u16string& message,
+                                    const std::u16string& cloudId) {
+  settleViewState(driftwellState, message, cloudId);
+}
+
+uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
+  const std::shared_ptr<ViewPanelState> panel = panel_.get();
   const std::u16string preference = preferences_.syncPreference(cloudId);
-  const auto [currentCount, incomingCount] = cloudModel_->cloudCounts();
-  const bool publicUsable = isPublicCloudUsable();
+  const auto [currentCount, incomingCount] = clouds_.cloudCounts();
+  const bool masked = panel->isPanelMasked();
+  const bool publicUsable = !masked && panel->isFilesPanelEnabled();
   bool noCloudUsable;
-  if (flags_.isTYEPEnabled.load()) {
+  if (panel->isTYEPEnabled()) {
     noCloudUsable = currentCount == 0 && incomingCount + (publicUsable ? 1 : 0) == 0;
   } else {
-    noCloudUsable = !flags_.isFilesPanelEnabled.load();
+    noCloudUsable = !panel->isFilesPanelEnabled();
   }
   const bool pending = jobs_.isPending(cloudId);
+  // The first override that applies wins: a panel with nothing to offer, a sync the user
+  // switched off or paused, then a job whose enable is still on its way.
   const auto override = [&](uint32_t current) -> std::optional<uint32_t> {
-    if (flags_.isPanelMasked.load() || noCloudUsable) return FA_STATE_DISABLED;
+    if (masked || noCloudUsable) return FA_STATE_DISABLED;
     if (preference != kJobOn) {
       return preference == kJobPaused ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
     }
@@ -208,7 +250,7 @@ bool FilesPanelBLMessageProcessor::updateViewState(int32_t d, const std::u16stri
     return std::nullopt;
   };
   bool overridden = false;
-  const uint32_t viewState = syncStates_.update(cloudId, [&](CloudSyncState& state) {
+  const uint32_t viewState = states_.update(cloudId, [&](CloudSyncState& state) {
     if (std::optional<uint32_t> next = override(state.viewState)) {
       state.viewState = *next;
       overridden = true;
@@ -216,20 +258,35 @@ bool FilesPanelBLMessageProcessor::updateViewState(int32_t d, const std::u16stri
     return state.viewState;
   });
   if (overridden) {
-    log(kLogFine, kTag, u"Inside UpdateViewState: changing Current viewState = %s",
-        viewStateName(viewState));
+    host_.log(kLogFine, kTag, u"Inside UpdateViewState: changing Current viewState = %s",
+              viewStateName(viewState));
   }
-  // 5.
+  return viewState;
+}
+
+bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
+                                    const std::u16string& requestedCloudId) {
+  host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
+            driftwellStateName(d));
+  const std::u16string activeCloudId = clouds_.getActiveCloudId(false);
+  const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+  std::u16string doNotNotify;
+  {
+    XMLParser parser;
+    if (parser.initWithXMLString(message)) {
+      parser.stringValueForXQuery(u"//message/doNotNotify", doNotNotify);
+    }
+  }
+  const uint32_t viewState = applyViewStateOverrides(cloudId);
+  // A limit notified once is notified again only after the engine left that state.
   if (d != DriftwellStateQuotaLimited) flags_.isQuotaLimitNotified.store(false);
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
-  // 6.
-  log(kLogFine, kTag, u"Inside UpdateViewState: Current viewState = %s", viewStateName(viewState));
-  // 7.
-  ViewStepResult steps;
-  // 8.
+  host_.log(kLogFine, kTag, u"Inside UpdateViewState: Current viewState = %s",
+            viewStateName(viewState));
+  ViewOutcome outcome;
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
-    syncStates_.update(cloudId, [&](CloudSyncState& state) { state.statusText = status; });
+    states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = status; });
   };
   switch (viewState) {
     case FA_STATE_SYNCED:
@@ -241,35 +298,35 @@ bool FilesPanelBLMessageProcessor::updateViewState(int32_t d, const std::u16stri
     case FA_STATE_SYNC_OFF:
     case FA_STATE_DISABLED:
       hideStatusBar();
-      flags_.isStatusBarShown.store(false);
-      steps.icon = kIconNormal;
+      outcome.icon = kIconNormal;
       break;
     case FA_STATE_SYNC_PAUSED:
-      if (isPanelActive()) {
+      if (panel_->isPanelActive()) {
         updateQuotaString(cloudId);
         setStatusText(TextKey::PausedStatusText);
-        showStatusBar(kImageNone, kActionResume, text(TextKey::StatusBarSyncPaused),
+        showStatusBar(kBarImageNone, kBarActionResume, text(TextKey::StatusBarSyncPaused),
                       u"StatusBarResumeSync");
+        // The paused bar is not the syncing bar: the next syncing status shows its own.
         flags_.isStatusBarShown.store(false);
-        steps.icon = kIconSyncPaused;
+        outcome.icon = kIconSyncPaused;
       }
       break;
     case FA_STATE_SYNCING:
       updateQuotaString(cloudId);
       setStatusText(TextKey::SyncingStatusText);
-      steps.icon = kIconSync;
+      outcome.icon = kIconSync;
       if (!flags_.isStatusBarShown.load()) {
         const bool moving = d == DriftwellStateSyncing || d == DriftwellStateAnalyzing ||
                             d == DriftwellStateStopped;
-        if (moving && isPanelActive()) {
-          showStatusBar(kImageSpinner, kActionPause, text(TextKey::SyncingStatusText),
+        if (moving && panel_->isPanelActive()) {
+          showStatusBar(kBarImageSpinner, kBarActionPause, text(TextKey::SyncingStatusText),
                         u"StatusBarPauseSync");
           flags_.isStatusBarShown.store(true);
         } else if (!moving) {
           hideStatusBar();
         }
       }
-      if (ContainerClient* container = containerClient()) {
+      if (ContainerClient* container = links_.container()) {
         AlertData alert;
         alert.visibilityState = kAlertHideNoNetwork;
         alert.onActionMessage = u"NoInternetScrimClick";
@@ -280,82 +337,74 @@ bool FilesPanelBLMessageProcessor::updateViewState(int32_t d, const std::u16stri
       std::u16string info1 = text(TextKey::MigratingInfoText1);
       std::u16string info2 = text(TextKey::MigratingInfoText2);
       std::u16string status = text(TextKey::MigratingStatusText);
-      syncStates_.update(cloudId, [&](CloudSyncState& state) {
+      states_.update(cloudId, [&](CloudSyncState& state) {
         state.percentageText = info1;
         state.quotaText = info2;
         state.statusText = status;
       });
-      steps.icon = kIconSync;
-      if (isPanelActive()) showStatusBar(kImageSpinner, kActionNone, status, u"");
+      outcome.icon = kIconSync;
+      if (panel_->isPanelActive()) showStatusBar(kBarImageSpinner, kBarActionNone, status, u"");
       break;
     }
     case FA_STATE_RESUMING:
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      // 9.-10.
-      if (!runErrorSteps(d, message, cloudId, doNotNotify, steps)) return false;
+      if (!settleSyncError(d, message, cloudId, doNotNotify, outcome)) return false;
       break;
     default:
       break;
   }
-  // 11.
-  if (isPanelActive()) {
-    setErrorPin(steps.pin);
-    if (!steps.scrimShownHere) changeNotificationIcon(steps.icon);
+  if (panel_->isPanelActive()) {
+    setErrorPin(outcome.pin);
+    if (!outcome.scrimShownHere) changeNotificationIcon(outcome.icon);
   }
-  if (flags_.isPanelVisible.load() && steps.sendView && cloudId == activeCloudId) {
-    updateView(cloudId);
-  }
+  if (ui_.isPanelVisible() && outcome.sendView && cloudId == activeCloudId) refreshView(cloudId);
   return true;
 }
 
-bool FilesPanelBLMessageProcessor::runErrorSteps(int32_t d, const std::u16string& message,
+bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
                                                  const std::u16string& cloudId,
                                                  std::u16string& doNotNotify,
-                                                 ViewStepResult& steps) {
-  // 9.1
+                                                 ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
-  viewRecords_.emptyItemErrors(cloudId);
+  records_.emptyItemErrors(cloudId);
   std::u16string errorStatus = text(TextKey::SyncErrorStatusText);
-  syncStates_.update(cloudId, [&](CloudSyncState& state) { state.statusText = errorStatus; });
-  // 9.2
+  states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = errorStatus; });
   if (d == DriftwellStateOffline) {
-    if (!isPanelActive()) return true;
+    if (!panel_->isPanelActive()) return true;
     flags_.isNoNetworkScrimShown.store(true);
-    steps.scrimShownHere = true;
+    outcome.scrimShownHere = true;
     if (doNotNotify == u"true") {
-      steps.sendView = false;
+      outcome.sendView = false;
       return true;
     }
     if (!checkNetwork()) {
-      steps.sendView = false;
+      outcome.sendView = false;
       return true;
     }
-    log(kLogFine, kTag, u"Inside UpdateViewState: Showing no network internet scrim");
+    host_.log(kLogFine, kTag, u"Inside UpdateViewState: Showing no network internet scrim");
   }
-  // 9.3
   flags_.isStatusBarShown.store(false);
   const std::u16string windowVisible =
-      sendToApplet(kContainerAppletId, appletVersion(), u"IsWindowVisible", u"");
-  if (!flags_.isPanelVisible.load() || windowVisible == u"false") {
-    steps.pin = true;
-    steps.icon = kIconSyncError;
+      host_.sendToApplet(kContainerAppletId, host_.appletVersion(), u"IsWindowVisible", u"");
+  if (!ui_.isPanelVisible() || windowVisible == u"false") {
+    outcome.pin = true;
+    outcome.icon = kIconSyncError;
   }
-  // 9.4
   const auto folderParts = [&] {
     return splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
   };
   switch (d) {
     case DriftwellStateQuotaLimited: {
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
-      syncStates_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
+      states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (!flags_.isQuotaLimitNotified.load() && doNotNotify != u"true") {
         showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
-      viewRecords_.appendItemError(
+      records_.appendItemError(
           cloudId,
           itemError(text(TextKey::Err_OutOfStorage), text(TextKey::Err_OutOfStorage_Resolution),
                     text(TextKey::Err_OutOfStorage_Link), u"false", cloudId));
@@ -366,36 +415,36 @@ bool FilesPanelBLMessageProcessor::runErrorSteps(int32_t d, const std::u16string
         showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
-      viewRecords_.appendItemError(
+      records_.appendItemError(
           cloudId, itemError(text(TextKey::Err_HardDriveFull),
                              text(TextKey::Err_HardDriveFull_Resolution), u"", u"true", cloudId));
       return true;
     case DriftwellStateProxyAuthError:
-      if (ContainerClient* container = containerClient()) container->showProxyDialog();
+      if (ContainerClient* container = links_.container()) container->showProxyDialog();
       return true;
     case DriftwellStateLocalFolderMissing: {
       const SyncFolderPathParts parts = folderParts();
       if (!parts.location.empty()) {
-        log(kLogTrace, kTag,
+        host_.log(kLogTrace, kTag,
             u"Showing LocalFolderMissingDialog due to DriftwellState LocalFolderMissing");
       }
-      syncLinkPorts()->showFolderMissingDialog(cloudId, u"LocalFolderMissing", parts.name,
+      syncPorts_.dialogs->showFolderMissingDialog(cloudId, u"LocalFolderMissing", parts.name,
                                                parts.location);
       return true;
     }
     case DriftwellStateLocalFolderInaccessible: {
       const SyncFolderPathParts parts = folderParts();
       if (!parts.location.empty()) {
-        log(kLogTrace, kTag,
+        host_.log(kLogTrace, kTag,
             u"Showing FolderCreationFailedDialog due to DriftwellState LocalFolderInaccessible");
       }
-      syncLinkPorts()->showFolderCreationFailedDialog(cloudId, u"AccessDeniedFailure", parts.name,
+      syncPorts_.dialogs->showFolderCreationFailedDialog(cloudId, u"AccessDeniedFailure", parts.name,
                                                       parts.location);
       return true;
     }
     case DriftwellStateAuthError:
       changeNotificationIcon(kIconOffline);
-      return runItemErrorSteps(message, cloudId, doNotNotify, steps);
+      return collectItemErrors(message, cloudId, doNotNotify, outcome);
     case DriftwellStateSyncLocalError:
     case DriftwellStateSyncServerError:
     case DriftwellStateOffline:
@@ -408,24 +457,23 @@ bool FilesPanelBLMessageProcessor::runErrorSteps(int32_t d, const std::u16string
     case DriftwellStateRemotePathConflict:
       return true;
     default:
-      return runItemErrorSteps(message, cloudId, doNotNotify, steps);
+      return collectItemErrors(message, cloudId, doNotNotify, outcome);
   }
 }
 
-bool FilesPanelBLMessageProcessor::runItemErrorSteps(const std::u16string& message,
+bool ViewPresenter::collectItemErrors(const std::u16string& message,
                                                      const std::u16string& cloudId,
                                                      std::u16string& doNotNotify,
-                                                     ViewStepResult& steps) {
-  // 10.1 A message that does not parse ends the view update here.
+                                                     ViewOutcome& outcome) {
+  // A message that does not parse ends the view update here.
   XMLParser parser;
   if (!parser.initWithXMLString(message)) return false;
   long count = 0;
   XMLNodeList nodes = parser.getNodeListForXQuery(u"//message/errors/error", count);
   if (count > 0) {
-    log(kLogInfo, kTag, u"Recieved '%d' item errors in sync status from Driftwell.",
+    host_.log(kLogInfo, kTag, u"Recieved '%d' item errors in sync status from Driftwell.",
         static_cast<int>(count));
   }
-  // 10.2
   std::u16string lastPath;
   const long limit = std::min<long>(count, static_cast<long>(kMaxItemErrors));
   for (long i = 0; i < limit; ++i) {
@@ -437,7 +485,7 @@ bool FilesPanelBLMessageProcessor::runItemErrorSteps(const std::u16string& messa
     lastPath = attributes[u"path"];
     if (type == u"local_err" && code == u"transient_error") {
       doNotNotify = u"true";
-      steps.sendView = false;
+      outcome.sendView = false;
       break;
     }
     bool last = false;
@@ -445,7 +493,7 @@ bool FilesPanelBLMessageProcessor::runItemErrorSteps(const std::u16string& messa
       last = true;
       parser.addAttributeToNode(node, u"forceOpenWeb", u"true");
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
-      syncStates_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
+      states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (doNotNotify != u"true") {
         showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
@@ -459,11 +507,10 @@ bool FilesPanelBLMessageProcessor::runItemErrorSteps(const std::u16string& messa
     }
     std::u16string markup;
     if (parser.getXMLStringOfNode(node, markup)) {
-      viewRecords_.appendItemError(cloudId, std::move(markup));
+      records_.appendItemError(cloudId, std::move(markup));
     }
     if (last) break;
   }
-  // 10.3
   if (doNotNotify != u"true") {
     std::u16string summary;
     if (count == 1) {
@@ -477,50 +524,45 @@ bool FilesPanelBLMessageProcessor::runItemErrorSteps(const std::u16string& messa
   return true;
 }
 
-void FilesPanelBLMessageProcessor::updateView(const std::u16string& requestedCloudId) {
-  // 1.
-  if (!flags_.isSignedIn.load()) {
-    log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
+void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
+  if (!panel_->isSignedIn()) {
+    host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
     return;
   }
-  const std::u16string activeCloudId = cloudModel_->getActiveCloudId(false);
+  const std::u16string activeCloudId = clouds_.getActiveCloudId(false);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
-  if (!flags_.isUIInitialized.load()) {
-    log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
+  if (!ui_.isInitialized()) {
+    host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
     return;
   }
-  // 2.
-  const LastViewSent last = viewRecords_.lastSent(cloudId);
-  log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
+  const LastViewSent last = records_.lastSent(cloudId);
+  host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
       viewStateName(last.viewState));
-  // 3.
-  CloudSyncState state = syncStates_.get(cloudId);
+  CloudSyncState state = states_.get(cloudId);
   constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
   if (state.viewState == last.viewState) {
     if ((last.viewState & kShowsQuota) == 0) {
-      log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
+      host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
       return;
     }
     if (state.usedSpace == last.usedSpace && state.totalSpace == last.totalSpace) {
-      log(kLogFine, kTag, u"Inside UpdateView: no change in used space and space");
+      host_.log(kLogFine, kTag, u"Inside UpdateView: no change in used space and space");
       return;
     }
   }
-  // 4.
-  viewRecords_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
-  // 5.
+  records_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
   PayloadBuilder data(u"data");
   XMLNode view = data.add(u"viewUpdate", u"");
   const bool hasActiveCloud = !activeCloudId.empty();
   switch (state.viewState) {
     case FA_STATE_UNDEFINED:
-      if (flags_.isPanelFrozen.load()) return;
+      if (panel_->isPanelFrozen()) return;
       data.add(view, u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_NOT_SYNCED:
       if (!hasActiveCloud) {
-        log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
+        host_.log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
         return;
       }
       data.add(view, u"currentViewState", viewStateName(state.viewState));
@@ -532,9 +574,9 @@ void FilesPanelBLMessageProcessor::updateView(const std::u16string& requestedClo
     case FA_STATE_MIGRATING:
     case FA_STATE_RESUMING: {
       if (!hasActiveCloud) {
-        log(kLogFine, kTag, u"Inside UpdateView: Waiting for Quota response from DRFW");
-        log(kLogFine, kTag, u"Inside UpdateView: Current ActiveCloud = %s", activeCloudId);
-        log(kLogFine, kTag,
+        host_.log(kLogFine, kTag, u"Inside UpdateView: Waiting for Quota response from DRFW");
+        host_.log(kLogFine, kTag, u"Inside UpdateView: Current ActiveCloud = %s", activeCloudId);
+        host_.log(kLogFine, kTag,
             u"Inside UpdateView: displayData.usedSpace  = %d and  displayData.totalSpace = %d",
             static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
         return;
@@ -545,7 +587,7 @@ void FilesPanelBLMessageProcessor::updateView(const std::u16string& requestedClo
                  state.statusText != text(TextKey::OutOfStorageStatusText)) {
         state.statusText = text(TextKey::SyncErrorStatusText);
       }
-      syncStates_.update(cloudId,
+      states_.update(cloudId,
                          [&](CloudSyncState& record) { record.statusText = state.statusText; });
       data.add(view, u"percentage", defaultNumberText(quotaPercentage(state)));
       data.add(view, u"percentageText", htmlEscape(state.percentageText));
@@ -566,10 +608,9 @@ void FilesPanelBLMessageProcessor::updateView(const std::u16string& requestedClo
     default:
       break;
   }
-  // 6.
   const std::u16string xml = data.finish();
-  log(kLogInfo, kTag, u"Inside UpdateView: Sending updateView xml to ui :  %s", xml);
-  sendToAppletFlagged(u"FilesPanel_UI", u"1.0", u"UPDATE_VIEW", xml);
+  host_.log(kLogInfo, kTag, u"Inside UpdateView: Sending updateView xml to ui :  %s", xml);
+  host_.sendToAppletFlagged(u"FilesPanel_UI", u"1.0", u"UPDATE_VIEW", xml);
 }
 
 }  // namespace filespanel

@@ -1,4 +1,4 @@
-#include "controller/panel_preferences.h"
+#include "preferences/panel_preferences.h"
 
 namespace filespanel {
 

@@ -1,4 +1,4 @@
-#include "controller/view_records.h"
+#include "view/view_records.h"
 
 namespace filespanel {
 

@@ -1,4 +1,4 @@
-#include "controller/html_escape.h"
+#include "view/html_escape.h"
 
 namespace filespanel {
 

@@ -1,0 +1,73 @@
+#include "controller/panel_features.h"
+
+#include "host/analytics_event.h"
+
+namespace filespanel {
+
+PanelFeatures::PanelFeatures(HostSender& hostSender)
+    : host(hostSender),
+      links(hostSender),
+      fileOperations(locks.recentlyChangedFiles),
+      localization(hostSender),
+      ui(hostSender),
+      syncLinks(hostSender.hostCallbacks()),
+      cloudPorts(hostSender, links, ui, localization, session),
+      clouds(cloudPorts, hostSender.hostCallbacks()),
+      stateManager(
+          syncStates, fileOperations, hostSender.hostCallbacks(),
+          [this](const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
+            syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
+          }),
+      statusProcessor(
+          syncStates, stateManager, hostSender.hostCallbacks(),
+          StatusProcessorHooks{
+              [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
+              [this] { return clouds.getActiveCloudId(false); },
+              [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
+                syncLinks.view->updateViewState(state, message, cloudId);
+              }}),
+      statusIntake(
+          locks.driftwell, hostSender.hostCallbacks(), [this] { return session.isPanelActive(); },
+          [this](const std::u16string& cloudId, int32_t major, int32_t minor,
+                 const std::u16string& message) {
+            statusProcessor.process(cloudId, major, minor, message);
+          }),
+      lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),
+      engine(hostSender, links, syncLinks, lifecycle, clouds, syncStates, jobs, preferences,
+             statusIntake, statusProcessor),
+      view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
+           locks.updateQuotaString),
+      session(hostSender, clouds, jobs, syncLinks, lifecycle, engine, view) {
+  // The ports the features declare, bound to the features above them and to the adapters.
+  syncLinks.gate.bind(borrowed<PanelGate>(session));
+  syncLinks.view.bind(borrowed<ViewUpdates>(view));
+  syncLinks.signIn.bind(borrowed<SignInProgress>(session));
+  syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
+  view.bindPanelState(borrowed<ViewPanelState>(session));
+  session.bindRecords(std::make_shared<SessionRecordsAdapter>(*this));
+  // The folder manager, favorites and folder icons, the sync error dialogs, the files service,
+  // the preference store, the file-operation notifications and the sign-in tasks keep their
+  // unbound defaults until their subsystems are built.
+}
+
+void PanelFeatures::connect() {
+  links.connect();
+  lifecycle.hostConnected();
+  // A missing or garbled localization extension leaves empty texts; initialization goes on.
+  localization.initLocalization();
+  store = std::make_unique<FileSyncDataManager>(
+      host.hostCallbacks()->log(),
+      [this](const std::u16string& eventName,
+             const std::map<std::u16string, std::u16string>& parameters) {
+        AnalyticsEvent event;
+        event.eventCode = eventName;
+        event.parameters.assign(parameters.begin(), parameters.end());
+        sendAnalyticsEvent(host, event);
+      });
+  if (!store->initDatabase()) {
+    host.log(kLogError, u"FilesAppBLMessageProcessor",
+             u"There is some error in initialising the database");
+  }
+}
+
+}  // namespace filespanel

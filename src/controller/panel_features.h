@@ -1,0 +1,65 @@
+// PanelFeatures: the panel's object graph — the shared records, the feature objects and the
+// adapters that bind their ports — built in dependency order and wired in one place (the
+// constructor). The controller owns one graph for its whole life.
+#pragma once
+
+#include <memory>
+
+#include "cloud/cloud_model.h"
+#include "controller/port_adapters.h"
+#include "host/host_links.h"
+#include "localization/panel_localization.h"
+#include "plugin/host_sender.h"
+#include "preferences/panel_preferences.h"
+#include "session/panel_session.h"
+#include "store/file_sync_data_manager.h"
+#include "sync/cloud_sync_state.h"
+#include "sync/engine_answers.h"
+#include "sync/file_operation_ledger.h"
+#include "sync/job_lifecycle.h"
+#include "sync/panel_locks.h"
+#include "sync/state_manager.h"
+#include "sync/status_intake.h"
+#include "sync/status_processor.h"
+#include "sync/sync_job_records.h"
+#include "sync/sync_links.h"
+#include "view/ui_channel.h"
+#include "view/view_presenter.h"
+
+namespace filespanel {
+
+struct PanelFeatures {
+  explicit PanelFeatures(HostSender& host);
+  PanelFeatures(const PanelFeatures&) = delete;
+  PanelFeatures& operator=(const PanelFeatures&) = delete;
+
+  // Runs at initialization, once the applet's identity is known: the host's clients, the
+  // localized texts and the local store (null before; unready when filesync.db could not be
+  // opened, and then each record operation fails on its own).
+  void connect();
+
+  HostSender& host;
+  HostLinks links;
+  PanelLocks locks;
+  PanelPreferences preferences;
+  CloudSyncStates syncStates;
+  FileOperationLedger fileOperations;
+  SyncJobRecords jobs;
+  PanelLocalization localization;
+  UiChannel ui;
+  SyncLinks syncLinks;
+  std::unique_ptr<FileSyncDataManager> store;
+
+  // Holds a reference to the session, built after it; nothing asks the adapter before then.
+  CloudModelAdapter cloudPorts;
+  CloudModel clouds;
+  StateManager stateManager;
+  StatusProcessor statusProcessor;
+  StatusIntake statusIntake;
+  JobLifecycle lifecycle;
+  EngineAnswers engine;
+  ViewPresenter view;
+  PanelSession session;
+};
+
+}  // namespace filespanel

@@ -1,0 +1,86 @@
+// The adapters that bind the features' ports to the objects that answer them. Each is a thin
+// forwarder holding references into the panel's object graph; none keeps state of its own.
+#pragma once
+
+#include <memory>
+
+#include "cloud/cloud_model_ports.h"
+#include "host/host_links.h"
+#include "localization/panel_localization.h"
+#include "plugin/host_sender.h"
+#include "session/session_records.h"
+#include "sync/sync_record_store.h"
+#include "view/ui_channel.h"
+
+namespace filespanel {
+
+struct PanelFeatures;
+class FileSyncDataManager;
+class PanelSession;
+
+// The cloud model's view of the panel: the UI, the command centre, the preferences extension,
+// the localized public cloud name and whether the public cloud is offered.
+class CloudModelAdapter : public CloudModelPorts {
+ public:
+  CloudModelAdapter(HostSender& host, HostLinks& links, UiChannel& ui,
+                    const PanelLocalization& localization, PanelSession& session)
+      : host_(host), links_(links), ui_(ui), localization_(localization), session_(session) {}
+
+  bool sendToUI(const std::u16string& name, const std::u16string& data, bool asynchronous) override;
+  void sendAnalyticsEvent(
+      const std::u16string& eventCode,
+      const std::vector<std::pair<std::u16string, std::u16string>>& parameters) override;
+  void broadcast(const std::u16string& name, const std::u16string& data) override;
+  void broadcastToAllPanels(const std::u16string& name, const std::u16string& payload) override;
+  void showContainerWindow() override;
+  std::u16string getPreferenceValue(const std::u16string& appId,
+                                    const std::u16string& key) override;
+  void setPreferenceValue(const std::u16string& appId, const std::u16string& key,
+                          const std::u16string& value) override;
+  std::u16string publicCloudName() override;
+  bool isPublicCloudAllowed() override;
+
+ private:
+  HostSender& host_;
+  HostLinks& links_;
+  UiChannel& ui_;
+  const PanelLocalization& localization_;
+  PanelSession& session_;
+};
+
+// The per-cloud sync records of the current user in filesync.db. Before the store is opened, or
+// while it is unusable, nothing is found and nothing is stored.
+class StoredSyncRecords : public SyncRecordStore {
+ public:
+  explicit StoredSyncRecords(PanelFeatures& features) : features_(features) {}
+
+  bool readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
+  void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
+  bool readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
+
+ private:
+  PanelFeatures& features_;
+};
+
+// The records the session resets live in the sync, cloud, preferences, view and store
+// subsystems; this adapter reaches each.
+class SessionRecordsAdapter : public SessionRecords {
+ public:
+  explicit SessionRecordsAdapter(PanelFeatures& features) : features_(features) {}
+
+  void forgetSignedOutUser() override;
+  void resetSyncBookkeeping() override;
+  void closeStore() override;
+
+ private:
+  PanelFeatures& features_;
+};
+
+// A port bound to an object the graph owns: the graph outlives every call, so the share owns
+// nothing.
+template <typename Port>
+std::shared_ptr<Port> borrowed(Port& port) {
+  return std::shared_ptr<Port>(std::shared_ptr<void>(), &port);
+}
+
+}  // namespace filespanel

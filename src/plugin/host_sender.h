@@ -1,0 +1,42 @@
+// HostSender: the narrow view of the frame that feature objects send through — the applet's own
+// identity, the host's callbacks and the four sends they use. The frame's manager implements it;
+// a feature holds a reference and never the whole manager. Implementations are thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/log_sink.h"
+#include "plugin/host_callbacks.h"
+
+namespace filespanel {
+
+class HostSender {
+ public:
+  virtual ~HostSender() = default;
+
+  virtual const HostCallbacks* hostCallbacks() const = 0;
+  virtual const std::u16string& appletId() const = 0;
+  virtual const std::u16string& appletVersion() const = 0;
+  virtual const std::u16string& appletInstanceId() const = 0;
+  virtual const std::u16string& appletDir() const = 0;
+
+  // Each returns the host's reply text (empty for none). The flagged forms set the record's
+  // first flag, which the host reads as "deliver asynchronously".
+  virtual std::u16string sendToCore(const std::u16string& name, const std::u16string& data) = 0;
+  virtual std::u16string sendToApplet(const std::u16string& targetId,
+                                      const std::u16string& targetVersion,
+                                      const std::u16string& name, const std::u16string& data) = 0;
+  virtual std::u16string sendToAppletFlagged(const std::u16string& targetId,
+                                             const std::u16string& targetVersion,
+                                             const std::u16string& name,
+                                             const std::u16string& data) = 0;
+
+  // Logs with component "FileAppsUI" through the host's log callback.
+  template <typename... Args>
+  void log(int32_t level, const char16_t* tag, const char16_t* format, const Args&... args) const {
+    writeLog(hostCallbacks()->log(), level, kComponentPanel, tag, format, args...);
+  }
+};
+
+}  // namespace filespanel

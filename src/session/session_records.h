@@ -1,0 +1,32 @@
+// SessionRecords: the per-cloud and per-user records that the session resets — at sign-out, when
+// the panel registers with the engine again, and at shutdown, when the local store is closed.
+// The records live in several subsystems; the controller's wiring answers for all of them.
+#pragma once
+
+#include "plugin/unbound_notice.h"
+
+namespace filespanel {
+
+class SessionRecords {
+ public:
+  virtual ~SessionRecords() = default;
+  // Every record of the user who signed out goes.
+  virtual void forgetSignedOutUser() = 0;
+  // Every cloud's sync records back to their initial state, and the status intake emptied.
+  virtual void resetSyncBookkeeping() = 0;
+  // Commits what is open, then closes the local store.
+  virtual void closeStore() = 0;
+};
+
+class UnboundSessionRecords : public SessionRecords {
+ public:
+  explicit UnboundSessionRecords(const HostCallbacks* callbacks) : notice_(callbacks) {}
+  void forgetSignedOutUser() override { notice_.skipped(u"forgetSignedOutUser", u""); }
+  void resetSyncBookkeeping() override { notice_.skipped(u"resetSyncBookkeeping", u""); }
+  void closeStore() override { notice_.skipped(u"closeStore", u""); }
+
+ private:
+  UnboundNotice notice_;
+};
+
+}  // namespace filespanel

@@ -1,0 +1,90 @@
+// EngineAnswers: the sync engine's answers to the job requests and its notifications — status
+// (through the status intake), status responses, quota, progress, engine preferences,
+// enable/disable, create, destroy, restart, observer, URL, path, menu selection, authorization
+// and ping. Each handler parses the engine's document, then calls the feature that acts on it.
+//
+// Shared between handler threads: its counters are atomics, the bucket id is guarded by
+// mutex_, and no lock is held while it sends.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "cloud/cloud_model.h"
+#include "foundation/mutex.h"
+#include "foundation/xml_parser.h"
+#include "host/host_links.h"
+#include "plugin/handler_table.h"
+#include "plugin/host_sender.h"
+#include "preferences/panel_preferences.h"
+#include "sync/cloud_sync_state.h"
+#include "sync/job_lifecycle.h"
+#include "sync/status_intake.h"
+#include "sync/status_processor.h"
+#include "sync/sync_job_records.h"
+#include "sync/sync_links.h"
+
+namespace filespanel {
+
+class EngineAnswers {
+ public:
+  EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& ports, JobLifecycle& lifecycle,
+                CloudModel& clouds, CloudSyncStates& states, SyncJobRecords& jobs,
+                PanelPreferences& preferences, StatusIntake& intake, StatusProcessor& processor);
+
+  void registerMessages(HandlerTable& table);
+
+  // After the UI quits, the next status response that reports lost connectivity notifies as
+  // a status would; any other response clears the request.
+  void notifyOfflineOnNextResponse() { notifyOfflineAfterUIQuit_.store(true); }
+  bool notifiesOfflineOnNextResponse() const { return notifyOfflineAfterUIQuit_.load(); }
+  // Create retries after "remote_path_conflict"; only a successful create resets it.
+  int32_t remotePathConflictRetries() const { return remotePathConflictRetries_.load(); }
+  // The bucket id the engine's authorization grant named.
+  std::u16string userBucketId() const;
+  void forgetUserBucketId();
+
+ private:
+  HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobStatusResponse(HandlerResult result, const std::u16string& data);
+  HandlerResult onQuota(HandlerResult result, const std::u16string& data);
+  HandlerResult onProgress(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnginePreferences(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnginePreferencesSaved(HandlerResult result, const std::u16string& data);
+  HandlerResult onEnableDisable(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobCreated(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobDestroyed(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobRestarted(HandlerResult result, const std::u16string& data);
+  HandlerResult onObserverCreated(HandlerResult result, const std::u16string& data);
+  HandlerResult onUrl(HandlerResult result, const std::u16string& data);
+  HandlerResult onPath(HandlerResult result, const std::u16string& data);
+  HandlerResult onMenuSelected(HandlerResult result, const std::u16string& data);
+  HandlerResult onAuthGranted(HandlerResult result, const std::u16string& data);
+  HandlerResult onAuthWithdrawn(HandlerResult result, const std::u16string& data);
+  HandlerResult onPing(HandlerResult result, const std::u16string& data);
+
+  // The create failed: retry once after a remote path conflict, otherwise give the job up.
+  void handleFailedCreate(const std::u16string& cloudId, const std::u16string& status,
+                          const std::u16string& data);
+  // Loads a job answer; one that is not XML is logged with `context` as its error context.
+  bool parseJobAnswer(XMLParser& parser, const std::u16string& data, const char16_t* context);
+  void sendUpdatePreferences(const std::u16string& cloudId, const std::u16string& sync);
+
+  HostSender& host_;
+  HostLinks& links_;
+  SyncLinks& ports_;
+  JobLifecycle& lifecycle_;
+  CloudModel& clouds_;
+  CloudSyncStates& states_;
+  SyncJobRecords& jobs_;
+  PanelPreferences& preferences_;
+  StatusIntake& intake_;
+  StatusProcessor& processor_;
+
+  std::atomic<bool> notifyOfflineAfterUIQuit_{false};
+  std::atomic<int32_t> remotePathConflictRetries_{0};
+  mutable Mutex mutex_;
+  std::u16string userBucketId_ GUARDED_BY(mutex_);
+};
+
+}  // namespace filespanel

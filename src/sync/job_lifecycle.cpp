@@ -1,0 +1,397 @@
+#include "sync/job_lifecycle.h"
+
+#include "foundation/file_utils.h"
+#include "foundation/payload_builder.h"
+#include "foundation/text_utils.h"
+#include "host/analytics_event.h"
+#include "sync/driftwell_state.h"
+#include "sync/engine_requests.h"
+#include "sync/flag_wait.h"
+#include "sync/sync_folder_path.h"
+
+namespace filespanel {
+namespace {
+
+constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
+constexpr const char16_t* kJobManagerTag = u"JobManager";
+// How many one-second rounds each operation waits for the last destroy to be answered.
+constexpr int kEnableWaitRounds = 10;
+constexpr int kRelocationWaitRounds = 5;
+constexpr int kRecreateWaitRounds = 2;
+constexpr int kReconnectWaitRounds = 2;
+
+std::u16string freshGuid() {
+  std::u16string guid;
+  CreateGUIDString(guid);
+  return guid;
+}
+
+}  // namespace
+
+JobLifecycle::JobLifecycle(HostSender& host, HostLinks& links, SyncLinks& ports, CloudModel& clouds,
+                           SyncJobRecords& jobs, PanelPreferences& preferences)
+    : host_(host),
+      links_(links),
+      ports_(ports),
+      clouds_(clouds),
+      jobs_(jobs),
+      preferences_(preferences),
+      jobManager_(host.hostCallbacks(), flags_.isDriftwellAuthorized,
+                  [this](const std::u16string& cloudId) { showFolderCreationFailed(cloudId); }) {}
+
+void JobLifecycle::registerMessages(HandlerTable& table) {
+  table.onData(u"StatusBarResumeSync", [this](HandlerResult result, const std::u16string&) {
+    return onStatusBarResumeSync(std::move(result));
+  });
+  table.onData(u"StatusBarPauseSync", [this](HandlerResult result, const std::u16string&) {
+    return onStatusBarPauseSync(std::move(result));
+  });
+}
+
+void JobLifecycle::hostConnected() { jobManager_.setSender(links_.commandSender()); }
+
+HandlerResult JobLifecycle::onStatusBarPauseSync(HandlerResult result) {
+  ports_.view->showPausedByUser();
+  for (const auto& [cloudId, state] : jobs_.jobs()) {
+    turnSyncOff(SyncOffKind::kPause, kTriggerStatusBar, cloudId, JobMemory::kKeep);
+  }
+  return answer(std::move(result), kStatusSuccess);
+}
+
+HandlerResult JobLifecycle::onStatusBarResumeSync(HandlerResult result) {
+  ports_.view->showResumedByUser();
+  for (const auto& [cloudId, state] : jobs_.jobs()) {
+    turnSyncOn(SyncOnKind::kResume, kTriggerStatusBar, cloudId, AfterEnable::kStay);
+  }
+  return answer(std::move(result), kStatusSuccess);
+}
+
+void JobLifecycle::sendSyncActionEvent(const std::u16string& triggeredFrom,
+                                       const std::u16string& action) {
+  AnalyticsEvent event;
+  event.eventCode = u"HUBC_SYNC_ACTION_AND_STATE";
+  event.parameters = {{u"HUBC_Action_Triggered_From", triggeredFrom},
+                      {u"HUBC_Sync_Action", action},
+                      {u"HUBC_Action_Target", u"Files"}};
+  sendAnalyticsEvent(host_, event);
+}
+
+void JobLifecycle::setSyncPreference(const std::u16string& cloudId, const std::u16string& value) {
+  if (cloudId == clouds_.getActiveCloudId(false)) {
+    PayloadBuilder data(u"data");
+    data.add(u"syncPreference", value);
+    host_.sendToApplet(u"FilesPanel_UI", u"1.0", u"ChangeSyncPreference", data.finish());
+  }
+  preferences_.setSyncPreference(cloudId, value);
+  ports_.records->storeSyncStatus(cloudId, value);
+}
+
+bool JobLifecycle::startJobCreation(const std::u16string& cloudId, CreatedJob then,
+                                    const std::u16string& requestId) {
+  if (!ports_.gate->isPanelActive()) {
+    host_.log(kLogInfo, kTag,
+              u"We can not create job right now as files panel is not yet operational");
+    return false;
+  }
+  const bool syncOn = then == CreatedJob::kSyncing;
+  if (std::optional<std::u16string> state = jobs_.jobState(cloudId)) {
+    if (syncOn && *state != kJobOn) {
+      turnSyncOn(SyncOnKind::kTurnOn, kTriggerFiles, cloudId, AfterEnable::kStay);
+    } else if (!syncOn && *state != kJobPaused) {
+      turnSyncOff(SyncOffKind::kPause, kTriggerFiles, cloudId, JobMemory::kKeep);
+    }
+    return true;
+  }
+  // The job is always created paused; the create response enables it or keeps it paused.
+  jobs_.setSyncOnAfterCreate(cloudId, syncOn);
+  jobs_.setJobState(cloudId, kJobPaused);
+  const std::u16string id = requestId.empty() ? freshGuid() : requestId;
+  std::u16string syncUrl;
+  std::u16string viewUrl;
+  const CloudRecord cloud = clouds_.getCloudRecord(cloudId);
+  if (cloudId != kPublicCloudIdentifier) {
+    syncUrl = cloud.filesSyncUri;
+    viewUrl = cloud.fileViewUri;
+  }
+  // Raised before the request goes out: a host may deliver the create response from inside the
+  // send, and that response clears the flag.
+  const bool wasWaiting = flags_.isWaitingForUpdateActiveCloudCompleted.exchange(true);
+  const std::shared_ptr<SyncFolders> folders = ports_.folders.get();
+  if (!jobManager_.createJob(cloudId, id, syncUrl, viewUrl, kDefaultPersistencePolicy, cloud,
+                             *folders)) {
+    jobs_.removeJob(cloudId);
+    flags_.isWaitingForUpdateActiveCloudCompleted.store(wasWaiting);
+    return false;
+  }
+  return true;
+}
+
+void JobLifecycle::showFolderCreationFailed(const std::u16string& cloudId) {
+  const SyncFolderPathParts parts =
+      splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
+  ports_.dialogs->showFolderCreationFailedDialog(cloudId, u"JobCreationFailure", parts.name,
+                                                 parts.location);
+}
+
+void JobLifecycle::applyStoredSyncState(const std::u16string& cloudId) {
+  if (cloudId.empty()) return;
+  std::u16string status;
+  if (!ports_.records->readSyncStatus(cloudId, status)) return;
+  if (status == kJobOn) {
+    startJobCreation(cloudId, CreatedJob::kSyncing, u"");
+  } else if (status == kJobPaused) {
+    startJobCreation(cloudId, CreatedJob::kPaused, u"");
+  } else {
+    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+  }
+}
+
+void JobLifecycle::destroyAllJobs(const std::u16string& cloudId) {
+  if (!cloudId.empty()) jobManager_.destroyJob(cloudId, freshGuid());
+  for (const std::u16string& other : clouds_.getCloudIds()) {
+    if (other != cloudId) jobManager_.destroyJob(other, freshGuid());
+  }
+}
+
+void JobLifecycle::destroyAllJobsAndWait(const std::u16string& cloudId) {
+  awaitingDestroyAnswer();
+  destroyAllJobs(cloudId);
+  waitForFlag(flags_.isAwaitedResponseReceived, kReconnectWaitRounds);
+}
+
+bool JobLifecycle::stopAllJobs(JobMemory memory) {
+  const std::map<std::u16string, std::u16string> stopped = jobs_.jobs();
+  for (const auto& [cloudId, state] : stopped) {
+    turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, cloudId, JobMemory::kKeep);
+  }
+  if (memory == JobMemory::kForget) jobs_.takeJobs();
+  return !stopped.empty();
+}
+
+void JobLifecycle::recreateJobs() {
+  awaitingDestroyAnswer();
+  destroyAllJobs(clouds_.getActiveCloudId(false));
+  waitForFlag(flags_.isAwaitedResponseReceived, kRecreateWaitRounds);
+  const std::map<std::u16string, std::u16string> previous = jobs_.takeJobs();
+  for (const auto& [cloudId, state] : previous) {
+    if (state == kJobOn) {
+      startJobCreation(cloudId, CreatedJob::kSyncing, u"");
+    } else if (state == kJobPaused) {
+      startJobCreation(cloudId, CreatedJob::kPaused, u"");
+    }
+  }
+}
+
+bool JobLifecycle::turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFrom,
+                              const std::u16string& cloudId, AfterEnable after) {
+  const std::shared_ptr<SyncFolders> folders = ports_.folders.get();
+  setSyncPreference(cloudId, kJobOn);
+  jobs_.updateJobStateIfPresent(cloudId, kJobOn);
+  // Folders that must move first take every job down, move, and bring the jobs back. Each
+  // destroy that stopping sends clears the awaited flag before it goes out, so an answer that
+  // arrives at once is not forgotten.
+  if (folders->needsFolderRelocation()) {
+    stopAllJobs(JobMemory::kKeep);
+    if (!folders->relocateSyncFolders()) {
+      ports_.dialogs->showMoveFailure(u"");
+      flags_.isAwaitedResponseReceived.store(true);
+      return false;
+    }
+    waitForFlag(flags_.isAwaitedResponseReceived, kRelocationWaitRounds);
+    recreateJobs();
+    return true;
+  }
+  if (!triggeredFrom.empty()) {
+    setSyncPreference(cloudId, kJobOn);
+    ports_.filesService->announceCloudList();
+    sendSyncActionEvent(triggeredFrom, kind == SyncOnKind::kResume ? u"Resume" : u"TurnON");
+  }
+  jobs_.setOpenFolderAfterEnable(cloudId, after == AfterEnable::kOpenFolder);
+  // An enable must not overtake a destroy still in flight.
+  waitForFlag(flags_.isAwaitedResponseReceived, kEnableWaitRounds);
+  // Marked before the request goes out, because its response removes the mark and may arrive
+  // from inside the send.
+  jobs_.markPending(cloudId);
+  if (!jobs_.jobState(cloudId)) {
+    startJobCreation(cloudId, CreatedJob::kSyncing, u"");
+  } else {
+    jobs_.setJobState(cloudId, kJobOn);
+    jobManager_.enableJob(cloudId, host_.appletInstanceId());
+  }
+  if (!triggeredFrom.empty() && kind != SyncOnKind::kResume) {
+    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+  }
+  return true;
+}
+
+void JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
+                               const std::u16string& cloudId, JobMemory memory) {
+  const bool isPause = kind == SyncOffKind::kPause;
+  if (!triggeredFrom.empty()) {
+    setSyncPreference(cloudId, isPause ? kJobPaused : u"off");
+    ports_.filesService->announceCloudList();
+    sendSyncActionEvent(triggeredFrom, isPause ? u"Pause" : u"TurnOFF");
+  }
+  if (isPause) {
+    // Without a job nothing is sent.
+    if (jobs_.updateJobStateIfPresent(cloudId, kJobPaused)) {
+      jobManager_.disableJob(cloudId, host_.appletInstanceId());
+    }
+  } else {
+    // The awaited flag is cleared before the destroy goes out: its response sets it.
+    clouds_.setCloudJobState(cloudId, kCloudJobSettled);
+    awaitingDestroyAnswer();
+    jobManager_.destroyJob(cloudId, host_.appletInstanceId());
+    if (memory == JobMemory::kForget) jobs_.removeJob(cloudId);
+  }
+  jobs_.refreshPendingIfPresent(cloudId);
+  if (!triggeredFrom.empty() && !isPause) {
+    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+  }
+}
+
+void JobLifecycle::requestQuota(const std::u16string& cloudId) {
+  if (!cloudId.empty()) {
+    jobManager_.getQuota(cloudId, host_.appletInstanceId());
+    return;
+  }
+  for (const auto& [id, state] : jobs_.jobs()) {
+    if (!state.empty()) jobManager_.getQuota(id, host_.appletInstanceId());
+  }
+}
+
+void JobLifecycle::refreshQuota(EnginePreferences preferences, const std::u16string& cloudId) {
+  const bool askPreferences = preferences == EnginePreferences::kAskAgain;
+  if (!cloudId.empty()) {
+    if (preferences_.syncPreference(cloudId) != kJobOn) return;
+    if (askPreferences) requestEnginePreferences();
+    requestQuota(cloudId);
+    return;
+  }
+  for (const auto& [id, state] : jobs_.jobs()) {
+    if (state.empty()) continue;
+    if (askPreferences) requestEnginePreferences();
+    requestQuota(id);
+  }
+}
+
+void JobLifecycle::syncErrorDialogAction(const std::u16string& cloudId,
+                                         const std::u16string& reason,
+                                         const std::u16string& errorType,
+                                         const std::u16string& action) {
+  if (errorType == u"FolderMissing" && action == u"restore") {
+    restoreMissingFolder(cloudId);
+  } else if (errorType == u"FolderRestoreFailed" && action == u"retry") {
+    if (reason == u"RestoreFailureForLocalFolderMissing") {
+      restoreMissingFolder(cloudId);
+    } else if (reason == u"RestoreFailureForFolderCreation") {
+      restoreAfterCreationFailure(cloudId);
+    }
+  } else if (errorType == u"FolderCreationFailed" && action == u"retry") {
+    if (reason == u"JobCreationFailure") {
+      startJobCreation(cloudId,
+                       preferences_.syncPreference(cloudId) == kJobOn ? CreatedJob::kSyncing
+                                                                      : CreatedJob::kPaused,
+                       u"");
+    } else if (reason == u"AccessDeniedFailure") {
+      jobManager_.restartJob(cloudId, freshGuid(), u"recommence", *ports_.folders.get());
+    }
+  } else if (errorType == u"FolderCreationFailed" && action == u"restore") {
+    restoreAfterCreationFailure(cloudId);
+  }
+}
+
+void JobLifecycle::restoreMissingFolder(const std::u16string& cloudId) {
+  if (jobManager_.restartJob(cloudId, freshGuid(), u"restorefiles", *ports_.folders.get())) return;
+  host_.log(kLogTrace, kJobManagerTag,
+            u"Showing FolderRestoreFailedDialog due to restoreFailed for Local Folder Missing");
+  const SyncFolderPathParts parts =
+      splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
+  ports_.dialogs->showFolderRestoreFailedDialog(cloudId, u"RestoreFailureForLocalFolderMissing",
+                                                parts.name, parts.location);
+}
+
+void JobLifecycle::restoreAfterCreationFailure(const std::u16string& cloudId) {
+  const std::shared_ptr<SyncErrorDialogs> dialogs = ports_.dialogs.get();
+  std::u16string name;
+  clouds_.getCloudName(cloudId, name);
+  if (dialogs->restoreOnMoveError(cloudId, name)) return;
+  host_.log(kLogTrace, kJobManagerTag,
+            u"Showing FolderRestoreFailedDialog due to restoreFailed for Folder Creation");
+  std::u16string profileFolder;
+  GetKnownFolderPath(KnownFolder::kUserProfile, profileFolder);
+  const SyncFolderPathParts parts =
+      splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
+  dialogs->showFolderRestoreFailedDialog(cloudId, u"RestoreFailureForFolderCreation", parts.name,
+                                         profileFolder);
+}
+
+void JobLifecycle::openFolder(const std::u16string& cloudId, const std::u16string& path) {
+  host_.log(kLogFine, u"FilesAppUIDriftwellMessageProcessor",
+            u"Recieved openTYFolder request for cloudId : %s", cloudId);
+  const std::shared_ptr<SyncFolders> folders = ports_.folders.get();
+  if (!path.empty()) {
+    folders->showPathInSyncFolder(cloudId, path);
+    return;
+  }
+  folders->openSyncFolder(cloudId);
+  AnalyticsEvent event;
+  event.eventCode = u"HUBC_FILES_OPEN_FOLDER";
+  sendAnalyticsEvent(host_, event);
+}
+
+void JobLifecycle::launchWebsite(const std::u16string& cloudId, const std::u16string& action) {
+  jobManager_.getUrl(cloudId, host_.appletInstanceId(), action, u"/");
+  if (action == u"view") {
+    AnalyticsEvent event;
+    event.eventCode = u"HUBC_FILES_LAUNCH_WEBSITE";
+    sendAnalyticsEvent(host_, event);
+  }
+}
+
+void JobLifecycle::registerObserver() {
+  const CommandCenterSender* sender = links_.commandSender();
+  if (sender == nullptr) return;
+  sender->sendToDriftwell(
+      kObserverCreateRequest,
+      observerCreateRequest(jobManager_.profile().userId, host_.appletInstanceId()));
+}
+
+void JobLifecycle::destroyObserver() {
+  const CommandCenterSender* sender = links_.commandSender();
+  if (sender == nullptr) return;
+  sender->sendToDriftwell(kObserverDestroyRequest,
+                          observerDestroyRequest(freshGuid(), observerId()));
+}
+
+void JobLifecycle::requestEnginePreferences() {
+  const CommandCenterSender* sender = links_.commandSender();
+  if (sender == nullptr) return;
+  sender->sendToDriftwell(kPreferencesGetRequest, preferencesGetRequest(host_.appletInstanceId()));
+}
+
+void JobLifecycle::sendEnginePreferences() {
+  const CommandCenterSender* sender = links_.commandSender();
+  if (sender == nullptr) return;
+  sender->sendToDriftwell(
+      kPreferencesUpdateRequest,
+      preferencesUpdateRequest(host_.appletInstanceId(), preferences_.downloadSpeed(),
+                               preferences_.uploadSpeed()));
+}
+
+void JobLifecycle::observerCreated(const std::u16string& observerId) {
+  MutexLock lock(observerMutex_);
+  observerId_ = observerId;
+}
+
+void JobLifecycle::forgetObserver() {
+  MutexLock lock(observerMutex_);
+  observerId_.clear();
+}
+
+std::u16string JobLifecycle::observerId() const {
+  MutexLock lock(observerMutex_);
+  return observerId_;
+}
+
+}  // namespace filespanel

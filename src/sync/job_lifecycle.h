@@ -1,0 +1,128 @@
+// JobLifecycle: when a cloud's sync job is created, enabled, paused, destroyed or recreated; the
+// quota requests; the answers to the sync error dialogs; the observer and engine-preference
+// requests; and the two status-bar buttons. The engine's answers come back through EngineAnswers.
+//
+// It owns the flags that order the job requests against the engine's answers. Shared between
+// handler threads: the flags are atomics, the records it uses guard themselves, and no lock is
+// held while it sends or waits.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "cloud/cloud_model.h"
+#include "foundation/mutex.h"
+#include "host/host_links.h"
+#include "plugin/handler_table.h"
+#include "plugin/host_sender.h"
+#include "preferences/panel_preferences.h"
+#include "sync/job_manager.h"
+#include "sync/sync_job_records.h"
+#include "sync/sync_links.h"
+
+namespace filespanel {
+
+// Where a user's action came from; it names the analytics event's trigger. The panel's own
+// bookkeeping passes kTriggerNone, which stores no preference and sends no analytics event.
+inline constexpr const char16_t* kTriggerNone = u"";
+inline constexpr const char16_t* kTriggerFiles = u"Files";
+inline constexpr const char16_t* kTriggerStatusBar = u"StatusBar";
+
+enum class SyncOnKind { kTurnOn, kResume };
+enum class SyncOffKind { kTurnOff, kPause };
+enum class AfterEnable { kStay, kOpenFolder };
+enum class JobMemory { kKeep, kForget };
+// What the create response does with the job it created.
+enum class CreatedJob { kPaused, kSyncing };
+enum class EnginePreferences { kKeep, kAskAgain };
+
+// The flags of the job lifecycle that other features read.
+struct JobFlags {
+  // The last destroy was answered; enables, relocations and rebuilds wait for it.
+  std::atomic<bool> isAwaitedResponseReceived{true};
+  // A create request is out and its response has not come.
+  std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
+  // The sync engine has granted authorization; job requests wait for it.
+  std::atomic<bool> isDriftwellAuthorized{false};
+};
+
+class JobLifecycle {
+ public:
+  JobLifecycle(HostSender& host, HostLinks& links, SyncLinks& ports, CloudModel& clouds,
+               SyncJobRecords& jobs, PanelPreferences& preferences);
+
+  void registerMessages(HandlerTable& table);
+  // The job requests go out through the command centre once the host is connected.
+  void hostConnected();
+
+  // False when the panel is not operational or the request could not be sent. A cloud that has a
+  // job already only has its sync turned on or paused.
+  bool startJobCreation(const std::u16string& cloudId, CreatedJob then,
+                        const std::u16string& requestId);
+  // Creates the job the local store remembers for the cloud, or shows the cloud's view when the
+  // stored status is neither on nor paused.
+  void applyStoredSyncState(const std::u16string& cloudId);
+  // Destroys the job of `cloudId` first, then those of every other cloud.
+  void destroyAllJobs(const std::u16string& cloudId);
+  // The same, then waits briefly for the engine to answer the destroys.
+  void destroyAllJobsAndWait(const std::u16string& cloudId);
+  // Turns every job off; true when there was any.
+  bool stopAllJobs(JobMemory memory);
+  // Destroys every job, waits for the answer, and creates them again in their last state.
+  void recreateJobs();
+  bool turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFrom,
+                  const std::u16string& cloudId, AfterEnable after);
+  void turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
+                   const std::u16string& cloudId, JobMemory memory);
+  // Empty cloud id: every cloud that has a job.
+  void requestQuota(const std::u16string& cloudId);
+  // Only for clouds whose sync is on.
+  void refreshQuota(EnginePreferences preferences, const std::u16string& cloudId);
+  void syncErrorDialogAction(const std::u16string& cloudId, const std::u16string& reason,
+                             const std::u16string& errorType, const std::u16string& action);
+  // Tells the UI when the cloud is the active one, keeps the value and stores it.
+  void setSyncPreference(const std::u16string& cloudId, const std::u16string& value);
+  // Opens the cloud's sync folder, or shows `path` inside it.
+  void openFolder(const std::u16string& cloudId, const std::u16string& path);
+  void launchWebsite(const std::u16string& cloudId, const std::u16string& action);
+
+  // The requests that carry no job header and wait for no authorization.
+  void registerObserver();
+  void destroyObserver();
+  void requestEnginePreferences();
+  void sendEnginePreferences();
+  void observerCreated(const std::u16string& observerId);
+  void forgetObserver();
+  std::u16string observerId() const;
+
+  JobManager& jobManager() { return jobManager_; }
+  const JobFlags& flags() const { return flags_; }
+  // The engine's answers settle what the requests wait for.
+  void setAuthorized(bool authorized) { flags_.isDriftwellAuthorized.store(authorized); }
+  void awaitedResponseReceived() { flags_.isAwaitedResponseReceived.store(true); }
+  // Cleared before a destroy goes out, whose answer sets it again.
+  void awaitingDestroyAnswer() { flags_.isAwaitedResponseReceived.store(false); }
+  void createAnswered() { flags_.isWaitingForUpdateActiveCloudCompleted.store(false); }
+
+ private:
+  HandlerResult onStatusBarPauseSync(HandlerResult result);
+  HandlerResult onStatusBarResumeSync(HandlerResult result);
+  void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
+  void restoreMissingFolder(const std::u16string& cloudId);
+  void restoreAfterCreationFailure(const std::u16string& cloudId);
+  void showFolderCreationFailed(const std::u16string& cloudId);
+
+  HostSender& host_;
+  HostLinks& links_;
+  SyncLinks& ports_;
+  CloudModel& clouds_;
+  SyncJobRecords& jobs_;
+  PanelPreferences& preferences_;
+  JobFlags flags_;
+  JobManager jobManager_;
+
+  mutable Mutex observerMutex_;
+  std::u16string observerId_ GUARDED_BY(observerMutex_);
+};
+
+}  // namespace filespanel

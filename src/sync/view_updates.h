@@ -1,0 +1,63 @@
+// ViewUpdates: what the job lifecycle and the engine's answers ask of the view presenter. Every
+// call is made with no lock held, so the presenter may send to the host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plugin/unbound_notice.h"
+
+namespace filespanel {
+
+// The engine's progress counters as it sent them (absent when the element was missing).
+struct SyncProgressTexts {
+  std::optional<std::u16string> items;
+  std::optional<std::u16string> total;
+  std::optional<int32_t> secondsLeft;
+};
+
+class ViewUpdates {
+ public:
+  virtual ~ViewUpdates() = default;
+  // Settles the cloud's view state after an engine state (or none) and shows what follows.
+  virtual void updateViewState(int32_t driftwellState, const std::u16string& message,
+                               const std::u16string& cloudId) = 0;
+  // Rebuilds the cloud's quota texts from its used and total space.
+  virtual void updateQuotaTexts(const std::u16string& cloudId) = 0;
+  // Sends the panel UI the view of the cloud (empty: the active cloud) when it changed.
+  virtual void refreshView(const std::u16string& cloudId) = 0;
+  virtual void hideStatusBar() = 0;
+  // The syncing status bar with the engine's counters, while the cloud is syncing.
+  virtual void showSyncProgress(const std::u16string& cloudId,
+                                const SyncProgressTexts& progress) = 0;
+  // The status bar after the user paused or resumed sync from it.
+  virtual void showPausedByUser() = 0;
+  virtual void showResumedByUser() = 0;
+};
+
+// Until a view presenter is bound nothing is shown.
+class UnboundViewUpdates : public ViewUpdates {
+ public:
+  explicit UnboundViewUpdates(const HostCallbacks* callbacks) : notice_(callbacks) {}
+  void updateViewState(int32_t, const std::u16string&, const std::u16string& cloudId) override {
+    notice_.skipped(u"updateViewState", cloudId);
+  }
+  void updateQuotaTexts(const std::u16string& cloudId) override {
+    notice_.skipped(u"updateQuotaTexts", cloudId);
+  }
+  void refreshView(const std::u16string& cloudId) override {
+    notice_.skipped(u"refreshView", cloudId);
+  }
+  void hideStatusBar() override { notice_.skipped(u"hideStatusBar", u""); }
+  void showSyncProgress(const std::u16string& cloudId, const SyncProgressTexts&) override {
+    notice_.skipped(u"showSyncProgress", cloudId);
+  }
+  void showPausedByUser() override { notice_.skipped(u"showPausedByUser", u""); }
+  void showResumedByUser() override { notice_.skipped(u"showResumedByUser", u""); }
+
+ private:
+  UnboundNotice notice_;
+};
+
+}  // namespace filespanel

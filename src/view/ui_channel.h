@@ -1,0 +1,44 @@
+// UiChannel: the way to the panel's own UI applet. It knows whether the UI has announced itself
+// and whether the panel is shown, and sends to the UI only while it runs; before that it asks the
+// container to launch the UI, which then catches up through its start-up request.
+// Shared between handler threads: the flags are atomics and the instance set is guarded.
+#pragma once
+
+#include <atomic>
+#include <set>
+#include <string>
+
+#include "foundation/mutex.h"
+#include "plugin/host_sender.h"
+
+namespace filespanel {
+
+inline constexpr const char16_t* kUiAppletId = u"FilesPanel_UI";
+inline constexpr const char16_t* kUiAppletVersion = u"1.0";
+
+enum class UiDelivery { kWaitForReply, kAsynchronous };
+
+class UiChannel {
+ public:
+  explicit UiChannel(HostSender& host) : host_(host) {}
+
+  // True when the UI runs and the message went out; false when it was dropped.
+  bool send(const std::u16string& name, const std::u16string& data, UiDelivery delivery);
+
+  bool isInitialized() const { return isUIInitialized_.load(); }
+  void setInitialized(bool initialized) { isUIInitialized_.store(initialized); }
+  bool isPanelVisible() const { return isPanelVisible_.load(); }
+  void setPanelVisible(bool visible) { isPanelVisible_.store(visible); }
+
+  std::set<std::u16string> instances() const;
+  void forgetInstances();
+
+ private:
+  HostSender& host_;
+  std::atomic<bool> isUIInitialized_{false};
+  std::atomic<bool> isPanelVisible_{false};
+  mutable Mutex mutex_;
+  std::set<std::u16string> instances_ GUARDED_BY(mutex_);
+};
+
+}  // namespace filespanel

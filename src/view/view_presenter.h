@@ -1,0 +1,116 @@
+// ViewPresenter: what the user sees of a cloud's sync, in the panel and around it. Settling a
+// cloud's view state drives the status bar, the tray icon, the error pin, the tray notifications,
+// the no-network scrim and the folder and proxy dialogs; refreshing the view sends the panel UI
+// the active cloud's view when what it shows has changed.
+//
+// It owns the flags of what is shown and the records of what was last sent. Shared between
+// handler threads: the flags are atomics, the records guard themselves, the quota texts are built
+// under their named lock, and no lock is held while it sends.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "cloud/cloud_model.h"
+#include "foundation/named_lock.h"
+#include "foundation/port_slot.h"
+#include "host/host_links.h"
+#include "host/notification_icon_record.h"
+#include "host/status_bar_record.h"
+#include "localization/panel_localization.h"
+#include "plugin/host_sender.h"
+#include "plugin/tray_notification_record.h"
+#include "preferences/panel_preferences.h"
+#include "sync/cloud_sync_state.h"
+#include "sync/sync_job_records.h"
+#include "sync/sync_links.h"
+#include "sync/view_updates.h"
+#include "view/ui_channel.h"
+#include "view/view_panel_state.h"
+#include "view/view_records.h"
+
+namespace filespanel {
+
+// The flags of what the presenter has shown; other features read them.
+struct ViewFlags {
+  std::atomic<bool> isStatusBarShown{false};
+  std::atomic<bool> isErrorPinShown{false};
+  std::atomic<bool> isNoNetworkScrimShown{false};
+  std::atomic<bool> isQuotaLimitNotified{false};
+  std::atomic<bool> isLocalSpaceLimitNotified{false};
+  std::atomic<bool> isStorageLimitWarningShown{false};
+};
+
+class ViewPresenter : public ViewUpdates {
+ public:
+  ViewPresenter(HostSender& host, HostLinks& links, UiChannel& ui,
+                const PanelLocalization& localization, CloudModel& clouds, CloudSyncStates& states,
+                PanelPreferences& preferences, SyncJobRecords& jobs, SyncLinks& syncPorts,
+                NamedLock& quotaTextsLock);
+
+  void bindPanelState(std::shared_ptr<ViewPanelState> state) { panel_.bind(std::move(state)); }
+
+  // ViewUpdates.
+  void updateViewState(int32_t driftwellState, const std::u16string& message,
+                       const std::u16string& cloudId) override;
+  void updateQuotaTexts(const std::u16string& cloudId) override { updateQuotaString(cloudId); }
+  void refreshView(const std::u16string& cloudId) override;
+  void hideStatusBar() override;
+  void showSyncProgress(const std::u16string& cloudId, const SyncProgressTexts& progress) override;
+  void showPausedByUser() override;
+  void showResumedByUser() override;
+
+  // False when the view update ended early (an item-error message that does not parse).
+  bool settleViewState(int32_t driftwellState, const std::u16string& message,
+                       const std::u16string& cloudId);
+  // False when the active cloud is not the public one, whose quota is shown.
+  bool updateQuotaString(const std::u16string& cloudId);
+  // True when the network is down and the no-network scrim was raised.
+  bool checkNetwork();
+  void setErrorPin(bool shown);
+  void changeNotificationIcon(NotificationIcon icon);
+  void showStatusBar(StatusBarImage image, StatusBarAction action, const std::u16string& message,
+                     const std::u16string& onActionMessage);
+  // Dropped (with a log line) while the user has tray notifications switched off.
+  void showPanelTrayNotification(TrayNotificationData record);
+  // What a frozen panel shows: no pin, the normal icon, no status bar.
+  void showFrozen();
+
+  ViewRecords& records() { return records_; }
+  const ViewFlags& flags() const { return flags_; }
+
+ private:
+  // What settling one view state decides for its end.
+  struct ViewOutcome {
+    bool pin = false;
+    NotificationIcon icon = kIconNormal;
+    bool scrimShownHere = false;
+    bool sendView = true;
+  };
+  // The view state after the overrides that win over the engine's state; logs a change.
+  uint32_t applyViewStateOverrides(const std::u16string& cloudId);
+  bool settleSyncError(int32_t driftwellState, const std::u16string& message,
+                       const std::u16string& cloudId, std::u16string& doNotNotify,
+                       ViewOutcome& outcome);
+  // False when the message does not parse: the view update ends there.
+  bool collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
+                         std::u16string& doNotNotify, ViewOutcome& outcome);
+  void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
+  std::u16string text(TextKey key) const { return localization_.text(key); }
+
+  HostSender& host_;
+  HostLinks& links_;
+  UiChannel& ui_;
+  const PanelLocalization& localization_;
+  CloudModel& clouds_;
+  CloudSyncStates& states_;
+  PanelPreferences& preferences_;
+  SyncJobRecords& jobs_;
+  SyncLinks& syncPorts_;
+  NamedLock& quotaTextsLock_;
+  PortSlot<ViewPanelState> panel_;
+  ViewFlags flags_;
+  ViewRecords records_;
+};
+
+}  // namespace filespanel
