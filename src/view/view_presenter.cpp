@@ -18,7 +18,6 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
 
-
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
 
@@ -270,12 +269,15 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
             driftwellStateName(d));
   const std::u16string activeCloudId = clouds_.getActiveCloudId(false);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
-  std::u16string doNotNotify;
+  ViewOutcome outcome;
   {
+    // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
     XMLParser parser;
+    std::u16string doNotNotify;
     if (parser.initWithXMLString(message)) {
       parser.stringValueForXQuery(u"//message/doNotNotify", doNotNotify);
     }
+    outcome.doNotNotify = doNotNotify == u"true";
   }
   const uint32_t viewState = applyViewStateOverrides(cloudId);
   // A limit notified once is notified again only after the engine left that state.
@@ -283,7 +285,6 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
   host_.log(kLogFine, kTag, u"Inside UpdateViewState: Current viewState = %s",
             viewStateName(viewState));
-  ViewOutcome outcome;
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
     states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = status; });
@@ -350,7 +351,7 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, cloudId, doNotNotify, outcome)) return false;
+      if (!settleSyncError(d, message, cloudId, outcome)) return false;
       break;
     default:
       break;
@@ -364,9 +365,7 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
 }
 
 bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
-                                                 const std::u16string& cloudId,
-                                                 std::u16string& doNotNotify,
-                                                 ViewOutcome& outcome) {
+                                    const std::u16string& cloudId, ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
   records_.emptyItemErrors(cloudId);
@@ -376,7 +375,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     if (!panel_->isPanelActive()) return true;
     flags_.isNoNetworkScrimShown.store(true);
     outcome.scrimShownHere = true;
-    if (doNotNotify == u"true") {
+    if (outcome.doNotNotify) {
       outcome.sendView = false;
       return true;
     }
@@ -400,7 +399,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     case DriftwellStateQuotaLimited: {
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
-      if (!flags_.isQuotaLimitNotified.load() && doNotNotify != u"true") {
+      if (!flags_.isQuotaLimitNotified.load() && !outcome.doNotNotify) {
         showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
@@ -411,7 +410,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
       return true;
     }
     case DriftwellStateLocalSpaceLimited:
-      if (!flags_.isLocalSpaceLimitNotified.load() && doNotNotify != u"true") {
+      if (!flags_.isLocalSpaceLimitNotified.load() && !outcome.doNotNotify) {
         showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
@@ -426,25 +425,26 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
       const SyncFolderPathParts parts = folderParts();
       if (!parts.location.empty()) {
         host_.log(kLogTrace, kTag,
-            u"Showing LocalFolderMissingDialog due to DriftwellState LocalFolderMissing");
+                  u"Showing LocalFolderMissingDialog due to DriftwellState LocalFolderMissing");
       }
       syncPorts_.dialogs->showFolderMissingDialog(cloudId, u"LocalFolderMissing", parts.name,
-                                               parts.location);
+                                                  parts.location);
       return true;
     }
     case DriftwellStateLocalFolderInaccessible: {
       const SyncFolderPathParts parts = folderParts();
       if (!parts.location.empty()) {
-        host_.log(kLogTrace, kTag,
+        host_.log(
+            kLogTrace, kTag,
             u"Showing FolderCreationFailedDialog due to DriftwellState LocalFolderInaccessible");
       }
-      syncPorts_.dialogs->showFolderCreationFailedDialog(cloudId, u"AccessDeniedFailure", parts.name,
-                                                      parts.location);
+      syncPorts_.dialogs->showFolderCreationFailedDialog(cloudId, u"AccessDeniedFailure",
+                                                         parts.name, parts.location);
       return true;
     }
     case DriftwellStateAuthError:
       changeNotificationIcon(kIconOffline);
-      return collectItemErrors(message, cloudId, doNotNotify, outcome);
+      return collectItemErrors(message, cloudId, outcome);
     case DriftwellStateSyncLocalError:
     case DriftwellStateSyncServerError:
     case DriftwellStateOffline:
@@ -457,14 +457,12 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     case DriftwellStateRemotePathConflict:
       return true;
     default:
-      return collectItemErrors(message, cloudId, doNotNotify, outcome);
+      return collectItemErrors(message, cloudId, outcome);
   }
 }
 
-bool ViewPresenter::collectItemErrors(const std::u16string& message,
-                                                     const std::u16string& cloudId,
-                                                     std::u16string& doNotNotify,
-                                                     ViewOutcome& outcome) {
+bool ViewPresenter::collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
+                                      ViewOutcome& outcome) {
   // A message that does not parse ends the view update here.
   XMLParser parser;
   if (!parser.initWithXMLString(message)) return false;
@@ -472,7 +470,7 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message,
   XMLNodeList nodes = parser.getNodeListForXQuery(u"//message/errors/error", count);
   if (count > 0) {
     host_.log(kLogInfo, kTag, u"Recieved '%d' item errors in sync status from Driftwell.",
-        static_cast<int>(count));
+              static_cast<int>(count));
   }
   std::u16string lastPath;
   const long limit = std::min<long>(count, static_cast<long>(kMaxItemErrors));
@@ -484,7 +482,7 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message,
     const std::u16string code = attributes[u"code"];
     lastPath = attributes[u"path"];
     if (type == u"local_err" && code == u"transient_error") {
-      doNotNotify = u"true";
+      outcome.doNotNotify = true;
       outcome.sendView = false;
       break;
     }
@@ -494,13 +492,13 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message,
       parser.addAttributeToNode(node, u"forceOpenWeb", u"true");
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
-      if (doNotNotify != u"true") {
+      if (!outcome.doNotNotify) {
         showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
     } else if (type == u"out_of_local_disk_space" || type == u"memory_full") {
       last = true;
-      if (doNotNotify != u"true") {
+      if (!outcome.doNotNotify) {
         showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
@@ -511,7 +509,7 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message,
     }
     if (last) break;
   }
-  if (doNotNotify != u"true") {
+  if (!outcome.doNotNotify) {
     std::u16string summary;
     if (count == 1) {
       summary = text(TextKey::ErrorString_One);
@@ -537,7 +535,7 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   }
   const LastViewSent last = records_.lastSent(cloudId);
   host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
-      viewStateName(last.viewState));
+            viewStateName(last.viewState));
   CloudSyncState state = states_.get(cloudId);
   constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
@@ -576,7 +574,8 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
       if (!hasActiveCloud) {
         host_.log(kLogFine, kTag, u"Inside UpdateView: Waiting for Quota response from DRFW");
         host_.log(kLogFine, kTag, u"Inside UpdateView: Current ActiveCloud = %s", activeCloudId);
-        host_.log(kLogFine, kTag,
+        host_.log(
+            kLogFine, kTag,
             u"Inside UpdateView: displayData.usedSpace  = %d and  displayData.totalSpace = %d",
             static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
         return;
@@ -588,7 +587,7 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
         state.statusText = text(TextKey::SyncErrorStatusText);
       }
       states_.update(cloudId,
-                         [&](CloudSyncState& record) { record.statusText = state.statusText; });
+                     [&](CloudSyncState& record) { record.statusText = state.statusText; });
       data.add(view, u"percentage", defaultNumberText(quotaPercentage(state)));
       data.add(view, u"percentageText", htmlEscape(state.percentageText));
       data.add(view, u"quotaText", htmlEscape(state.quotaText));

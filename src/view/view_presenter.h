@@ -86,15 +86,16 @@ class ViewPresenter : public ViewUpdates {
     NotificationIcon icon = kIconNormal;
     bool scrimShownHere = false;
     bool sendView = true;
+    // The status was an answer, not news: no tray notification goes out for it.
+    bool doNotNotify = false;
   };
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
   bool settleSyncError(int32_t driftwellState, const std::u16string& message,
-                       const std::u16string& cloudId, std::u16string& doNotNotify,
-                       ViewOutcome& outcome);
+                       const std::u16string& cloudId, ViewOutcome& outcome);
   // False when the message does not parse: the view update ends there.
   bool collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
-                         std::u16string& doNotNotify, ViewOutcome& outcome);
+                         ViewOutcome& outcome);
   void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
   std::u16string text(TextKey key) const { return localization_.text(key); }
 
