@@ -12,6 +12,8 @@
 #include "sync/sync_keywords.h"
 
 namespace filespanel {
+// Fixed wire texts: the message names, log tags and log lines of this file are what peers and
+// log readers match on, byte for byte, misspellings included.
 namespace {
 
 constexpr const char16_t* kTag = u"FilesAppUIDriftwellMessageProcessor";

@@ -13,6 +13,8 @@
 #include "view/html_escape.h"
 
 namespace filespanel {
+// Fixed wire texts: the message names, log tags and log lines of this file are what peers and
+// log readers match on, byte for byte, misspellings included.
 namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";

@@ -1,0 +1,109 @@
+// The session on its own object graph, driven through its messages, with its two ports (the
+// records it resets and the sign-in tasks) replaced by counting fakes.
+#include "session/panel_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "../sync/feature_host.h"
+#include "controller/panel_features.h"
+#include "foundation/clock.h"
+#include "temp_home.h"
+
+namespace filespanel {
+namespace {
+
+struct CountingRecords : SessionRecords {
+  void forgetSignedOutUser() override { ++forgotten; }
+  void resetSyncBookkeeping() override { ++resets; }
+  void closeStore() override { ++closed; }
+  std::atomic<int> forgotten{0}, resets{0}, closed{0};
+};
+
+struct CountingTasks : SignInTasks {
+  void runSignInTasks() override { ++runs; }
+  std::atomic<int> runs{0};
+};
+
+class PanelSessionTest : public ::testing::Test {
+ protected:
+  PanelSessionTest() : features(fh.manager) {
+    features.session.bindRecords(records);
+    features.session.bindSignInTasks(tasks);
+    features.session.registerMessages(fh.manager.handlers());
+    features.links.connect();
+    features.lifecycle.hostConnected();
+    fh.host.clear();
+  }
+  PanelSession& session() { return features.session; }
+
+  testing::TempHome home;
+  FeatureHost fh;
+  PanelFeatures features;
+  std::shared_ptr<CountingRecords> records = std::make_shared<CountingRecords>();
+  std::shared_ptr<CountingTasks> tasks = std::make_shared<CountingTasks>();
+};
+
+TEST_F(PanelSessionTest, SignOutAndShutdownResetThroughTheRecordsPort) {
+  session().setSignedIn(true);
+  EXPECT_EQ(fh.dispatch(u"SignedOut", u"").text, u"Success");
+  EXPECT_FALSE(session().flags().isSignedIn.load());
+  EXPECT_EQ(records->forgotten.load(), 1);
+  EXPECT_EQ(records->closed.load(), 0);
+  EXPECT_EQ(fh.dispatch(u"ShuttingDown", u"").text, u"Success");
+  EXPECT_TRUE(session().flags().isShuttingDown.load());
+  EXPECT_EQ(records->closed.load(), 1);
+}
+
+TEST_F(PanelSessionTest, ReconnectingNeedsAnOperationalPanel) {
+  EXPECT_EQ(fh.dispatch(u"driftwellLaunched", u"").text, u"Success");
+  EXPECT_TRUE(session().flags().isDriftwellLaunched.load());
+  EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 0u);
+  EXPECT_EQ(records->resets.load(), 0);
+
+  session().setSignedIn(true);
+  fh.host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
+  fh.dispatch(u"driftwellLaunched", u"");
+  EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 0u);
+
+  fh.host.reply(u"K7Container_BL", u"IsPanelHidden", u"false");
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
+  fh.dispatch(u"driftwellLaunched", u"");
+  EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 1u);
+  EXPECT_EQ(records->resets.load(), 1);
+}
+
+TEST_F(PanelSessionTest, FirstGrantConcurrencyWaitsForSignInThenRunsTheTasksOnce) {
+  ScopedClockScale fast(0.01);  // the 20-second bound lasts 200 ms
+  fh.host.reply(u"K7Prefs_CoreExt", u"GetValue", u"public");
+  std::thread grant([this] { session().authorizationGranted(); });
+  // Signalled once the grant waits on its event.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (session().signInCompleteEvent() == nullptr &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_NE(session().signInCompleteEvent(), nullptr);
+  fh.dispatch(u"SignInComplete", u"");
+  grant.join();
+  EXPECT_EQ(tasks->runs.load(), 1);
+  EXPECT_TRUE(fh.host.hasLogContaining(u"SignInComplete executed sucessfully"));
+  // The public cloud stored by its old name is stored by its identifier.
+  auto stored = fh.host.sentNamed(u"SetValue");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored[0].data.find(kPublicCloudIdentifier), std::u16string::npos);
+
+  session().authorizationGranted();
+  EXPECT_EQ(tasks->runs.load(), 1);
+  // A new sign-in runs them again, at once now that sign-in has completed.
+  fh.dispatch(u"SignedOut", u"");
+  session().markSignInComplete();
+  session().authorizationGranted();
+  EXPECT_EQ(tasks->runs.load(), 2);
+}
+
+}  // namespace
+}  // namespace filespanel
