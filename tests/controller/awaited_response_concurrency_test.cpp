@@ -50,16 +50,16 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
   std::mutex m;
   std::condition_variable cv;
   bool waiting = false;
+  bool delivered = false;
   std::u16string answer;
-  // Each round really sleeps a little, so the other thread has time to deliver.
+  // A round of the wait lasts until the other thread has delivered the answer (or a deadline
+  // passes), so the answer lands while the enable waits.
   Clock::setSleepHookForTesting([&](Milliseconds nominal) {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      sleeps.push_back(nominal);
-      waiting = true;
-    }
+    std::unique_lock<std::mutex> lock(m);
+    sleeps.push_back(nominal);
+    waiting = true;
     cv.notify_all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return delivered; });
   });
   host.setOnSend([&](const testing::RecordedMessage& sent) {
     if (sent.name != kDestroy) return;
@@ -76,12 +76,17 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
       data = answer;
     }
     host.deliver(u"sync.out.response.job.destroy", data);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      delivered = true;
+    }
+    cv.notify_all();
   });
   lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay);
   deliverer.join();
   std::lock_guard<std::mutex> lock(m);
-  EXPECT_GE(sleeps.size(), 1u);
-  EXPECT_LT(sleeps.size(), 10u);
+  // The answer ended the wait after the round it arrived in.
+  EXPECT_EQ(sleeps.size(), 1u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
 }
 
@@ -116,9 +121,12 @@ TEST_F(AwaitedResponseConcurrency, RelocationAndRecreationWaitsEndWithTheAnswers
 
 TEST_F(AwaitedResponseConcurrency, SignInCompleteFromAnotherThreadEndsTheAuthorizationWait) {
   Clock::setSleepHookForTesting(nullptr);  // the real 20-second bound
+  // Delivered once the grant waits on its event.
   deliverer = std::thread([this] {
-    while (!host.hasLogContaining(u"SigninComplete is not executed yet hence waiting")) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (session().signInCompleteEvent() == nullptr &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
     }
     host.deliver(u"SignInComplete", u"");
   });
