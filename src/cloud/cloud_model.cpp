@@ -75,7 +75,8 @@ bool CloudModel::parseCloudFeatureData(const std::u16string& xml) {
     MutexLock lock(mutex_);
     noCloudKnown = currentClouds_.empty();
   }
-  if (noCloudKnown && !ports_.sendToUI(u"ShowErrorDialog", kStorageErrorData, true)) {
+  if (noCloudKnown &&
+      !ports_.sendToUI(u"ShowErrorDialog", kStorageErrorData, UiDelivery::kAsynchronous)) {
     MutexLock lock(mutex_);
     cloudDataState_ = 0;
   }
@@ -135,7 +136,8 @@ bool CloudModel::updateClouds(bool publicAllowed, bool privateMode) {
     MutexLock lock(mutex_);
     validate = !currentClouds_.empty();
   }
-  const std::u16string active = getActiveCloudId(validate);
+  const std::u16string active =
+      getActiveCloudId(validate ? ActiveCloudCheck::kKnownOnly : ActiveCloudCheck::kAsStored);
   const std::u16string publicName = publicAllowed ? ports_.publicCloudName() : u"";
 
   bool changed;
@@ -223,7 +225,7 @@ void CloudModel::sendCloudList() {
   }
   std::u16string markup;
   document.getXMLString(markup);
-  ports_.sendToUI(u"UpdateCloudList", markup, true);
+  ports_.sendToUI(u"UpdateCloudList", markup, UiDelivery::kAsynchronous);
   ports_.broadcastToAllPanels(u"UpdateCloudList", markup);
 }
 
@@ -295,21 +297,22 @@ bool CloudModel::showChooseCloudDialogIfNeeded() {
     MutexLock lock(mutex_);
     known = currentClouds_.size();
   }
-  if (known >= 2 && getActiveCloudId(true).empty()) {
+  if (known >= 2 && getActiveCloudId(ActiveCloudCheck::kKnownOnly).empty()) {
     ports_.sendToUI(u"ShowChooseCloudDialog", u"<isChangeCloudDialog>false</isChangeCloudDialog>",
-                    true);
+                    UiDelivery::kAsynchronous);
     return true;
   }
   if (chooseCloudPending()) {
     ports_.sendToUI(u"ShowChooseCloudDialog", u"<isChangeCloudDialog>true</isChangeCloudDialog>",
-                    true);
+                    UiDelivery::kAsynchronous);
     ports_.showContainerWindow();
     return true;
   }
   return false;
 }
 
-std::u16string CloudModel::getActiveCloudId(bool validate) {
+std::u16string CloudModel::getActiveCloudId(ActiveCloudCheck check) {
+  const bool validate = check == ActiveCloudCheck::kKnownOnly;
   {
     MutexLock lock(mutex_);
     if (!activeCloudId_.empty()) return activeCloudId_;
@@ -322,7 +325,8 @@ std::u16string CloudModel::getActiveCloudId(bool validate) {
   return loaded;
 }
 
-std::u16string CloudModel::getActiveCloudName(bool validate) {
+std::u16string CloudModel::getActiveCloudName(ActiveCloudCheck check) {
+  const bool validate = check == ActiveCloudCheck::kKnownOnly;
   {
     MutexLock lock(mutex_);
     if (!activeCloudId_.empty()) {
@@ -332,7 +336,7 @@ std::u16string CloudModel::getActiveCloudName(bool validate) {
   }
   std::u16string name = ports_.getPreferenceValue(kFilesApplicationId, u"activeCloudName");
   if (!validate) return name;
-  const std::u16string id = getActiveCloudId(true);
+  const std::u16string id = getActiveCloudId(ActiveCloudCheck::kKnownOnly);
   MutexLock lock(mutex_);
   return !id.empty() && currentClouds_.count(id) != 0 ? name : u"";
 }
@@ -386,7 +390,7 @@ bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {
     if (it != cloudJobStates_.end()) jobState = it->second;
   }
   if (dataState == 0) {
-    ports_.sendToUI(u"ShowErrorScreen", kStorageErrorData, true);
+    ports_.sendToUI(u"ShowErrorScreen", kStorageErrorData, UiDelivery::kAsynchronous);
     return true;
   }
   if (jobState != kCloudJobFailed && jobState != kCloudJobInError) return false;
@@ -398,13 +402,14 @@ bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {
     document.addChildToNode(u"cloudId", cloudId, root);
     document.getXMLString(markup);
   }
-  ports_.sendToUI(jobState == kCloudJobFailed ? u"ShowErrorScreen" : u"ShowErrorBar", markup, true);
+  ports_.sendToUI(jobState == kCloudJobFailed ? u"ShowErrorScreen" : u"ShowErrorBar", markup,
+                  UiDelivery::kAsynchronous);
   return true;
 }
 
 bool CloudModel::showCloudStorageErrors() {
   if (cloudDataState() == 0) {
-    ports_.sendToUI(u"ShowErrorScreen", kStorageErrorData, true);
+    ports_.sendToUI(u"ShowErrorScreen", kStorageErrorData, UiDelivery::kAsynchronous);
     return true;
   }
   bool any = false;

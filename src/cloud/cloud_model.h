@@ -22,6 +22,8 @@ namespace filespanel {
 inline constexpr const char16_t* kFilesApplicationId = u"com.quorvin.hub.files";
 inline constexpr const char16_t* kUpdateActiveCloudMessage = u"any.hubc.app.UpdateActiveCloud";
 
+enum class ActiveCloudCheck { kAsStored, kKnownOnly };
+
 // A cloud's job state as the cloud storage error reads it: a failed job shows the full error
 // screen, one in error the error bar, and any other value nothing.
 enum CloudJobState : int32_t {
@@ -47,8 +49,9 @@ class CloudModel {
                                  const std::u16string& requestId, const std::u16string& overrideId);
   bool showChooseCloudDialogIfNeeded();
 
-  std::u16string getActiveCloudId(bool validate);
-  std::u16string getActiveCloudName(bool validate);
+  // kKnownOnly answers empty for a stored cloud that is not in the current list.
+  std::u16string getActiveCloudId(ActiveCloudCheck check);
+  std::u16string getActiveCloudName(ActiveCloudCheck check);
   bool setActiveCloud(const std::u16string& cloudId, const std::u16string& name);
   bool getCloudName(const std::u16string& cloudId, std::u16string& name);
   CloudRecord getCloudRecord(const std::u16string& cloudId);

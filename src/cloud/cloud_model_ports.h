@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/host_sender.h"
+
 namespace filespanel {
 
 class CloudModelPorts {
@@ -15,7 +17,7 @@ class CloudModelPorts {
 
   // Sends to the panel UI; false when the UI is not running (the message is then lost).
   virtual bool sendToUI(const std::u16string& name, const std::u16string& data,
-                        bool asynchronous) = 0;
+                        UiDelivery delivery) = 0;
   virtual void sendAnalyticsEvent(
       const std::u16string& eventCode,
       const std::vector<std::pair<std::u16string, std::u16string>>& parameters) = 0;

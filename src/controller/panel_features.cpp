@@ -22,7 +22,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
           syncStates, stateManager, hostSender.hostCallbacks(),
           StatusProcessorHooks{
               [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
-              [this] { return clouds.getActiveCloudId(false); },
+              [this] { return clouds.getActiveCloudId(ActiveCloudCheck::kAsStored); },
               [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
                 syncLinks.view->updateViewState(state, message, cloudId);
               }}),

@@ -8,8 +8,8 @@
 namespace filespanel {
 
 bool CloudModelAdapter::sendToUI(const std::u16string& name, const std::u16string& data,
-                                 bool asynchronous) {
-  return ui_.send(name, data, asynchronous ? UiDelivery::kAsynchronous : UiDelivery::kWaitForReply);
+                                 UiDelivery delivery) {
+  return ui_.send(name, data, delivery);
 }
 
 void CloudModelAdapter::sendAnalyticsEvent(

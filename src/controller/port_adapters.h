@@ -26,7 +26,8 @@ class CloudModelAdapter : public CloudModelPorts {
                     const PanelLocalization& localization, PanelSession& session)
       : host_(host), links_(links), ui_(ui), localization_(localization), session_(session) {}
 
-  bool sendToUI(const std::u16string& name, const std::u16string& data, bool asynchronous) override;
+  bool sendToUI(const std::u16string& name, const std::u16string& data,
+                UiDelivery delivery) override;
   void sendAnalyticsEvent(
       const std::u16string& eventCode,
       const std::vector<std::pair<std::u16string, std::u16string>>& parameters) override;

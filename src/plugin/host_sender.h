@@ -11,6 +11,9 @@
 
 namespace filespanel {
 
+// Whether a send waits for the receiver's reply, or is flagged for asynchronous delivery.
+enum class UiDelivery { kWaitForReply, kAsynchronous };
+
 class HostSender {
  public:
   virtual ~HostSender() = default;

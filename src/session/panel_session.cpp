@@ -144,8 +144,8 @@ void PanelSession::reconnectToDriftwell() {
   // A cloud chosen while its create was on its way stays the choice.
   const std::u16string chosen = lifecycle_.flags().isWaitingForUpdateActiveCloudCompleted.load()
                                     ? clouds_.pendingCloudId()
-                                    : clouds_.getActiveCloudId(false);
-  const std::u16string active = clouds_.getActiveCloudId(false);
+                                    : clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  const std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   lifecycle_.destroyAllJobsAndWait(active);
   lifecycle_.applyStoredSyncState(active);
   if (!chosen.empty()) {

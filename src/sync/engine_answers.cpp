@@ -480,7 +480,7 @@ HandlerResult EngineAnswers::onPing(HandlerResult result, const std::u16string& 
   if (valueOf(parser, u"//message/status") != kSuccess) {
     return answer(std::move(result), kStatusSuccess);
   }
-  const std::u16string active = clouds_.getActiveCloudId(false);
+  const std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   if (!states_.contains(active)) return answer(std::move(result), kStatusSuccess);
   // The quota is refreshed while the active cloud syncs, or while the tray shows the syncing icon.
   bool refresh = states_.get(active).viewState == FA_STATE_SYNCING;

@@ -79,7 +79,7 @@ void JobLifecycle::sendSyncActionEvent(const std::u16string& triggeredFrom,
 }
 
 void JobLifecycle::setSyncPreference(const std::u16string& cloudId, const std::u16string& value) {
-  if (cloudId == clouds_.getActiveCloudId(false)) {
+  if (cloudId == clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored)) {
     PayloadBuilder data(u"data");
     data.add(u"syncPreference", value);
     host_.sendToApplet(u"FilesPanel_UI", u"1.0", u"ChangeSyncPreference", data.finish());
@@ -172,7 +172,7 @@ bool JobLifecycle::stopAllJobs(JobMemory memory) {
 
 void JobLifecycle::recreateJobs() {
   awaitingDestroyAnswer();
-  destroyAllJobs(clouds_.getActiveCloudId(false));
+  destroyAllJobs(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored));
   waitForFlag(flags_.isAwaitedResponseReceived, kRecreateWaitRounds);
   const std::map<std::u16string, std::u16string> previous = jobs_.takeJobs();
   for (const auto& [cloudId, state] : previous) {

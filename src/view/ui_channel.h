@@ -16,8 +16,6 @@ namespace filespanel {
 inline constexpr const char16_t* kUiAppletId = u"FilesPanel_UI";
 inline constexpr const char16_t* kUiAppletVersion = u"1.0";
 
-enum class UiDelivery { kWaitForReply, kAsynchronous };
-
 class UiChannel {
  public:
   explicit UiChannel(HostSender& host) : host_(host) {}

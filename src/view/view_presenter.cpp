@@ -167,7 +167,7 @@ void ViewPresenter::setErrorPin(bool shown) {
 
 bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
-  if (clouds_.getActiveCloudId(false) != kPublicCloudIdentifier) return false;
+  if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
   bool warn = false;
   {
     // Only the building of the texts is exclusive; the notification goes out after the lock.
@@ -269,7 +269,7 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
                                     const std::u16string& requestedCloudId) {
   host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
             driftwellStateName(d));
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(false);
+  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   ViewOutcome outcome;
   {
@@ -529,7 +529,7 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
     return;
   }
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(false);
+  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   if (!ui_.isInitialized()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");

@@ -107,7 +107,7 @@ TEST_F(CloudModelTest, EmptyArrayWithPublicAllowedListsOnlyThePublicCloud) {
   EXPECT_EQ(valueOf(all[0].data, u"/xmlData/message"), u"UpdateCloudList");
   EXPECT_EQ(valueOf(all[0].data, u"/xmlData/payload"), lists[0].data);
   // The only cloud became active and was persisted.
-  EXPECT_EQ(model().getActiveCloudId(false), kPublicCloudIdentifier);
+  EXPECT_EQ(model().getActiveCloudId(ActiveCloudCheck::kAsStored), kPublicCloudIdentifier);
   EXPECT_EQ(prefsSet(u"activeCloudId"), (std::vector<std::u16string>{kPublicCloudIdentifier}));
 }
 
@@ -190,11 +190,11 @@ TEST_F(CloudModelTest, StoredActiveCloudIsRestoredAndAnnouncedWithTheCloudsInfo)
       uR"([{"id":"p1","etag":"a","name":"First of the clouds"},{"id":"p2","name":"Second"}])";
   ASSERT_TRUE(model().parseCloudFeatureData(feature(payload)));
   EXPECT_TRUE(model().updateClouds(true, true));
-  EXPECT_EQ(model().getActiveCloudId(true), u"p2");
+  EXPECT_EQ(model().getActiveCloudId(ActiveCloudCheck::kKnownOnly), u"p2");
   std::u16string name;
   EXPECT_TRUE(model().getCloudName(u"p2", name));
   EXPECT_EQ(name, u"Second");
-  EXPECT_EQ(model().getActiveCloudName(true), u"Second");
+  EXPECT_EQ(model().getActiveCloudName(ActiveCloudCheck::kKnownOnly), u"Second");
 
   auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
   ASSERT_EQ(broadcasts.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(CloudModelTest, UnknownActiveCloudFallsBackToTheFirstOrAsksTheUser) {
   EXPECT_EQ(dialogs[0].data, u"<isChangeCloudDialog>false</isChangeCloudDialog>");
   EXPECT_TRUE(host.sentNamed(u"UpdateCloudList").empty());
   EXPECT_TRUE(host.sentNamed(kUpdateActiveCloudMessage).empty());
-  EXPECT_TRUE(model().getActiveCloudId(true).empty());
+  EXPECT_TRUE(model().getActiveCloudId(ActiveCloudCheck::kKnownOnly).empty());
 }
 
 TEST_F(CloudModelTest, OnlyAnEtagChangeSendsTheListAgain) {
@@ -246,7 +246,7 @@ TEST_F(CloudModelTest, PrivateModeOffMakesThePublicCloudActiveWhateverIsStored) 
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"}])")));
   EXPECT_TRUE(model().updateClouds(true, false));
-  EXPECT_EQ(model().getActiveCloudId(false), kPublicCloudIdentifier);
+  EXPECT_EQ(model().getActiveCloudId(ActiveCloudCheck::kAsStored), kPublicCloudIdentifier);
   EXPECT_TRUE(model().featurePayload().empty());
   auto broadcasts = host.sentNamed(kUpdateActiveCloudMessage);
   ASSERT_EQ(broadcasts.size(), 1u);

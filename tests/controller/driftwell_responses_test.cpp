@@ -195,7 +195,7 @@ TEST_F(ResponsesTest, JobCreatedMakesTheCloudActiveAndEnablesAsChosen) {
                       msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(ok))),
               u"Success");
     EXPECT_FALSE(lifecycle().flags().isWaitingForUpdateActiveCloudCompleted);
-    EXPECT_EQ(cloudModel().getActiveCloudId(false), u"p1");
+    EXPECT_EQ(cloudModel().getActiveCloudId(ActiveCloudCheck::kAsStored), u"p1");
     EXPECT_FALSE(jobs().syncOnAfterCreate(u"p1"));
     EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
     EXPECT_EQ(toEngine(u"sync.in.request.job.getquota").size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
   EXPECT_EQ(
       deliver(u"sync.out.response.job.create", msg(u"<requestid>r</requestid>" + st(u"success"))),
       u"Failure");
-  EXPECT_EQ(cloudModel().getActiveCloudId(false), kPublic);  // not changed
+  EXPECT_EQ(cloudModel().getActiveCloudId(ActiveCloudCheck::kAsStored), kPublic);  // not changed
 
   struct Case {
     std::u16string status;

@@ -63,7 +63,7 @@ class RecordingViewPort : public ViewUpdates {
 // No UI; the preferences extension knows only the active cloud the test sets.
 class SilentCloudPorts : public CloudModelPorts {
  public:
-  bool sendToUI(const std::u16string&, const std::u16string&, bool) override { return false; }
+  bool sendToUI(const std::u16string&, const std::u16string&, UiDelivery) override { return false; }
   void sendAnalyticsEvent(const std::u16string&,
                           const std::vector<std::pair<std::u16string, std::u16string>>&) override {}
   void broadcast(const std::u16string&, const std::u16string&) override {}
