@@ -9,13 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "foundation/bounded_watcher.h"
+#include "latch.h"
 #include "log_format.h"
 #include "temp_home.h"
 #include "unprivileged_child.h"
@@ -175,35 +174,14 @@ TEST(LockingProcessesTest, ProcessesThatCannotBeInspectedAreSkipped) {
   EXPECT_EQ(failures, "");
 }
 
-// A step that blocks until the test lets it go. Shared by pointer, because an abandoned step
-// outlives the test's frame.
-class HeldStep {
- public:
-  void hold() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    released_.wait(lock, [&] { return open_; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    released_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-};
-
 TEST(WatcherConcurrencyTest, AStepThatHangsCostsTheBoundAndTheRestStillRun) {
-  auto held = std::make_shared<HeldStep>();
+  // Shared, because the abandoned step outlives this test's frame.
+  auto held = std::make_shared<testing::Latch>();
   const auto start = steady_clock::now();
   const auto results = BoundedWatcher<int>::runEach(
       5,
       [held](size_t index) {
-        if (index == 2) held->hold();
+        if (index == 2) held->enterAndWait();
         return static_cast<int>(index) * 10;
       },
       Milliseconds(250), Milliseconds(1000));
@@ -221,12 +199,13 @@ TEST(WatcherConcurrencyTest, AStepThatHangsCostsTheBoundAndTheRestStillRun) {
 
 TEST(WatcherConcurrencyTest, TheBoundGoesThroughTheClock) {
   ScopedClockScale fast(0.1);  // the 2-second bound lasts 200 ms
-  auto held = std::make_shared<HeldStep>();
+  // Shared, because the abandoned step outlives this test's frame.
+  auto held = std::make_shared<testing::Latch>();
   const auto start = steady_clock::now();
   const auto results = BoundedWatcher<int>::runEach(
       3,
       [held](size_t index) {
-        if (index == 0) held->hold();
+        if (index == 0) held->enterAndWait();
         return 1;
       },
       Milliseconds(2000), Milliseconds(1000));
