@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocked_thread.h"
 #include "foundation/log_sink.h"
 #include "foundation/oobe_events.h"
 #include "recording_host.h"
@@ -12,7 +13,9 @@ namespace filespanel {
 namespace {
 
 using std::chrono::steady_clock;
+using testing::currentThreadId;
 using testing::RecordingHost;
+using testing::waitUntilBlockedOnFutex;
 
 class EventsTest : public ::testing::Test {
  protected:
@@ -65,27 +68,37 @@ TEST(EventsConcurrencyTest, ASignalFromAnotherThreadEndsTheWait) {
   OOBE_Event_t* event = CreateEvnt();
   ASSERT_NE(event, nullptr);
   std::atomic<int> result{-1};
-  std::thread waiter([&] { result = WaitforEvent(event); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::atomic<pid_t> waiterId{0};
+  std::thread waiter([&] {
+    waiterId = currentThreadId();
+    result = WaitforEvent(event);
+  });
+  // The signal must find the waiter asleep in the wait, not be stored before it starts.
+  const bool asleep = waitUntilBlockedOnFutex(waiterId);
   const auto start = steady_clock::now();
   SetEvnt(event);
   waiter.join();
+  EXPECT_TRUE(asleep) << "the waiter did not get into its wait";
   EXPECT_EQ(result.load(), kEventSignalled);
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(10));
   DestroyEvent(event);
 }
 
 TEST(EventsConcurrencyTest, OneSignalReleasesExactlyOneOfTwoWaiters) {
-  ScopedClockScale fast(0.01);  // 200 ms bound
+  ScopedClockScale fast(0.025);  // a 500 ms bound, long enough to find both asleep in it
   OOBE_Event_t* event = CreateEvnt();
   ASSERT_NE(event, nullptr);
   std::atomic<int> signalled{0}, timedOut{0};
+  std::atomic<pid_t> ids[2] = {0, 0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 2; ++i) {
-    waiters.emplace_back(
-        [&] { (WaitforEvent(event) == kEventSignalled ? signalled : timedOut)++; });
+    waiters.emplace_back([&, i] {
+      ids[i] = currentThreadId();
+      (WaitforEvent(event) == kEventSignalled ? signalled : timedOut)++;
+    });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Both wait before the one signal comes, so it has two waiters to choose from.
+  for (auto& id : ids) EXPECT_TRUE(waitUntilBlockedOnFutex(id));
   SetEvnt(event);
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(signalled.load(), 1);

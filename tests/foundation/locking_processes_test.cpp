@@ -9,15 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "foundation/bounded_watcher.h"
+#include "latch.h"
 #include "log_format.h"
 #include "temp_home.h"
 #include "unprivileged_child.h"
@@ -178,25 +175,18 @@ TEST(LockingProcessesTest, ProcessesThatCannotBeInspectedAreSkipped) {
 }
 
 TEST(WatcherConcurrencyTest, AStepThatHangsCostsTheBoundAndTheRestStillRun) {
-  auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-  auto released = std::make_shared<bool>(false);
+  // Shared, because the abandoned step outlives this test's frame.
+  auto held = std::make_shared<testing::Latch>();
   const auto start = steady_clock::now();
   const auto results = BoundedWatcher<int>::runEach(
       5,
-      [gate, released](size_t index) {
-        if (index == 2) {
-          std::unique_lock<std::mutex> lock(gate->first);
-          gate->second.wait(lock, [&] { return *released; });
-        }
+      [held](size_t index) {
+        if (index == 2) held->enterAndWait();
         return static_cast<int>(index) * 10;
       },
       Milliseconds(250), Milliseconds(1000));
   const auto took = steady_clock::now() - start;
-  {
-    std::lock_guard<std::mutex> lock(gate->first);
-    *released = true;  // let the abandoned watcher end
-  }
-  gate->second.notify_all();
+  held->release();  // let the abandoned watcher end
   ASSERT_EQ(results.size(), 5u);
   EXPECT_FALSE(results[2].has_value());
   for (size_t i : {0u, 1u, 3u, 4u}) {
@@ -208,19 +198,20 @@ TEST(WatcherConcurrencyTest, AStepThatHangsCostsTheBoundAndTheRestStillRun) {
 }
 
 TEST(WatcherConcurrencyTest, TheBoundGoesThroughTheClock) {
-  ScopedClockScale fast(0.01);
+  ScopedClockScale fast(0.1);  // the 2-second bound lasts 200 ms
   // Shared, because the abandoned step outlives this test's frame.
-  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto held = std::make_shared<testing::Latch>();
   const auto start = steady_clock::now();
   const auto results = BoundedWatcher<int>::runEach(
       3,
-      [release](size_t index) {
-        while (index == 0 && !release->load()) std::this_thread::sleep_for(Milliseconds(1));
+      [held](size_t index) {
+        if (index == 0) held->enterAndWait();
         return 1;
       },
       Milliseconds(2000), Milliseconds(1000));
-  release->store(true);
-  EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const auto took = steady_clock::now() - start;
+  held->release();  // let the abandoned watcher end
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
   EXPECT_FALSE(results[0].has_value());
   EXPECT_TRUE(results[1].has_value() && results[2].has_value());
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "event_counter.h"
 #include "foundation/payload_builder.h"
 #include "localization/localize_data_request.h"
 #include "payload_outline.h"
@@ -230,18 +231,26 @@ TEST_F(PanelLocalizationTest, ConcurrencyPreferencePageRebuiltWhileOthersRead) {
   answerWith([](const std::u16string& key, bool) { return u"t:" + key; });
   localization_.initLocalization();
   std::atomic<bool> stop{false};
+  testing::EventCounter reads;
   std::vector<std::thread> readers;
   for (int i = 0; i < 3; ++i) {
     readers.emplace_back([&] {
       while (!stop) {
         EXPECT_NE(localization_.text(TextKey::Title), u"");
         localization_.text(TextKey::PreferencesUpload);
+        reads.add();
       }
     });
   }
-  for (int round = 0; round < 20; ++round) localization_.initPrefsLocalization();
+  // Every rebuild waits for a read since the one before, so the readers really run between them.
+  bool raced = true;
+  for (int round = 0; round < 20 && raced; ++round) {
+    raced = reads.waitBeyond(reads.count());
+    localization_.initPrefsLocalization();
+  }
   stop = true;
   for (auto& reader : readers) reader.join();
+  EXPECT_TRUE(raced) << "the readers made no progress within the deadline";
   EXPECT_EQ(localization_.text(TextKey::PreferencesUpload), u"t:$$$/FilesPanel/PreferencesUpload");
 }
 

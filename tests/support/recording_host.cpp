@@ -6,6 +6,10 @@
 
 #include "log_format.h"
 
+// Weak, so that a test binary that loads the plug-in itself, and delivers through the function
+// it resolved there, links without the plug-in.
+#pragma weak processMessage
+
 namespace filespanel::testing {
 namespace {
 RecordingHost* g_current = nullptr;
@@ -170,8 +174,13 @@ DeliveryReply RecordingHost::deliver(const Delivery& d) {
   record.sourceId = d.sourceId.c_str();
   record.sourceVersion = d.sourceVersion.c_str();
   record.sourceInstanceId = d.sourceInstanceId.c_str();
+  ProcessMessageFn process = processMessage_.load();
+  if (process == nullptr) process = &::processMessage;
+  if (process == nullptr) {
+    throw std::logic_error("RecordingHost: no processMessage linked; use deliverThrough()");
+  }
   ReleaseStringFn release = nullptr;
-  const char16_t* reply = processMessage(&record, &release);
+  const char16_t* reply = process(&record, &release);
   DeliveryReply result;
   result.isNull = reply == nullptr;
   if (reply) result.text = reply;

@@ -2,10 +2,12 @@
 //
 // It implements the callback table, records every outgoing message and every formatted log line,
 // answers sends from scripted replies (per target id and message name, with or without a release
-// function, counting releases), and delivers messages through processMessage() from any thread.
+// function, counting releases), and delivers messages through processMessage() from any thread:
+// the one linked into the test, or the one a test resolved in a library it loaded itself.
 // Only one RecordingHost may exist at a time (the callbacks are plain C functions). Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -81,6 +83,11 @@ class RecordingHost {
   int repliesReleased() const;
   void clear();
 
+  // The plug-in's processMessage as a host reaches it.
+  using ProcessMessageFn = const char16_t* (*)(const HostMessage*, ReleaseStringFn*);
+  // Delivers through `fn` from now on; nullptr goes back to the linked processMessage.
+  void deliverThrough(ProcessMessageFn fn) { processMessage_.store(fn); }
+
   DeliveryReply deliver(const Delivery& delivery);
   DeliveryReply deliver(const std::u16string& name, const std::u16string& data);
 
@@ -103,6 +110,7 @@ class RecordingHost {
   Responder responder_;
   std::function<void(const RecordedMessage&)> onSend_;
   int released_ = 0;
+  std::atomic<ProcessMessageFn> processMessage_{nullptr};
 };
 
 // A version 3 record as a host would deliver it, pointing at the given texts (which must outlive

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "foundation/clock.h"
@@ -282,17 +284,30 @@ TEST_F(AuthorizationWait, EndsAtTheRoundTheGrantArrives) {
   EXPECT_TRUE(sleeps.empty());
 }
 
-TEST_F(AuthorizationWait, ConcurrencyGrantFromAnotherThreadIsSeenInMilliseconds) {
+TEST_F(AuthorizationWait, ConcurrencyGrantFromAnotherThreadEndsTheWaitAfterThatRound) {
   authorized = false;
-  ScopedClockScale fast(0.002);  // one round lasts 2 ms
-  std::thread granter([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    authorized = true;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool waiting = false;
+  // The first round lasts until the other thread has granted (bounded, so that a grant that is
+  // never made fails the test instead of hanging it).
+  Clock::setSleepHookForTesting([&](Milliseconds d) {
+    std::unique_lock<std::mutex> lock(mutex);
+    sleeps.push_back(d);
+    waiting = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return authorized.load(); });
   });
-  const auto start = std::chrono::steady_clock::now();
+  std::thread granter([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting; })) {
+      authorized = true;
+    }
+    changed.notify_all();
+  });
   EXPECT_TRUE(jobs.enableJob(u"p1", u"req-1"));
   granter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(sleeps, std::vector<Milliseconds>{Milliseconds(1000)});
   EXPECT_EQ(host.sent().size(), 1u);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,12 +11,14 @@
 #include <vector>
 
 #include "foundation/text_utils.h"
+#include "latch.h"
 #include "recording_host.h"
 #include "sync/panel_locks.h"
 
 namespace filespanel {
 namespace {
 
+using testing::Latch;
 using testing::RecordingHost;
 
 std::u16string status(const std::u16string& cloud, const std::u16string& major,
@@ -128,29 +129,6 @@ TEST_F(StatusIntakeTest, ProcessorThatThrowsDoesNotStrandTheQueue) {
   EXPECT_EQ(snapshot().back().cloud, u"b");
 }
 
-// A gate that lets the test hold the drainer inside the processing of one status.
-struct Latch {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool entered = false;
-  bool released = false;
-  void enterAndWait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    cv.notify_all();
-    cv.wait(lock, [&] { return released; });
-  }
-  void waitEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    cv.wait(lock, [&] { return entered; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    cv.notify_all();
-  }
-};
-
 TEST_F(StatusIntakeTest, ConcurrencyThreeStatusesWhileDrainingGiveOneProcessingOfTheLast) {
   StatusIntake intake = make();
   Latch latch;
@@ -158,7 +136,7 @@ TEST_F(StatusIntakeTest, ConcurrencyThreeStatusesWhileDrainingGiveOneProcessingO
     if (cloud == u"busy") latch.enterAndWait();
   };
   std::thread drainer([&] { intake.accept(status(u"busy", u"syncing", u"transferring")); });
-  latch.waitEntered();
+  EXPECT_TRUE(latch.waitEntered());
   // Delivered on another thread while the first one drains: each returns at once.
   std::thread other([&] {
     EXPECT_EQ(std::u16string(intake.accept(status(u"x", u"syncing", u"starting"))), u"Success");
@@ -253,7 +231,7 @@ TEST_F(StatusIntakeTest, ConcurrencyClearWhileDrainingNeverLetsTwoThreadsDrain) 
     --inside;
   };
   std::thread drainer([&] { intake.accept(status(u"busy", u"idle", u"complete")); });
-  latch.waitEntered();
+  EXPECT_TRUE(latch.waitEntered());
   intake.accept(status(u"queued", u"idle", u"complete"));
   intake.clear();
   EXPECT_EQ(intake.queuedClouds(), 0u);
