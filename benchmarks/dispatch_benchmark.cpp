@@ -11,16 +11,16 @@ namespace {
 
 void registerBenchHandlers() {
   static bool done = [] {
-    registerDataHandler(u"bench.status", [](ProcessMessageManager&, HandlerResult r,
-                                            const std::u16string&) {
-      r.status = kStatusSuccess;
-      return r;
-    });
-    registerDataHandler(u"bench.text", [](ProcessMessageManager&, HandlerResult r,
-                                          const std::u16string& data) {
-      r.text = data;
-      return r;
-    });
+    registerDataHandler(u"bench.status",
+                        [](ProcessMessageManager&, HandlerResult r, const std::u16string&) {
+                          r.status = kStatusSuccess;
+                          return r;
+                        });
+    registerDataHandler(u"bench.text",
+                        [](ProcessMessageManager&, HandlerResult r, const std::u16string& data) {
+                          r.text = data;
+                          return r;
+                        });
     return true;
   }();
   (void)done;

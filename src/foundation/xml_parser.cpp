@@ -418,8 +418,8 @@ bool XMLParser::addChildToNode(const XMLNode& child, const XMLNode& parent) {
   try {
     const NodeRef& c = *child.ref_;
     const NodeRef& p = *parent.ref_;
-    pugi::xml_node appended = c.document == p.document ? p.node.append_move(c.node)
-                                                       : p.node.append_copy(c.node);
+    pugi::xml_node appended =
+        c.document == p.document ? p.node.append_move(c.node) : p.node.append_copy(c.node);
     if (!appended) throw std::invalid_argument("node cannot be appended here");
     return true;
   } catch (const std::exception&) {
@@ -429,8 +429,7 @@ bool XMLParser::addChildToNode(const XMLNode& child, const XMLNode& parent) {
 }
 
 bool XMLParser::appendElement(const std::u16string& name, const std::u16string& text,
-                              const XMLNode& parent, XMLNode* created,
-                              const char16_t* caughtLine) {
+                              const XMLNode& parent, XMLNode* created, const char16_t* caughtLine) {
   if (!document_) {
     logNotInitialized(u"addChildToNode ... XMLParser not Initialized ...");
     return false;
