@@ -69,7 +69,7 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 // Files are read whole into memory, so a file above this size, or one that is not a regular file
 // (a FIFO, a device), is refused before it is opened. The files the system loads are small.
-constexpr off_t kMaxXmlFileBytes = 16 * 1024 * 1024;
+constexpr off_t kMaxXmlFileBytes = off_t{16} * 1024 * 1024;
 // A file nested deeper than this is refused; the files the system loads are a few levels deep.
 constexpr int kMaxXmlFileDepth = 256;
 
