@@ -1,4 +1,6 @@
 // The database lock: record operations from many threads at once, and re-entry on one thread.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "foundation/text_utils.h"
@@ -60,16 +62,22 @@ TEST_F(StoreConcurrencyTest, InitAndCloseRaceWithRecordOperations) {
   ASSERT_TRUE(store->initDatabase());
   store->setCurrentUser(u"a@b.c", u"u1", u"");
   std::atomic<bool> stop{false};
+  std::atomic<bool> added{false};
   std::vector<std::thread> readers;
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       std::u16string value;
       while (!stop.load()) {
-        store->addNewRecordInBucketTable(u"b", u"/p");
+        if (store->addNewRecordInBucketTable(u"b", u"/p")) added.store(true);
         store->getPathForBucketId(u"b", value);
       }
     });
   }
+  // On one core the readers may not have run at all before the closing starts; the row they add
+  // is read back at the end, so one of them must first have added it to the open store.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!added.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(added.load());
   for (int i = 0; i < 20; ++i) {
     store->closeDatabase();
     EXPECT_TRUE(store->initDatabase());
