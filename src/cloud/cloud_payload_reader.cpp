@@ -89,7 +89,8 @@ void visitCloud(const Json::Value& value, const std::string& path, std::u16strin
                 CloudRecord& record) {
   if (value.isObject()) {
     for (const std::string& member : value.getMemberNames()) {
-      std::string memberPath = path + "." + member;
+      std::string memberPath = path;
+      memberPath.append(1, '.').append(member);
       if (isWalked(memberPath)) visitCloud(value[member], memberPath, id, record);
     }
     return;

@@ -101,6 +101,39 @@ DIR* openFolderListing(const std::string& path, bool followLink) {
   return listing;
 }
 
+bool failCopy(const std::string& from, const std::string& to, int error) {
+  logUtility(kLogError, kTag, u"Failed to copy '%s' to '%s'. LastError: %d", displayPath(from),
+             displayPath(to), error);
+  return false;
+}
+
+// Makes the copy of one entry of a tree by its kind: a folder is only created (the walk lists it
+// later), a link is recreated as a link, anything else is copied as a regular file. Where rights
+// are missing and repairs are allowed, the owner is given them and the step is tried once more.
+// False, with the failure logged, when the entry could not be copied.
+bool copyTreeEntry(const std::string& from, const std::string& to, mode_t mode,
+                   bool repairPermissions) {
+  int error;
+  if (S_ISDIR(mode)) {
+    error = makeFolder(to);
+    if (isAccessDenied(error) && repairPermissions) {
+      if (!repairWriteAccess(to)) return failCopy(from, to, errno);
+      error = makeFolder(to);
+    }
+  } else if (S_ISLNK(mode)) {
+    error = copyLink(from, to);
+    if (isAccessDenied(error) && repairPermissions && repairWriteAccess(to)) {
+      error = copyLink(from, to);
+    }
+  } else {
+    error = copyRegularFile(from, to, false);
+    if (isAccessDenied(error) && repairPermissions && repairWriteAccess(to)) {
+      error = copyRegularFile(from, to, false);
+    }
+  }
+  return error == 0 || failCopy(from, to, error);
+}
+
 bool canonical(const std::string& path, std::string& resolved) {
   std::unique_ptr<char, void (*)(void*)> result(::realpath(path.c_str(), nullptr), &std::free);
   if (!result) return false;
@@ -162,52 +195,29 @@ bool CopyDirectoryTree(const std::u16string& source, const std::u16string& desti
   // stack.
   std::vector<std::pair<std::string, std::string>> pending{{rootFrom, rootTo}};
   bool root = true;
-  auto fail = [](const std::string& from, const std::string& to, int error) {
-    logUtility(kLogError, kTag, u"Failed to copy '%s' to '%s'. LastError: %d", displayPath(from),
-               displayPath(to), error);
-    return false;
-  };
   while (!pending.empty()) {
     const auto [fromFolder, toFolder] = pending.back();
     pending.pop_back();
     std::unique_ptr<DIR, int (*)(DIR*)> listing(openFolderListing(fromFolder, root), &::closedir);
     root = false;
-    if (!listing) return fail(fromFolder, toFolder, errno);
+    if (!listing) return failCopy(fromFolder, toFolder, errno);
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(listing.get());
       if (entry == nullptr) {
-        if (errno != 0) return fail(fromFolder, toFolder, errno);
+        if (errno != 0) return failCopy(fromFolder, toFolder, errno);
         break;
       }
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
-      const std::string from = fromFolder + "/" + name;
-      const std::string to = toFolder + "/" + name;
+      const std::string from = childOfSystemPath(fromFolder, name);
+      const std::string to = childOfSystemPath(toFolder, name);
       struct stat info {};
       if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return fail(from, to, errno);
+        return failCopy(from, to, errno);
       }
-      int error;
-      if (S_ISDIR(info.st_mode)) {
-        pending.emplace_back(from, to);
-        error = makeFolder(to);
-        if (isAccessDenied(error) && repairPermissions) {
-          if (!repairWriteAccess(to)) return fail(from, to, errno);
-          error = makeFolder(to);
-        }
-      } else if (S_ISLNK(info.st_mode)) {
-        error = copyLink(from, to);
-        if (isAccessDenied(error) && repairPermissions && repairWriteAccess(to)) {
-          error = copyLink(from, to);
-        }
-      } else {
-        error = copyRegularFile(from, to, false);
-        if (isAccessDenied(error) && repairPermissions && repairWriteAccess(to)) {
-          error = copyRegularFile(from, to, false);
-        }
-      }
-      if (error != 0) return fail(from, to, error);
+      if (S_ISDIR(info.st_mode)) pending.emplace_back(from, to);
+      if (!copyTreeEntry(from, to, info.st_mode, repairPermissions)) return false;
     }
   }
   return true;

@@ -73,7 +73,7 @@ bool deleteFolder(const std::string& bytes, bool recursive, bool clearReadOnly, 
       }
     }
     for (const std::string& name : names) {
-      const std::string child = bytes + "/" + name;
+      const std::string child = childOfSystemPath(bytes, name);
       struct stat childInfo {};
       // A link is removed as a name and never followed.
       if (::lstat(child.c_str(), &childInfo) == 0 && S_ISDIR(childInfo.st_mode)) {

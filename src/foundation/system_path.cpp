@@ -36,6 +36,13 @@ std::string parentOfSystemPath(const std::string& path) {
   return trimmed.substr(0, slash);
 }
 
+std::string childOfSystemPath(const std::string& folder, const std::string& name) {
+  std::string child;
+  child.reserve(folder.size() + 1 + name.size());
+  child.append(folder).append(1, '/').append(name);
+  return child;
+}
+
 bool writeAllBytes(int fd, const char* data, size_t size) {
   for (size_t done = 0; done < size;) {
     const ssize_t wrote = ::write(fd, data + done, size - done);

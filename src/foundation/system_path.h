@@ -18,6 +18,8 @@ std::u16string displayPath(const std::string& bytes);
 
 // The folder part of a byte path ("." for a bare name, "/" for the root).
 std::string parentOfSystemPath(const std::string& path);
+// The byte path of `name` inside `folder`.
+std::string childOfSystemPath(const std::string& folder, const std::string& name);
 
 // The refusals that mean "no right to do this" (the access-denied error of other systems).
 inline bool isAccessDenied(int error) { return error == EACCES || error == EPERM; }

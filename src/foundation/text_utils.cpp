@@ -40,6 +40,51 @@ bool convert(const In& in, Out& out) {
   return true;
 }
 
+// The value of a hexadecimal digit, or -1 for any other character.
+int hexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The digits after the "0x" prefix, up to the first non-digit; none, or more than fit, give 0.
+int64_t hexToInt64(const std::u16string& text) {
+  uint64_t value = 0;
+  size_t i = 2;
+  for (; i < text.size(); ++i) {
+    const int digit = hexDigitValue(text[i]);
+    if (digit < 0) break;
+    if (value > (std::numeric_limits<uint64_t>::max() >> 4)) return 0;  // overflow: malformed
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  if (i == 2) return 0;
+  if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
+  return static_cast<int64_t>(value);
+}
+
+// Leading blanks, an optional sign, then digits up to the first non-digit, saturating at the
+// limits of int64_t.
+int64_t decimalToInt64(const std::u16string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  uint64_t value = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  bool saturated = false;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    uint64_t digit = text[i] - u'0';
+    if (saturated || value > (limit - digit) / 10) {
+      saturated = true;
+      continue;
+    }
+    value = value * 10 + digit;
+  }
+  if (saturated) value = limit;
+  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+}
+
 }  // namespace
 
 bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
@@ -161,46 +206,10 @@ std::u16string Int64ToString(int64_t value) {
 }
 
 int64_t StringToInt64(const std::u16string& text) {
-  if (text.empty()) return 0;
   if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-    uint64_t value = 0;
-    size_t i = 2;
-    for (; i < text.size(); ++i) {
-      char16_t c = text[i];
-      int digit;
-      if (c >= u'0' && c <= u'9') {
-        digit = c - u'0';
-      } else if (c >= u'a' && c <= u'f') {
-        digit = c - u'a' + 10;
-      } else if (c >= u'A' && c <= u'F') {
-        digit = c - u'A' + 10;
-      } else {
-        break;
-      }
-      if (value > (std::numeric_limits<uint64_t>::max() >> 4)) return 0;  // overflow: malformed
-      value = (value << 4) | static_cast<uint64_t>(digit);
-    }
-    if (i == 2) return 0;
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
-    return static_cast<int64_t>(value);
+    return hexToInt64(text);
   }
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  uint64_t value = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  bool saturated = false;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    uint64_t digit = text[i] - u'0';
-    if (saturated || value > (limit - digit) / 10) {
-      saturated = true;
-      continue;
-    }
-    value = value * 10 + digit;
-  }
-  if (saturated) value = limit;
-  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+  return decimalToInt64(text);
 }
 
 std::u16string ByteToHex(uint8_t byte) {

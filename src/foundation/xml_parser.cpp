@@ -69,7 +69,7 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 // Files are read whole into memory, so a file above this size, or one that is not a regular file
 // (a FIFO, a device), is refused before it is opened. The files the system loads are small.
-constexpr off_t kMaxXmlFileBytes = 16 * 1024 * 1024;
+constexpr off_t kMaxXmlFileBytes = off_t{16} * 1024 * 1024;
 // A file nested deeper than this is refused; the files the system loads are a few levels deep.
 constexpr int kMaxXmlFileDepth = 256;
 
@@ -418,8 +418,8 @@ bool XMLParser::addChildToNode(const XMLNode& child, const XMLNode& parent) {
   try {
     const NodeRef& c = *child.ref_;
     const NodeRef& p = *parent.ref_;
-    pugi::xml_node appended = c.document == p.document ? p.node.append_move(c.node)
-                                                       : p.node.append_copy(c.node);
+    pugi::xml_node appended =
+        c.document == p.document ? p.node.append_move(c.node) : p.node.append_copy(c.node);
     if (!appended) throw std::invalid_argument("node cannot be appended here");
     return true;
   } catch (const std::exception&) {
@@ -429,8 +429,7 @@ bool XMLParser::addChildToNode(const XMLNode& child, const XMLNode& parent) {
 }
 
 bool XMLParser::appendElement(const std::u16string& name, const std::u16string& text,
-                              const XMLNode& parent, XMLNode* created,
-                              const char16_t* caughtLine) {
+                              const XMLNode& parent, XMLNode* created, const char16_t* caughtLine) {
   if (!document_) {
     logNotInitialized(u"addChildToNode ... XMLParser not Initialized ...");
     return false;

@@ -78,8 +78,8 @@ class XMLParser {
   // Building. Names are used as given (an invalid XML name is refused); texts are escaped when
   // serialized. Appending a node of another document appends a copy of it.
   bool addChildToNode(const XMLNode& child, const XMLNode& parent);
-  bool addChildToNode(const std::u16string& name, const std::u16string& text,
-                      const XMLNode& parent, XMLNode& created);
+  bool addChildToNode(const std::u16string& name, const std::u16string& text, const XMLNode& parent,
+                      XMLNode& created);
   bool addChildToNode(const std::u16string& name, const std::u16string& text,
                       const XMLNode& parent);
   bool addAttributeToNode(const XMLNode& element, const std::u16string& name,
@@ -97,8 +97,8 @@ class XMLParser {
 
  private:
   bool loadUtf8(const std::string& utf8, bool fromFile);
-  bool appendElement(const std::u16string& name, const std::u16string& text,
-                     const XMLNode& parent, XMLNode* created, const char16_t* caughtLine);
+  bool appendElement(const std::u16string& name, const std::u16string& text, const XMLNode& parent,
+                     XMLNode* created, const char16_t* caughtLine);
   std::shared_ptr<xml_detail::Document> document_;
 };
 

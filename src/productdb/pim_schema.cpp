@@ -1,5 +1,8 @@
 #include "productdb/pim_schema.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace filespanel {
 namespace {
 
@@ -59,8 +62,18 @@ const char* const kCreationOrder[] = {"product_installation_info",
                                       "Package_reference_info",
                                       "user_action_info"};
 
+// The pieces of one statement, joined in a single allocation.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
 std::string createStatement(const Table& table, const std::string& suffix) {
-  return std::string("CREATE TABLE ") + table.name + suffix + " ( " + table.columns;
+  return joined({"CREATE TABLE ", table.name, suffix, " ( ", table.columns});
 }
 
 const Table& tableNamed(const std::string& name) {
@@ -92,13 +105,13 @@ std::vector<std::string> pimUpgradeToVersionTwoStatements() {
       "DROP INDEX ProductInstallationMetaInfo_index_all ",
   };
   for (const Table& table : kTables) {
-    const std::string name = table.name;
+    const std::string_view name = table.name;
     statements.push_back(createStatement(table, "_new"));
-    statements.push_back("INSERT INTO " + name + "_new (" + table.oldColumns + ") SELECT " +
-                         table.oldColumns + " FROM " + name);
-    statements.push_back("UPDATE " + name + "_new SET " + table.familySet);
-    statements.push_back("DROP TABLE " + name);
-    statements.push_back("ALTER TABLE " + name + "_new RENAME TO " + name);
+    statements.push_back(joined({"INSERT INTO ", name, "_new (", table.oldColumns, ") SELECT ",
+                                 table.oldColumns, " FROM ", name}));
+    statements.push_back(joined({"UPDATE ", name, "_new SET ", table.familySet}));
+    statements.push_back(joined({"DROP TABLE ", name}));
+    statements.push_back(joined({"ALTER TABLE ", name, "_new RENAME TO ", name}));
   }
   return statements;
 }

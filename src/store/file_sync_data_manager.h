@@ -127,6 +127,14 @@ class FileSyncDataManager {
 
   // Opening and migration, run by initDatabase() under the lock.
   bool initDatabaseLocked(std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // The three ways a store comes to be: the file already there, a copy of the sync engine's
+  // database, or a fresh one. Each answers whether the store is usable.
+  bool openExistingDatabase(const std::u16string& path,
+                            std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  bool seedFromDriftwellDatabase(const std::u16string& driftwellPath, const std::u16string& path,
+                                 std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  bool createFreshDatabase(const std::u16string& path, const std::u16string& folder,
+                           std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
   std::u16string databasePathLocked() REQUIRES(lock_);
   bool createLatestSchema() REQUIRES(lock_);
   int migrateFromDriftwellSchema() REQUIRES(lock_);

@@ -84,67 +84,14 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
   database_ = std::make_unique<FileSyncSqliteDbWrapper>();
   ready_.store(true);
 
-  bool success = false;
   const std::u16string driftwellPath = driftwellDatabasePath();
+  bool success;
   if (present) {
-    int code = database_->openDatabase(path);
-    if (code != SQLITE_OK) {
-      log(kLogWarning,
-          u"filesync db exists but error in init . So going to create a fresh database");
-      recreateDatabase(code, failedCodeNames);
-    }
-    if (upgradeSchema(code)) {
-      success = true;
-    } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-      // Another connection holds the file: it is in use, not damaged, so it is kept for the next
-      // start instead of being deleted with everything in it.
-      log(kLogWarning,
-          u"filesync db is locked by another connection. Error code - %d. Not using it this time",
-          code);
-    } else {
-      log(kLogWarning,
-          u"filesync db exists and we were going to update this to latest version but error came. "
-          u"So going to create a fresh database");
-      recreateDatabase(code, failedCodeNames);
-    }
+    success = openExistingDatabase(path, failedCodeNames);
   } else if (!driftwellPath.empty() && PathExists(driftwellPath)) {
-    log(kLogFine, u"Going to copy driftwell data from path: %s", driftwellPath);
-    CopyFileFromSourceToDestination(driftwellPath, path);
-    int code = database_->openDatabase(path);
-    if (code != SQLITE_OK) {
-      log(kLogWarning,
-          u"filesync db was copied but error in init after that. So going to create a fresh "
-          u"database");
-      recreateDatabase(code, failedCodeNames);
-      success = true;
-    } else {
-      int seedCode = migrateFromDriftwellSchema();
-      int upgradeCode = 0;
-      bool upgraded = upgradeSchema(upgradeCode);
-      if (seedCode == 0 && upgraded) {
-        // The custom folder rows get their clouds only now: the mapping table has its present
-        // name from version 6 on, and before that every custom location would be dropped.
-        assignCustomFolderClouds();
-        database_->commit();
-      }
-      if (seedCode != 0 || upgradeCode != 0) {
-        recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
-      }
-      success = upgraded;
-    }
+    success = seedFromDriftwellDatabase(driftwellPath, path, failedCodeNames);
   } else {
-    log(kLogInfo,
-        u"Going to create the filesync DB at path ( %s ) and apply the latest schema - %d", path,
-        kFileSyncSchemaVersion);
-    // A fresh home has no folder for the file yet; SQLite creates the file but not its folder.
-    CreateDirectoryPath(folder);
-    int code = database_->openDatabase(path);
-    if (code != SQLITE_OK) {
-      log(kLogWarning,
-          u"Driftwell db and filesync db both don't exist. So going to create a fresh database");
-      recreateDatabase(code, failedCodeNames);
-    }
-    success = createLatestSchema();
+    success = createFreshDatabase(path, folder, failedCodeNames);
   }
 
   if (!success) {
@@ -161,6 +108,73 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
     }
   }
   return true;
+}
+
+bool FileSyncDataManager::openExistingDatabase(const std::u16string& path,
+                                               std::vector<std::u16string>& failedCodeNames) {
+  int code = database_->openDatabase(path);
+  if (code != SQLITE_OK) {
+    log(kLogWarning, u"filesync db exists but error in init . So going to create a fresh database");
+    recreateDatabase(code, failedCodeNames);
+  }
+  if (upgradeSchema(code)) return true;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    // Another connection holds the file: it is in use, not damaged, so it is kept for the next
+    // start instead of being deleted with everything in it.
+    log(kLogWarning,
+        u"filesync db is locked by another connection. Error code - %d. Not using it this time",
+        code);
+  } else {
+    log(kLogWarning,
+        u"filesync db exists and we were going to update this to latest version but error came. "
+        u"So going to create a fresh database");
+    recreateDatabase(code, failedCodeNames);
+  }
+  return false;
+}
+
+bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftwellPath,
+                                                    const std::u16string& path,
+                                                    std::vector<std::u16string>& failedCodeNames) {
+  log(kLogFine, u"Going to copy driftwell data from path: %s", driftwellPath);
+  CopyFileFromSourceToDestination(driftwellPath, path);
+  int code = database_->openDatabase(path);
+  if (code != SQLITE_OK) {
+    log(kLogWarning,
+        u"filesync db was copied but error in init after that. So going to create a fresh "
+        u"database");
+    recreateDatabase(code, failedCodeNames);
+    return true;
+  }
+  int seedCode = migrateFromDriftwellSchema();
+  int upgradeCode = 0;
+  bool upgraded = upgradeSchema(upgradeCode);
+  if (seedCode == 0 && upgraded) {
+    // The custom folder rows get their clouds only now: the mapping table has its present
+    // name from version 6 on, and before that every custom location would be dropped.
+    assignCustomFolderClouds();
+    database_->commit();
+  }
+  if (seedCode != 0 || upgradeCode != 0) {
+    recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+  }
+  return upgraded;
+}
+
+bool FileSyncDataManager::createFreshDatabase(const std::u16string& path,
+                                              const std::u16string& folder,
+                                              std::vector<std::u16string>& failedCodeNames) {
+  log(kLogInfo, u"Going to create the filesync DB at path ( %s ) and apply the latest schema - %d",
+      path, kFileSyncSchemaVersion);
+  // A fresh home has no folder for the file yet; SQLite creates the file but not its folder.
+  CreateDirectoryPath(folder);
+  int code = database_->openDatabase(path);
+  if (code != SQLITE_OK) {
+    log(kLogWarning,
+        u"Driftwell db and filesync db both don't exist. So going to create a fresh database");
+    recreateDatabase(code, failedCodeNames);
+  }
+  return createLatestSchema();
 }
 
 void FileSyncDataManager::closeDatabase() {

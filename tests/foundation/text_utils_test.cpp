@@ -32,14 +32,15 @@ TEST_F(TextUtilsTest, Utf8RoundTripsEveryPlane) {
 }
 
 TEST_F(TextUtilsTest, InvalidSequencesFailAndLeaveTheOutput) {
-  const std::u16string badWide[] = {u"\xD800", u"a\xDC00", u"\xD83D" u"x"};
+  // A lone high surrogate, a lone low one, and a high one followed by a letter.
+  const std::u16string badWide[] = {u"\xD800", u"a\xDC00", u"\xD83Dx"};
   for (const auto& wide : badWide) {
     std::string out = "kept";
     EXPECT_FALSE(NativeToUTF8(wide, out));
     EXPECT_EQ(out, "kept");
   }
-  const std::string badNarrow[] = {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF",
-                                   "\xE2\x82"};
+  const std::string badNarrow[] = {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                   "\xFF", "\xE2\x82"};
   for (const auto& narrow : badNarrow) {
     SCOPED_TRACE(narrow);
     std::u16string out = u"kept";
@@ -118,6 +119,9 @@ TEST_F(TextUtilsTest, StringToInt64) {
       {u"0X1f", 31},
       {u"0xZZ", 0},
       {u"0x", 0},
+      {u"0x1Fg", 31},
+      {u"0x7FFFFFFFFFFFFFFF", 9223372036854775807LL},
+      {u"0x8000000000000000", 0},
       {u"  -12abc", -12},
       {u"+7", 7},
       {u"abc", 0},
@@ -153,11 +157,11 @@ TEST_F(TextUtilsTest, SplitString) {
     std::u16string text;
     std::vector<std::u16string> pieces;
   } cases[] = {
-      {u"a..b", {u"a", u"", u"b"}},
-      {u"1.2.", {u"1", u"2", u""}},
-      {u"", {}},
-      {u"abc", {u"abc"}},
-      {u".", {u"", u""}},
+      {u"a..b", {u"a", u"", u"b"}},  // an empty piece between two separators
+      {u"1.2.", {u"1", u"2", u""}},  // a trailing separator ends with an empty piece
+      {u"", {}},                     // no text, no pieces
+      {u"abc", {u"abc"}},            // no separator, one piece
+      {u".", {u"", u""}},            // a separator alone gives two empty pieces
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(RecordingHost::utf8(c.text));

@@ -242,8 +242,7 @@ TEST_F(XMLParserTest, HostileDocumentsNeitherCrashNorExpand) {
     EXPECT_LT(value.size(), 64u);
   }
   // An external entity cannot pull in a local file.
-  std::u16string external =
-      u"<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>";
+  std::u16string external = u"<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>";
   if (parser.initWithXMLString(external)) {
     std::u16string value;
     ASSERT_TRUE(parser.stringValueForXQuery(u"/r", value));

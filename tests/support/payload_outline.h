@@ -3,11 +3,11 @@
 // and takes the one message a step sent.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "foundation/xml_parser.h"
 #include "recording_host.h"

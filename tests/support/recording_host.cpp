@@ -93,8 +93,7 @@ void RecordingHost::clear() {
   logs_.clear();
 }
 
-const char16_t* RecordingHost::onSendMessage(const HostMessage* message,
-                                             ReleaseStringFn* release) {
+const char16_t* RecordingHost::onSendMessage(const HostMessage* message, ReleaseStringFn* release) {
   if (g_current == nullptr || message == nullptr) return nullptr;
   return g_current->answer(*message, release);
 }
@@ -158,8 +157,8 @@ void RecordingHost::onLog(int32_t level, const char16_t* component, const char16
                           const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
-  RecordedLog entry{level, text(component), text(tag), text(unused), text(errorContext),
-                    standin::formatLogLine(format, args)};
+  RecordedLog entry{level, text(component), text(tag), text(unused), text(errorContext), {}};
+  entry.line = standin::formatLogLine(format, args);
   va_end(args);
   if (g_current == nullptr) return;
   std::lock_guard<std::mutex> lock(g_current->mutex_);
@@ -223,10 +222,9 @@ HostMessage hostRecord(const char16_t* name, const char16_t* data,
 std::u16string commandLine(const std::u16string& appletId, const std::u16string& version,
                            const std::u16string& instanceId, const std::u16string& dir,
                            const std::u16string& highDpi) {
-  return u"<CommandLineArguments><appletID>" + appletId + u"</appletID><appletVersion>" +
-         version + u"</appletVersion><appletInstanceID>" + instanceId +
-         u"</appletInstanceID><appletDIR>" + dir + u"</appletDIR><isHighDPI>" + highDpi +
-         u"</isHighDPI></CommandLineArguments>";
+  return u"<CommandLineArguments><appletID>" + appletId + u"</appletID><appletVersion>" + version +
+         u"</appletVersion><appletInstanceID>" + instanceId + u"</appletInstanceID><appletDIR>" +
+         dir + u"</appletDIR><isHighDPI>" + highDpi + u"</isHighDPI></CommandLineArguments>";
 }
 
 }  // namespace filespanel::testing

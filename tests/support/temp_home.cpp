@@ -9,7 +9,8 @@
 namespace filespanel::testing {
 
 TempHome::TempHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "filespanel-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "filespanel-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   std::filesystem::create_directories(dataHome());
