@@ -40,23 +40,23 @@ extern "C" {
 
 /* The flat message record. On a 32-bit build it is 52 bytes with the offsets noted. */
 typedef struct HostMessage {
-  int32_t version;                   /*  0 */
-  const char16_t* kind;              /*  4 */
-  const char16_t* targetId;          /*  8 */
-  const char16_t* targetVersion;     /* 12 */
-  const char16_t* targetInstanceId;  /* 16 */
-  const char16_t* sourceId;          /* 20 */
-  const char16_t* sourceVersion;     /* 24 */
-  const char16_t* sourceInstanceId;  /* 28 */
-  const char16_t* name;              /* 32 */
-  const char16_t* data;              /* 36 */
-  uint8_t flag1;                     /* 40 */
-  uint8_t flag2;                     /* 41 */
-  uint8_t flag3;                     /* 42 */
-  const char16_t* auxText;           /* 44, version 2 and later */
-  uint8_t flag4;                     /* 48, version 2 and later */
-  uint8_t flag5;                     /* 49, version 3 and later */
-  uint8_t flag6;                     /* 50, version 3 and later */
+  int32_t version;                  /*  0 */
+  const char16_t* kind;             /*  4 */
+  const char16_t* targetId;         /*  8 */
+  const char16_t* targetVersion;    /* 12 */
+  const char16_t* targetInstanceId; /* 16 */
+  const char16_t* sourceId;         /* 20 */
+  const char16_t* sourceVersion;    /* 24 */
+  const char16_t* sourceInstanceId; /* 28 */
+  const char16_t* name;             /* 32 */
+  const char16_t* data;             /* 36 */
+  uint8_t flag1;                    /* 40 */
+  uint8_t flag2;                    /* 41 */
+  uint8_t flag3;                    /* 42 */
+  const char16_t* auxText;          /* 44, version 2 and later */
+  uint8_t flag4;                    /* 48, version 2 and later */
+  uint8_t flag5;                    /* 49, version 3 and later */
+  uint8_t flag6;                    /* 50, version 3 and later */
 } HostMessage;
 
 /* Releases a string handed across the boundary; answers non-zero. */
@@ -66,10 +66,11 @@ typedef uint8_t (*ReleaseStringFn)(const char16_t* text);
 typedef const char16_t* (*SendMessageFn)(const HostMessage* message, ReleaseStringFn* releaseSlot);
 
 /* Log sink: level, component, tag, an always-empty text, an error-context text, a printf-style
- * UTF-16 format ("%s" is a UTF-16 string, "%d" an int, "%x" an unsigned int), then its arguments. */
+ * UTF-16 format ("%s" is a UTF-16 string, "%d" an int, "%x" an unsigned int), then its arguments.
+ */
 typedef void (*LogFn)(int32_t level, const char16_t* component, const char16_t* tag,
-                      const char16_t* unused, const char16_t* errorContext,
-                      const char16_t* format, ...);
+                      const char16_t* unused, const char16_t* errorContext, const char16_t* format,
+                      ...);
 
 /* The host's callback table. Only sendMessage and log are used; all five are copied. */
 typedef struct HostInterface {

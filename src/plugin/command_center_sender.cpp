@@ -38,8 +38,7 @@ bool CommandCenterSender::sendToDriftwell(const std::u16string& name,
   return sendCommand(name, data, u"DRFW", u"", u"");
 }
 
-bool CommandCenterSender::broadcast(const std::u16string& name,
-                                    const std::u16string& data) const {
+bool CommandCenterSender::broadcast(const std::u16string& name, const std::u16string& data) const {
   return sendCommand(name, data, u"Broadcast", u"", u"");
 }
 

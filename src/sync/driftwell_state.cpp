@@ -47,7 +47,8 @@ const char16_t* driftwellStateName(int32_t state) {
       u"DriftwellStateFailure",
   };
   if (state < DriftwellStateNone || state > DriftwellStateFailure) return u"Undefined";
-  return kNames[static_cast<size_t>(state + 1)];
+  const int32_t index = state - DriftwellStateNone;
+  return kNames[static_cast<size_t>(index)];
 }
 
 const char16_t* viewStateName(uint32_t state) {
