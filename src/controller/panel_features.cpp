@@ -13,6 +13,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       syncLinks(hostSender.hostCallbacks()),
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
+      preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
       stateManager(
           syncStates, fileOperations, hostSender.hostCallbacks(),
           [this](const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
@@ -37,17 +38,27 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
              statusIntake, statusProcessor),
       view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
            locks.updateQuotaString),
-      session(hostSender, clouds, jobs, syncLinks, lifecycle, engine, view) {
+      session(hostSender, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
+      signIn(SignInTaskRunner::Parts{hostSender, links, clouds, preferences, preferenceStorage,
+                                     [this] { return store.get(); }, syncLinks, lifecycle, engine,
+                                     view, session}),
+      notifications(ContainerNotifications::Parts{hostSender, links, ui, localization, clouds,
+                                                  syncStates, preferences, jobs, syncLinks,
+                                                  lifecycle, view, session, signIn}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
   syncLinks.signIn.bind(borrowed<SignInProgress>(session));
   syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
   view.bindPanelState(borrowed<ViewPanelState>(session));
-  session.bindRecords(std::make_shared<SessionRecordsAdapter>(*this));
-  // The folder manager, favorites and folder icons, the sync error dialogs, the files service,
-  // the preference store, the file-operation notifications and the sign-in tasks keep their
-  // unbound defaults until their subsystems are built.
+  auto sessionRecords = std::make_shared<SessionRecordsAdapter>(*this);
+  session.bindRecords(sessionRecords);
+  signIn.bindRecords(sessionRecords);
+  session.bindSignInTasks(borrowed<SignInTasks>(signIn));
+  syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
+  // The folder manager, favorites and folder icons, the sync error dialogs and the panel's
+  // screens, the files service, the file-operation notifications and the recent-file lists keep
+  // their unbound defaults until their subsystems are built.
 }
 
 void PanelFeatures::connect() {

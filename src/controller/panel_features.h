@@ -11,7 +11,10 @@
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
+#include "preferences/preference_storage.h"
+#include "session/container_notifications.h"
 #include "session/panel_session.h"
+#include "session/sign_in_task_runner.h"
 #include "store/file_sync_data_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/engine_answers.h"
@@ -53,6 +56,7 @@ struct PanelFeatures {
   // Holds a reference to the session, built after it; nothing asks the adapter before then.
   CloudModelAdapter cloudPorts;
   CloudModel clouds;
+  PreferenceStorage preferenceStorage;
   StateManager stateManager;
   StatusProcessor statusProcessor;
   StatusIntake statusIntake;
@@ -60,6 +64,8 @@ struct PanelFeatures {
   EngineAnswers engine;
   ViewPresenter view;
   PanelSession session;
+  SignInTaskRunner signIn;
+  ContainerNotifications notifications;
 };
 
 }  // namespace filespanel

@@ -90,6 +90,24 @@ void SessionRecordsAdapter::resetSyncBookkeeping() {
   f.statusIntake.clear();
 }
 
+void SessionRecordsAdapter::prepareCloudsForSignIn() {
+  PanelFeatures& f = features_;
+  for (const std::u16string& cloudId : f.clouds.getCloudIds()) {
+    f.syncStates.update(cloudId, [](CloudSyncState&) {});
+    if (!f.preferences.hasCloudPreference(cloudId)) {
+      f.preferences.setCloudPreference(cloudId, {u"off", u""});
+    }
+    f.view.records().lastSent(cloudId);
+    f.view.records().emptyItemErrors(cloudId);
+  }
+  f.jobs.clearPending();
+  f.jobs.takeJobs();
+  for (const char16_t* kind : {kFailedConnectivity, kFailedUnauthorized, kFailedGeneric}) {
+    f.jobs.takeFailedEnables(kind);
+  }
+  f.statusIntake.clear();
+}
+
 void SessionRecordsAdapter::closeStore() {
   if (FileSyncDataManager* store = features_.store.get()) store->closeDatabase();
 }

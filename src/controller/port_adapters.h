@@ -8,7 +8,9 @@
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
+#include "preferences/preference_storage.h"
 #include "session/session_records.h"
+#include "sync/preference_store.h"
 #include "sync/sync_record_store.h"
 #include "view/ui_channel.h"
 
@@ -72,9 +74,20 @@ class SessionRecordsAdapter : public SessionRecords {
   void forgetSignedOutUser() override;
   void resetSyncBookkeeping() override;
   void closeStore() override;
+  void prepareCloudsForSignIn() override;
 
  private:
   PanelFeatures& features_;
+};
+
+// The sync features' preference store: the panel's preferences reloaded from where they are kept.
+class StoredPreferences : public PreferenceStore {
+ public:
+  explicit StoredPreferences(PreferenceStorage& storage) : storage_(storage) {}
+  void loadPreferences() override { storage_.loadPreferences(); }
+
+ private:
+  PreferenceStorage& storage_;
 };
 
 // A port bound to an object the graph owns: the graph outlives every call, so the share owns

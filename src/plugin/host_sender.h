@@ -34,6 +34,9 @@ class HostSender {
                                              const std::u16string& targetVersion,
                                              const std::u16string& name,
                                              const std::u16string& data) = 0;
+  // To the applet related to this one (the panel's own UI host), learned from the core.
+  virtual std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
+                                             uint8_t flag1) = 0;
 
   // Logs with component "FileAppsUI" through the host's log callback.
   template <typename... Args>

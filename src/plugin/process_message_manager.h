@@ -52,8 +52,8 @@ class ProcessMessageManager : public HostSender {
                                      const std::u16string& targetVersion,
                                      const std::u16string& name,
                                      const std::u16string& data) override;
-  virtual std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
-                                             uint8_t flag1);
+  std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
+                                     uint8_t flag1) override;
   virtual std::u16string sendRecordToRelatedApplet(const Message& message);
   virtual int32_t optionalQuery() { return 0; }
 

@@ -17,7 +17,7 @@ constexpr const char16_t* kContainerApplet = u"K7Container_BL";
 
 PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs,
                            SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
-                           ViewPresenter& view)
+                           ViewPresenter& view, UiChannel& ui)
     : host_(host),
       clouds_(clouds),
       jobs_(jobs),
@@ -25,10 +25,15 @@ PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords&
       lifecycle_(lifecycle),
       engine_(engine),
       view_(view),
+      ui_(ui),
       signInTasks_(std::make_shared<UnboundSignInTasks>(host.hostCallbacks())),
+      folders_(std::make_shared<UnboundUserFolders>(host.hostCallbacks())),
       records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())) {}
 
 void PanelSession::registerMessages(HandlerTable& table) {
+  table.onData(u"SigningOut", [this](HandlerResult result, const std::u16string&) {
+    return onSigningOut(std::move(result));
+  });
   table.onMessage(u"SignedOut", [this](HandlerResult result, const Message&) {
     return onSignedOut(std::move(result));
   });
@@ -64,6 +69,26 @@ void PanelSession::registerMessages(HandlerTable& table) {
   table.onData(u"ErrorCustomerSupportClicked", [](HandlerResult result, const std::u16string&) {
     return answer(std::move(result), kStatusSuccess);
   });
+}
+
+HandlerResult PanelSession::onSigningOut(HandlerResult result) {
+  view_.hideStatusBar();
+  view_.forgetSignedInUser();
+  flags_.isSignedIn.store(false);
+  lifecycle_.setAuthorized(false);
+  lifecycle_.createAnswered();
+  ui_.setPanelVisible(false);
+  ui_.setInitialized(false);
+  flags_.isTYEPEnabled.store(false);
+  flags_.isPanelHidden.store(false);
+  flags_.isSignInCompleteReceived.store(false);
+  flags_.isFilesPanelEnabled.store(true);
+  // The signed-out user's folders leave the shell's view with their favorites.
+  folders_->hideSyncFolders(clouds_.getCloudIds());
+  clouds_.clearCloudsAndActiveCloud();
+  lifecycle_.destroyObserver();
+  destroySignInCompleteEvent();
+  return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult PanelSession::onSignedOut(HandlerResult result) {

@@ -18,6 +18,7 @@
 #include "plugin/host_sender.h"
 #include "session/session_records.h"
 #include "session/sign_in_tasks.h"
+#include "session/user_folders.h"
 #include "sync/engine_answers.h"
 #include "sync/job_lifecycle.h"
 #include "sync/sign_in_progress.h"
@@ -48,11 +49,12 @@ struct SessionFlags {
 class PanelSession : public ViewPanelState, public SignInProgress {
  public:
   PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs, SyncLinks& syncPorts,
-               JobLifecycle& lifecycle, EngineAnswers& engine, ViewPresenter& view);
+               JobLifecycle& lifecycle, EngineAnswers& engine, ViewPresenter& view, UiChannel& ui);
 
   void registerMessages(HandlerTable& table);
   void bindSignInTasks(std::shared_ptr<SignInTasks> tasks) { signInTasks_.bind(std::move(tasks)); }
   void bindRecords(std::shared_ptr<SessionRecords> records) { records_.bind(std::move(records)); }
+  void bindFolders(std::shared_ptr<UserFolders> folders) { folders_.bind(std::move(folders)); }
 
   // Asks the container whether the panel is masked by the service configuration.
   void checkIsFilesPanelMaskedFromServiceConfig();
@@ -93,10 +95,12 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   void setTYEPEnabled(bool enabled) { flags_.isTYEPEnabled.store(enabled); }
   void setFilesPanelEnabled(bool enabled) { flags_.isFilesPanelEnabled.store(enabled); }
   void setCanSelfUpdate(bool can) { flags_.canSelfUpdate.store(can); }
+  void setPanelHidden(bool hidden) { flags_.isPanelHidden.store(hidden); }
   // Sign-in has completed: whoever waits for it goes on.
   void markSignInComplete();
 
  private:
+  HandlerResult onSigningOut(HandlerResult result);
   HandlerResult onSignedOut(HandlerResult result);
   HandlerResult onShuttingDown(HandlerResult result);
   HandlerResult onSignInComplete(HandlerResult result);
@@ -113,7 +117,9 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   JobLifecycle& lifecycle_;
   EngineAnswers& engine_;
   ViewPresenter& view_;
+  UiChannel& ui_;
   PortSlot<SignInTasks> signInTasks_;
+  PortSlot<UserFolders> folders_;
   PortSlot<SessionRecords> records_;
   SessionFlags flags_;
 

@@ -16,6 +16,10 @@ class SessionRecords {
   virtual void resetSyncBookkeeping() = 0;
   // Commits what is open, then closes the local store.
   virtual void closeStore() = 0;
+  // Before a signed-in user's panel starts: every cloud of the list gets the records it lacks,
+  // and what the last session left in flight (pending switches, item errors, known jobs, failed
+  // enables, queued statuses) is emptied.
+  virtual void prepareCloudsForSignIn() = 0;
 };
 
 class UnboundSessionRecords : public SessionRecords {
@@ -24,6 +28,7 @@ class UnboundSessionRecords : public SessionRecords {
   void forgetSignedOutUser() override { notice_.skipped(u"forgetSignedOutUser", u""); }
   void resetSyncBookkeeping() override { notice_.skipped(u"resetSyncBookkeeping", u""); }
   void closeStore() override { notice_.skipped(u"closeStore", u""); }
+  void prepareCloudsForSignIn() override { notice_.skipped(u"prepareCloudsForSignIn", u""); }
 
  private:
   UnboundNotice notice_;

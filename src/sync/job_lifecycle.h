@@ -27,6 +27,7 @@ namespace filespanel {
 inline constexpr const char16_t* kTriggerNone = u"";
 inline constexpr const char16_t* kTriggerFiles = u"Files";
 inline constexpr const char16_t* kTriggerStatusBar = u"StatusBar";
+inline constexpr const char16_t* kTriggerSettings = u"Settings";
 
 enum class SyncOnKind { kTurnOn, kResume };
 enum class SyncOffKind { kTurnOff, kPause };

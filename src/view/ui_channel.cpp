@@ -3,6 +3,9 @@
 #include "foundation/payload_builder.h"
 
 namespace filespanel {
+namespace {
+constexpr const char16_t* kContainerApplet = u"K7Container_BL";
+}  // namespace
 
 bool UiChannel::send(const std::u16string& name, const std::u16string& data, UiDelivery delivery) {
   if (isUIInitialized_.load()) {
@@ -13,12 +16,24 @@ bool UiChannel::send(const std::u16string& name, const std::u16string& data, UiD
     }
     return true;
   }
+  launchIfNotRunning(UiDelivery::kAsynchronous);
+  return false;
+}
+
+std::u16string UiChannel::launchArguments() const {
   PayloadBuilder arguments(u"arguments");
   arguments.add(u"appletID", host_.appletId());
   arguments.add(u"appletVersion", host_.appletVersion());
-  host_.sendToAppletFlagged(u"K7Container_BL", host_.appletVersion(), u"LaunchUIIfNotRunning",
-                            arguments.finish());
-  return false;
+  return arguments.finish();
+}
+
+std::u16string UiChannel::launchIfNotRunning(UiDelivery delivery) {
+  const std::u16string data = launchArguments();
+  if (delivery == UiDelivery::kAsynchronous) {
+    return host_.sendToAppletFlagged(kContainerApplet, host_.appletVersion(),
+                                     u"LaunchUIIfNotRunning", data);
+  }
+  return host_.sendToApplet(kContainerApplet, host_.appletVersion(), u"LaunchUIIfNotRunning", data);
 }
 
 std::set<std::u16string> UiChannel::instances() const {

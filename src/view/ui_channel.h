@@ -22,6 +22,11 @@ class UiChannel {
 
   // True when the UI runs and the message went out; false when it was dropped.
   bool send(const std::u16string& name, const std::u16string& data, UiDelivery delivery);
+  // Asks the container to start the UI when it does not run; the container's reply ("false"
+  // when the UI was not launched).
+  std::u16string launchIfNotRunning(UiDelivery delivery);
+  // The document naming this applet to the container, as the launch request carries it.
+  std::u16string launchArguments() const;
 
   bool isInitialized() const { return isUIInitialized_.load(); }
   void setInitialized(bool initialized) { isUIInitialized_.store(initialized); }

@@ -157,6 +157,12 @@ void ViewPresenter::showFrozen() {
   hideStatusBar();
 }
 
+void ViewPresenter::forgetSignedInUser() {
+  flags_.isErrorPinShown.store(false);
+  flags_.isQuotaLimitNotified.store(false);
+  flags_.isStorageLimitWarningShown.store(false);
+}
+
 void ViewPresenter::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;

@@ -75,6 +75,8 @@ class ViewPresenter : public ViewUpdates {
   void showPanelTrayNotification(TrayNotificationData record);
   // What a frozen panel shows: no pin, the normal icon, no status bar.
   void showFrozen();
+  // At sign-out: the pin, the limit notifications and the storage warning count as not shown.
+  void forgetSignedInUser();
 
   ViewRecords& records() { return records_; }
   const ViewFlags& flags() const { return flags_; }

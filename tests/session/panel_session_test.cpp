@@ -20,7 +20,8 @@ struct CountingRecords : SessionRecords {
   void forgetSignedOutUser() override { ++forgotten; }
   void resetSyncBookkeeping() override { ++resets; }
   void closeStore() override { ++closed; }
-  std::atomic<int> forgotten{0}, resets{0}, closed{0};
+  void prepareCloudsForSignIn() override { ++prepared; }
+  std::atomic<int> forgotten{0}, resets{0}, closed{0}, prepared{0};
 };
 
 struct CountingTasks : SignInTasks {
