@@ -41,6 +41,11 @@ std::set<std::u16string> UiChannel::instances() const {
   return instances_;
 }
 
+void UiChannel::addInstance(const std::u16string& instanceId) {
+  MutexLock lock(mutex_);
+  instances_.insert(instanceId);
+}
+
 void UiChannel::forgetInstances() {
   MutexLock lock(mutex_);
   instances_.clear();

@@ -34,6 +34,8 @@ class UiChannel {
   void setPanelVisible(bool visible) { isPanelVisible_.store(visible); }
 
   std::set<std::u16string> instances() const;
+  // Each UI that announced itself names its instance.
+  void addInstance(const std::u16string& instanceId);
   void forgetInstances();
 
  private:

@@ -12,7 +12,10 @@
 
 #include "controller/panel_features.h"
 #include "recording_host.h"
+#include "session/panel_screens.h"
+#include "session/recent_file_lists.h"
 #include "session/sign_in_tasks.h"
+#include "session/user_folders.h"
 #include "sync/sync_links.h"
 
 namespace filespanel {
@@ -24,6 +27,9 @@ class RecordingPorts : public SyncFolders,
                        public FilesServiceEvents,
                        public PreferenceStore,
                        public SignInTasks,
+                       public UserFolders,
+                       public PanelScreens,
+                       public RecentFileLists,
                        public std::enable_shared_from_this<RecordingPorts> {
  public:
   void bindTo(PanelFeatures& features) {
@@ -35,6 +41,18 @@ class RecordingPorts : public SyncFolders,
     links.filesService.bind(std::shared_ptr<FilesServiceEvents>(shared_from_this(), this));
     links.preferences.bind(std::shared_ptr<PreferenceStore>(shared_from_this(), this));
     features.session.bindSignInTasks(std::shared_ptr<SignInTasks>(shared_from_this(), this));
+    bindScreensAndFolders(features);
+  }
+  // Only the ports of the features not built yet, with the real sign-in tasks kept.
+  void bindScreensAndFolders(PanelFeatures& features) {
+    const std::shared_ptr<UserFolders> folders(shared_from_this(), this);
+    const std::shared_ptr<PanelScreens> screens(shared_from_this(), this);
+    features.session.bindFolders(folders);
+    features.signIn.bindFolders(folders);
+    features.signIn.bindScreens(screens);
+    features.notifications.bindScreens(screens);
+    features.notifications.bindRecentFiles(
+        std::shared_ptr<RecentFileLists>(shared_from_this(), this));
   }
   bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override {
     record(u"ensureSyncFolder", cloudId);
@@ -118,6 +136,29 @@ class RecordingPorts : public SyncFolders,
   }
   void loadPreferences() override { record(u"loadPreferences", u""); }
   void runSignInTasks() override { record(u"runSignInTasks", u""); }
+  bool initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
+                          const std::u16string& bucketId) override {
+    std::u16string names;
+    for (const auto& [id, name] : clouds) names += (names.empty() ? u"" : u",") + id;
+    record(u"initFoldersForUser", user.userId, user.email + u"," + bucketId + u"," + names);
+    return foldersInitialize;
+  }
+  bool updateCurrentUserCloudsData(const CloudNames&) override {
+    record(u"updateCurrentUserCloudsData", u"");
+    return true;
+  }
+  void hideSyncFolders(const std::vector<std::u16string>& cloudIds) override {
+    std::u16string ids;
+    for (const auto& id : cloudIds) ids += (ids.empty() ? u"" : u",") + id;
+    record(u"hideSyncFolders", u"", ids);
+  }
+  void showGlobalErrorScreen() override { record(u"showGlobalErrorScreen", u""); }
+  void showErrorList(const std::u16string& cloudId) override { record(u"showErrorList", cloudId); }
+  RecentFiles recentFiles(const std::u16string& cloudId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = recent.find(cloudId);
+    return it == recent.end() ? RecentFiles{} : it->second;
+  }
 
   std::vector<std::u16string> calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -142,6 +183,8 @@ class RecordingPorts : public SyncFolders,
   bool needsRelocation = false;
   bool relocationSucceeds = true;
   bool restoreSucceeds = true;
+  bool foldersInitialize = true;
+  std::map<std::u16string, RecentFiles> recent;
   std::map<std::u16string, std::u16string> storedStatus;
   std::map<std::u16string, std::u16string> folderPaths;
 
