@@ -44,6 +44,7 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
   features_->session.registerMessages(handlers());
   features_->lifecycle.registerMessages(handlers());
   features_->engine.registerMessages(handlers());
+  features_->fsui.registerMessages(handlers());
   features_->notifications.registerMessages(handlers());
 }
 

@@ -33,6 +33,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                  const std::u16string& message) {
             statusProcessor.process(cloudId, major, minor, message);
           }),
+      fsui(hostSender, links, [this] { return store.get(); }),
       lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),
       engine(hostSender, links, syncLinks, lifecycle, clouds, syncStates, jobs, preferences,
              statusIntake, statusProcessor),
@@ -50,13 +51,14 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
   syncLinks.signIn.bind(borrowed<SignInProgress>(session));
   syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
+  syncLinks.decorations.bind(borrowed<FolderDecorations>(fsui.decorations()));
   view.bindPanelState(borrowed<ViewPanelState>(session));
   auto sessionRecords = std::make_shared<SessionRecordsAdapter>(*this);
   session.bindRecords(sessionRecords);
   signIn.bindRecords(sessionRecords);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
-  // The folder manager, favorites and folder icons, the sync error dialogs and the panel's
+  // The folder manager, the sync error dialogs and the panel's
   // screens, the files service, the file-operation notifications and the recent-file lists keep
   // their unbound defaults until their subsystems are built.
 }

@@ -19,6 +19,7 @@
 #include "sync/cloud_sync_state.h"
 #include "sync/engine_answers.h"
 #include "sync/file_operation_ledger.h"
+#include "sync/fsui_manager.h"
 #include "sync/job_lifecycle.h"
 #include "sync/panel_locks.h"
 #include "sync/state_manager.h"
@@ -60,6 +61,7 @@ struct PanelFeatures {
   StateManager stateManager;
   StatusProcessor statusProcessor;
   StatusIntake statusIntake;
+  FSUIManager fsui;
   JobLifecycle lifecycle;
   EngineAnswers engine;
   ViewPresenter view;
