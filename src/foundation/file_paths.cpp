@@ -156,6 +156,12 @@ bool PathExists(const std::u16string& path) {
   return toSystemPath(path, bytes) && ::lstat(bytes.c_str(), &info) == 0;
 }
 
+bool IsDirectoryPath(const std::u16string& path) {
+  std::string bytes;
+  struct stat info {};
+  return toSystemPath(path, bytes) && ::stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::u16string GetFileNameFromPath(const std::u16string& path) {
   std::u16string trimmed = path;
   trimTrailingSeparators(trimmed);

@@ -25,6 +25,8 @@ bool NormalizePathSeparators(std::u16string& path);
 bool RemoveFileSpec(std::u16string& path);
 bool AppendPath(const std::u16string& folder, const std::u16string& name, std::u16string& joined);
 bool PathExists(const std::u16string& path);
+// True when the path is a folder, or a link to one.
+bool IsDirectoryPath(const std::u16string& path);
 std::u16string GetFileNameFromPath(const std::u16string& path);
 bool RenamePath(const std::u16string& source, const std::u16string& destination);
 // The same move, but an existing destination is never replaced: the move then fails (EEXIST).

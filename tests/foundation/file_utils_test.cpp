@@ -213,6 +213,17 @@ TEST_F(FileUtilsTest, ResolvePathFollowsLinksOfTheExistingPartOnly) {
   EXPECT_EQ(untouched, u"kept");
 }
 
+TEST_F(FileUtilsTest, IsDirectoryPathFollowsLinks) {
+  fs::create_directories(home_.path() / "folder");
+  fs::create_directory_symlink(home_.path() / "folder", home_.path() / "link");
+  writeFile(home_.path() / "file", "x");
+  EXPECT_TRUE(IsDirectoryPath(u16(home_.path() / "folder")));
+  EXPECT_TRUE(IsDirectoryPath(u16(home_.path() / "link")));
+  EXPECT_FALSE(IsDirectoryPath(u16(home_.path() / "file")));
+  EXPECT_FALSE(IsDirectoryPath(u16(home_.path() / "missing")));
+  EXPECT_FALSE(IsDirectoryPath(u""));
+}
+
 TEST_F(FileUtilsTest, SameOrInsideComparesWholeComponents) {
   struct Case {
     const char16_t* path;
