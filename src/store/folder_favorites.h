@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "plugin/unbound_notice.h"
+
 namespace filespanel {
 
 class FolderFavorites {
@@ -17,6 +19,31 @@ class FolderFavorites {
   // False when the folder does not exist.
   virtual bool setOnlineFolderIcon(const std::u16string& folderPath) = 0;
   virtual bool setOfflineFolderIcon(const std::u16string& folderPath) = 0;
+};
+
+// Until the sync engine link is bound no request can be sent.
+class UnboundFolderFavorites : public FolderFavorites {
+ public:
+  explicit UnboundFolderFavorites(const HostCallbacks* callbacks) : notice_(callbacks) {}
+  bool createFavorite(const std::u16string&, const std::u16string& cloudId) override {
+    notice_.skipped(u"createFavorite", cloudId);
+    return false;
+  }
+  bool destroyFavorite(const std::u16string&, const std::u16string& cloudId) override {
+    notice_.skipped(u"destroyFavorite", cloudId);
+    return false;
+  }
+  bool setOnlineFolderIcon(const std::u16string&) override {
+    notice_.skipped(u"setOnlineFolderIcon", u"");
+    return false;
+  }
+  bool setOfflineFolderIcon(const std::u16string&) override {
+    notice_.skipped(u"setOfflineFolderIcon", u"");
+    return false;
+  }
+
+ private:
+  UnboundNotice notice_;
 };
 
 }  // namespace filespanel
