@@ -39,7 +39,7 @@ void FileSyncDataManager::sendAnalytics(const std::u16string& eventName) const {
 
 std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,
                                                        const std::u16string& cloudName) {
-  const std::u16string name = syncFolderNameForCloudId(cloudId, cloudName);
+  std::u16string name = syncFolderNameForCloudId(cloudId, cloudName);
   ValueList rows;
   {
     NamedLockHolder hold(lock_);
