@@ -403,6 +403,27 @@ TEST_F(FolderManagerTest, SignOutHidesTheFoldersAndRemovesTheirFavorites) {
   EXPECT_FALSE(manager_->hideSyncFolders({kBeta}));
 }
 
+TEST_F(FolderManagerTest, UnboundPortsLeaveTheFolderWorkDoneAndSayEachSkipOnce) {
+  HostCallbacks callbacks;
+  callbacks.store(host_.table());
+  FolderLinks unbound(&callbacks);
+  FolderManager manager(*store_, unbound, host_.table().log, {});
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "a")}}, CustomLocations::kKeep));
+  ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "b")}}, CustomLocations::kKeep));
+  EXPECT_TRUE(sameTree(readTree(home() / "b" / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "b" / "Tessary Files (Acme)"));
+  for (const char16_t* operation : {u"disableSignOut", u"enableQuit", u"createFavorite"}) {
+    SCOPED_TRACE(utf8(operation));
+    size_t lines = 0;
+    for (const auto& entry : host_.logs()) {
+      lines += entry.line.find(u"Not bound yet, skipped: " + std::u16string(operation) +
+                               u" for cloudId") == 0;
+    }
+    EXPECT_EQ(lines, 1u);
+  }
+}
+
 TEST_F(FolderManagerTest, OpeningStaysInsideTheCloudsFolder) {
   // The opener is waited for in real time, so its record is written when the call returns.
   Clock::setSleepHookForTesting(nullptr);
