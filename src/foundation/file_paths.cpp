@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/file_utils.h"
@@ -155,12 +156,43 @@ bool PathExists(const std::u16string& path) {
   return toSystemPath(path, bytes) && ::lstat(bytes.c_str(), &info) == 0;
 }
 
+bool IsDirectoryPath(const std::u16string& path) {
+  std::string bytes;
+  struct stat info {};
+  return toSystemPath(path, bytes) && ::stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::u16string GetFileNameFromPath(const std::u16string& path) {
   std::u16string trimmed = path;
   trimTrailingSeparators(trimmed);
   const size_t slash = trimmed.rfind(kPathSeparator);
   if (slash == std::u16string::npos || trimmed == u"/") return trimmed;
   return trimmed.substr(slash + 1);
+}
+
+bool ResolvePath(const std::u16string& path, std::u16string& resolved) {
+  std::string bytes;
+  if (!toSystemPath(path, bytes) || bytes.front() != '/') return false;
+  std::error_code error;
+  std::string result = std::filesystem::weakly_canonical(bytes, error).string();
+  if (error || result.empty()) return false;
+  std::u16string converted;
+  if (!fromSystemPath(result, converted)) return false;
+  trimTrailingSeparators(converted);
+  resolved = converted;
+  return true;
+}
+
+bool IsSameOrInsidePath(const std::u16string& path, const std::u16string& folder) {
+  std::u16string inner = path;
+  std::u16string outer = folder;
+  trimTrailingSeparators(inner);
+  trimTrailingSeparators(outer);
+  if (inner.empty() || outer.empty()) return false;
+  if (inner == outer) return true;
+  if (outer == u"/") return isSeparator(inner.front());
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+         isSeparator(inner[outer.size()]);
 }
 
 bool IsNetworkPath(const std::u16string& path) {

@@ -25,8 +25,18 @@ bool NormalizePathSeparators(std::u16string& path);
 bool RemoveFileSpec(std::u16string& path);
 bool AppendPath(const std::u16string& folder, const std::u16string& name, std::u16string& joined);
 bool PathExists(const std::u16string& path);
+// True when the path is a folder, or a link to one.
+bool IsDirectoryPath(const std::u16string& path);
 std::u16string GetFileNameFromPath(const std::u16string& path);
 bool RenamePath(const std::u16string& source, const std::u16string& destination);
+// The same move, but an existing destination is never replaced: the move then fails (EEXIST).
+bool RenamePathWithoutReplace(const std::u16string& source, const std::u16string& destination);
+// The absolute path with every link of its existing part resolved and ".", ".." and repeated or
+// trailing separators taken out of the rest; false for a relative path or one without a byte form.
+bool ResolvePath(const std::u16string& path, std::u16string& resolved);
+// True when `path` is `folder` or lies below it, compared component by component as texts (resolve
+// both first when links or dot components matter).
+bool IsSameOrInsidePath(const std::u16string& path, const std::u16string& folder);
 bool CopyFileFromSourceToDestination(const std::u16string& source,
                                      const std::u16string& destination);
 // Merges the source tree into the destination (which must exist), overwriting files of the same

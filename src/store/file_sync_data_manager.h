@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@
 namespace filespanel {
 
 inline constexpr const char16_t* kPublicCloudId = u"00000000-0000-0000-0000-000000000000";
+// The public cloud's bucket id until the sync engine reports the real one.
+inline constexpr const char16_t* kPlaceholderBucketId = u"x";
+
+// Whether making room for a sync folder may keep a folder of the current user where it is (when it
+// already has its cloud's name) or moves any owner's folder aside.
+enum class OwnerCheck { kCheckCurrentUser, kAnyOwner };
 
 class FileSyncDataManager {
  public:
@@ -119,6 +126,37 @@ class FileSyncDataManager {
   bool getCustomFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
   bool deleteCustomFolderRecordForCloudId(const std::u16string& cloudId);
 
+  // --- Sync folders: naming, making room, provisioning -------------------------------------
+  // These combine record operations with moves on disk. They hold the lock only around their
+  // statements, never while a folder is moved or the analytics events are sent.
+  //
+  // The folder name of one of the current user's clouds: syncFolderNameForCloudId, or, when
+  // another of the user's clouds would get the same name, that name followed by the cloud id, so
+  // no two clouds share a folder.
+  std::u16string folderNameForCloud(const std::u16string& cloudId, const std::u16string& cloudName);
+  // Cloud id → folder path of every cloud of the current user that has a folder row.
+  bool getSyncFoldersForCurrentUser(std::map<std::u16string, std::u16string>& folders);
+  // The folder that holds the current user's first sync folder, else the user profile folder.
+  std::u16string defaultSyncFolderLocation();
+  // Makes `path` usable as a sync folder of the current user: a folder registered to a user is
+  // renamed (to its cloud's name, or aside to its owner's e-mail) and its record follows it.
+  // True when the path is free or already right; for a path no user owns, only when nothing is
+  // there.
+  bool makeRoomForSyncFolder(const std::u16string& path, OwnerCheck check);
+  // makeRoomForSyncFolder, and when that fails: tried once more for a path a user owns, else what
+  // occupies the path is archived and any stale record of the path deleted.
+  bool freeSyncFolderPath(const std::u16string& path);
+  // Adds the current user's mapping row for a cloud (and, but for the public cloud, its folder
+  // row) after freeing its folder path; an empty `folderPath` means the default one.
+  bool addNewCloudRecord(const std::u16string& cloudId, const std::u16string& cloudName,
+                         const std::u16string& folderPath, const std::u16string& syncStatus);
+  // Adds the clouds that have no record, and renames the folders of those whose (new) name asks
+  // for another folder name. Stops with false at the first cloud that cannot be handled.
+  bool updateCurrentUserCloudsData(const std::map<std::u16string, std::u16string>& clouds);
+  // Gives the public cloud the bucket the sync engine reported (empty: the user's own) and moves
+  // its folder where that bucket's folder belongs.
+  bool updateBucketIdForCurrentUser(const std::u16string& reportedBucketId);
+
  private:
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const {
@@ -161,6 +199,10 @@ class FileSyncDataManager {
   bool readUserOfPath(const std::u16string& path, std::string& cloudId, std::string& userId,
                       ValueList& userValues) REQUIRES(lock_);
   bool logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
+  // One cloud of updateCurrentUserCloudsData that already has its record.
+  bool followCloudName(const std::u16string& cloudId, const std::u16string& cloudName,
+                       const std::u16string& currentPath, const std::u16string& storedName);
+  void sendAnalytics(const std::u16string& eventName) const;
   bool logWriteFailure(const char16_t* format) REQUIRES(lock_);
 
   const LogFn log_;

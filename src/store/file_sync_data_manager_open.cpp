@@ -1,18 +1,10 @@
 // Opening, repair, creation and migration of filesync.db.
-#include <sys/stat.h>
-
 #include "foundation/file_utils.h"
 #include "foundation/text_utils.h"
 #include "store/file_sync_data_manager.h"
 
 namespace filespanel {
 namespace {
-
-bool isDirectory(const std::u16string& path) {
-  std::string utf8;
-  struct stat info {};
-  return NativeToUTF8(path, utf8) && stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::u16string parentFolder(const std::u16string& path) {
   size_t slash = path.find_last_of(kPathSeparator);
@@ -74,7 +66,7 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
   const std::u16string path = databasePathLocked();
   const std::u16string folder = parentFolder(path);
   const bool present = !path.empty() && PathExists(folder) && PathExists(path);
-  if (present && isDirectory(path)) {
+  if (present && IsDirectoryPath(path)) {
     log(kLogTrace,
         u"Same directory with the db name ( %s ) is present in the target location. Going to "
         u"delete it.",

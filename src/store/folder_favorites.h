@@ -21,6 +21,7 @@ class FolderFavorites {
   virtual bool setOfflineFolderIcon(const std::u16string& folderPath) = 0;
 };
 
+// Until the sync engine link is bound no request can be sent.
 class UnboundFolderFavorites : public FolderFavorites {
  public:
   explicit UnboundFolderFavorites(const HostCallbacks* callbacks) : notice_(callbacks) {}

@@ -169,6 +169,78 @@ TEST_F(FileUtilsTest, RenameReplacesAnExistingFileAndLogsAFailure) {
                                     u"' to '" + u16(home_.path() / "other") + u"'. LastError: 2"));
 }
 
+TEST_F(FileUtilsTest, RenameWithoutReplaceKeepsAnyExistingDestination) {
+  const fs::path root = home_.path();
+  writeFile(root / "from", "new");
+  writeFile(root / "to", "old");
+  fs::create_directories(root / "folder");
+  fs::create_directories(root / "empty");
+  // A file, and an empty folder (which rename(2) alone would replace), both stay as they were.
+  EXPECT_FALSE(RenamePathWithoutReplace(u16(root / "from"), u16(root / "to")));
+  EXPECT_FALSE(RenamePathWithoutReplace(u16(root / "folder"), u16(root / "empty")));
+  EXPECT_EQ(readFile(root / "to"), "old");
+  EXPECT_EQ(readFile(root / "from"), "new");
+  EXPECT_TRUE(fs::is_directory(root / "folder"));
+  EXPECT_TRUE(logged(kLogError, u"'. LastError: " + standin::fromUtf8(std::to_string(EEXIST))));
+
+  EXPECT_TRUE(RenamePathWithoutReplace(u16(root / "folder"), u16(root / "moved")));
+  EXPECT_TRUE(fs::is_directory(root / "moved"));
+  EXPECT_FALSE(fs::exists(root / "folder"));
+}
+
+TEST_F(FileUtilsTest, ResolvePathFollowsLinksOfTheExistingPartOnly) {
+  const fs::path root = fs::canonical(home_.path());
+  fs::create_directories(root / "real" / "inner");
+  fs::create_directory_symlink(root / "real", root / "link");
+  struct Case {
+    std::string given, expected;
+  };
+  const Case cases[] = {
+      {"link/inner", "real/inner"},
+      {"link/inner/../inner//", "real/inner"},
+      {"link/not-yet/deeper/..", "real/not-yet"},
+      {"real/./inner/../../real", "real"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::u16string resolved;
+    ASSERT_TRUE(ResolvePath(u16(root / c.given), resolved));
+    EXPECT_EQ(resolved, u16(root / c.expected));
+  }
+  std::u16string untouched = u"kept";
+  EXPECT_FALSE(ResolvePath(u"relative/path", untouched));
+  EXPECT_FALSE(ResolvePath(u"", untouched));
+  EXPECT_EQ(untouched, u"kept");
+}
+
+TEST_F(FileUtilsTest, IsDirectoryPathFollowsLinks) {
+  fs::create_directories(home_.path() / "folder");
+  fs::create_directory_symlink(home_.path() / "folder", home_.path() / "link");
+  writeFile(home_.path() / "file", "x");
+  EXPECT_TRUE(IsDirectoryPath(u16(home_.path() / "folder")));
+  EXPECT_TRUE(IsDirectoryPath(u16(home_.path() / "link")));
+  EXPECT_FALSE(IsDirectoryPath(u16(home_.path() / "file")));
+  EXPECT_FALSE(IsDirectoryPath(u16(home_.path() / "missing")));
+  EXPECT_FALSE(IsDirectoryPath(u""));
+}
+
+TEST_F(FileUtilsTest, SameOrInsideComparesWholeComponents) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* folder;
+    bool inside;
+  };
+  const Case cases[] = {
+      {u"/a/b", u"/a/b", true},   {u"/a/b/", u"/a/b", true},  {u"/a/b/c", u"/a/b/", true},
+      {u"/a/bc", u"/a/b", false}, {u"/a", u"/a/b", false},    {u"/anything", u"/", true},
+      {u"", u"/a", false},        {u"relative", u"/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(standin::toDisplayUtf8(c.path) + " in " + standin::toDisplayUtf8(c.folder));
+    EXPECT_EQ(IsSameOrInsidePath(c.path, c.folder), c.inside);
+  }
+}
+
 TEST_F(FileUtilsTest, RenameRefusedForPermissionsSucceedsAfterTheRepair) {
   const fs::path work = home_.path() / "work";
   testing::handToUnprivileged(home_.path(), work);

@@ -1,0 +1,255 @@
+// The compound operations that name, free and provision the current user's sync folders, and move
+// the public cloud's folder when its bucket changes.
+#include "foundation/file_utils.h"
+#include "foundation/text_utils.h"
+#include "store/file_sync_data_manager.h"
+#include "store/sync_folder_names.h"
+#include "store/sync_folder_renames.h"
+
+namespace filespanel {
+namespace {
+
+// Splits at the last separator; false when there is no parent or no name.
+bool splitPath(const std::u16string& path, std::u16string& parent, std::u16string& name) {
+  std::u16string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == kPathSeparator) trimmed.pop_back();
+  const size_t slash = trimmed.rfind(kPathSeparator);
+  if (slash == std::u16string::npos || slash + 1 == trimmed.size()) return false;
+  parent = slash == 0 ? std::u16string(1, kPathSeparator) : trimmed.substr(0, slash);
+  name = trimmed.substr(slash + 1);
+  return true;
+}
+
+std::u16string userProfileFolder() {
+  std::u16string folder;
+  GetKnownFolderPath(KnownFolder::kUserProfile, folder);
+  return folder;
+}
+
+std::u16string joined(const std::u16string& folder, const std::u16string& name) {
+  std::u16string path;
+  return AppendPath(folder, name, path) ? path : std::u16string();
+}
+
+}  // namespace
+
+void FileSyncDataManager::sendAnalytics(const std::u16string& eventName) const {
+  if (analytics_) analytics_(eventName, {});
+}
+
+std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,
+                                                       const std::u16string& cloudName) {
+  std::u16string name = syncFolderNameForCloudId(cloudId, cloudName);
+  ValueList rows;
+  {
+    NamedLockHolder hold(lock_);
+    if (database_) {
+      database_->queryValues(rows,
+                             "SELECT cloud_id, IFNULL(cloud_name, '') FROM user_bucket_mapping "
+                             "WHERE user_id='%q'",
+                             currentUserUtf8());
+    }
+  }
+  for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+    const std::u16string otherId = UTF8ToNative(rows[i]);
+    if (otherId != cloudId &&
+        syncFolderNameForCloudId(otherId, UTF8ToNative(rows[i + 1])) == name) {
+      return syncFolderNameWithCloudId(cloudId, cloudName);
+    }
+  }
+  return name;
+}
+
+bool FileSyncDataManager::getSyncFoldersForCurrentUser(
+    std::map<std::u16string, std::u16string>& folders) {
+  if (!usable()) return false;
+  NamedLockHolder hold(lock_);
+  if (!database_) return false;
+  ValueList rows;
+  if (database_->queryValues(rows,
+                             "SELECT m.cloud_id, f.path FROM user_bucket_mapping m JOIN folders f "
+                             "ON f.bucket_id = m.bucket_id WHERE m.user_id='%q'",
+                             currentUserUtf8()) != SQLITE_OK) {
+    return false;
+  }
+  for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+    folders[UTF8ToNative(rows[i])] = UTF8ToNative(rows[i + 1]);
+  }
+  return true;
+}
+
+std::u16string FileSyncDataManager::defaultSyncFolderLocation() {
+  std::u16string path;
+  if (getSyncFolderPathForCurrentUser(path) && RemoveFileSpec(path) && !path.empty()) return path;
+  return userProfileFolder();
+}
+
+bool FileSyncDataManager::makeRoomForSyncFolder(const std::u16string& path, OwnerCheck check) {
+  std::u16string ownerCloudId, ownerEmail, ownerAccountType, ownerId;
+  if (!getUserInfoForPath(path, ownerCloudId, ownerEmail, ownerAccountType, ownerId)) {
+    return !PathExists(path);
+  }
+  std::u16string parent, name;
+  if (!splitPath(path, parent, name)) return false;
+  std::u16string newName;
+  if (check == OwnerCheck::kCheckCurrentUser && ownerId == currentUserId()) {
+    std::u16string storedName;
+    getCloudNameForCloudId(ownerCloudId, storedName);
+    newName = folderNameForCloud(ownerCloudId, storedName);
+    if (name == newName) return true;
+  } else {
+    newName = otherUserFolderName(ownerEmail, name, ownerAccountType);
+  }
+  const std::u16string newPath = joined(parent, newName);
+  log(kLogFine, u"Renaming folder: %s to %s", path, newPath);
+
+  std::u16string finalPath = newPath;
+  bool created = false;
+  bool present = PathExists(path);
+  if (!present) {
+    log(kLogInfo, u"Source folder not present so creating it at location : %s", path);
+    present = created = CreateDirectoryPath(path);
+    if (!created) log(kLogWarning, u"Not able to create source folder at location : %s", path);
+  }
+  if (present) {
+    if (!renamePathToPath(path, newPath, finalPath)) {
+      log(kLogWarning, u"Unable to rename existing folder : %s to %s", path, newPath);
+      // The stand-in folder made above must not be left occupying the path it was to free.
+      if (created) DeleteDirectory(path, false, false);
+      return false;
+    }
+    // Hidden at its new name: hiding it before the move would hide the name being freed.
+    if (created) HideDirectory(finalPath);
+  }
+  return setSyncFolderPathForUserIdAndCloudId(ownerId, ownerCloudId, finalPath);
+}
+
+bool FileSyncDataManager::freeSyncFolderPath(const std::u16string& path) {
+  if (makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser)) return true;
+  if (isPathOfKnownUser(path)) return makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser);
+  if (!archiveFolder(path)) return false;
+  deleteRecordsForPath(path);
+  return true;
+}
+
+bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
+                                            const std::u16string& cloudName,
+                                            const std::u16string& folderPath,
+                                            const std::u16string& syncStatus) {
+  if (!usable() || cloudId.empty()) return false;
+  const bool isPublic = cloudId == kPublicCloudId;
+  const std::u16string bucketId =
+      isPublic ? std::u16string(kPlaceholderBucketId) : currentUserId() + u"_" + cloudId;
+  std::u16string path = folderPath;
+  if (path.empty())
+    path = joined(defaultSyncFolderLocation(), folderNameForCloud(cloudId, cloudName));
+  if (path.empty() || !freeSyncFolderPath(path)) return false;
+
+  NamedLockHolder hold(lock_);
+  if (!database_) return false;
+  bool ok = addNewRecordInUserBucketMappingTable(cloudId, cloudName, bucketId, syncStatus);
+  if (ok && !isPublic) ok = addNewRecordInBucketTable(bucketId, path);
+  database_->commit();
+  return ok;
+}
+
+bool FileSyncDataManager::followCloudName(const std::u16string& cloudId,
+                                          const std::u16string& cloudName,
+                                          const std::u16string& currentPath,
+                                          const std::u16string& storedName) {
+  const bool renamed = cloudId != kPublicCloudId && cloudName != storedName;
+  std::u16string parent, name;
+  if (!splitPath(currentPath, parent, name)) return false;
+  const std::u16string expected =
+      joined(parent, folderNameForCloud(cloudId, renamed ? cloudName : storedName));
+  const bool move = expected != currentPath;
+  if (move && !freeSyncFolderPath(expected)) return false;
+  if (renamed) setCloudNameForCloudId(cloudId, cloudName);
+  if (!move) return true;
+  std::u16string finalPath = expected;
+  if (PathExists(currentPath) && !renamePathToPath(currentPath, expected, finalPath)) {
+    log(kLogWarning, u"Unable to rename user Tessary folder name for cloudID : %s", cloudId);
+    // The folder is still where its record says; the next sign-in tries the rename again.
+    return true;
+  }
+  setSyncFolderPathForCloudId(cloudId, finalPath);
+  return true;
+}
+
+bool FileSyncDataManager::updateCurrentUserCloudsData(
+    const std::map<std::u16string, std::u16string>& clouds) {
+  log(kLogInfo, u"Inside updateCurrentUserCloudsData");
+  const bool known = isCurrentUserKnown();
+  for (const auto& [cloudId, cloudName] : clouds) {
+    std::u16string currentPath, storedName;
+    if (known && getCloudNameAndPathForCloudId(cloudId, currentPath, storedName)) {
+      if (!followCloudName(cloudId, cloudName, currentPath, storedName)) return false;
+      continue;
+    }
+    if (!addNewCloudRecord(cloudId, cloudName, u"", u"off")) return false;
+    if (!known) addNewRecordInUsersTable();
+  }
+  return true;
+}
+
+bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& reportedBucketId) {
+  log(kLogInfo, u"Inside updateBucketIdForCurrentUser %s", reportedBucketId);
+  std::u16string currentBucketId;
+  if (!getBucketIdForCloudId(kPublicCloudId, currentBucketId)) return true;
+  const std::u16string userId = currentUserId();
+  const std::u16string newBucketId =
+      (reportedBucketId.empty() ? userId : reportedBucketId) + u"_" + kPublicCloudId;
+  constexpr const char16_t* kBucketFailure = u"Unable to update bucketId -[%s] for user: %s";
+
+  std::u16string bucketFolder;
+  const bool bucketHasFolder = getPathForBucketId(newBucketId, bucketFolder);
+  if (currentBucketId == kPlaceholderBucketId && !bucketHasFolder) {
+    if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+      log(kLogWarning, kBucketFailure, newBucketId, userId);
+      return false;
+    }
+    addNewRecordInBucketTable(newBucketId, joined(userProfileFolder(), kSyncFolderBaseName));
+    return true;
+  }
+  if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;
+
+  sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_START");
+  std::u16string target;
+  if (bucketHasFolder) {
+    std::u16string location;
+    if (!getCustomFolderPathForCloudId(kPublicCloudId, location) || location.empty()) {
+      location = userProfileFolder();
+    }
+    target = joined(location, kSyncFolderBaseName);
+  } else {
+    target = joined(defaultSyncFolderLocation(), kSyncFolderBaseName);
+  }
+  if (!bucketHasFolder || bucketFolder != target) {
+    if (!makeRoomForSyncFolder(target, OwnerCheck::kAnyOwner)) {
+      log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", target);
+      return false;
+    }
+    if (bucketHasFolder && PathExists(bucketFolder)) {
+      std::u16string finalPath = target;
+      if (!renamePathToPath(bucketFolder, target, finalPath)) {
+        log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
+        return false;
+      }
+      if (!setPathForBucketId(newBucketId, finalPath)) {
+        log(kLogWarning, u"Unable to set path for bucketId : %s", newBucketId);
+        return false;
+      }
+    } else if (!addNewRecordInBucketTable(newBucketId, target)) {
+      log(kLogWarning, u"Unable to add new record for bucketId : %s", newBucketId);
+      return false;
+    }
+  }
+  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+    log(kLogWarning, kBucketFailure, newBucketId, userId);
+    return false;
+  }
+  sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_SUCCESS");
+  return true;
+}
+
+}  // namespace filespanel

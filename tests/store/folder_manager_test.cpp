@@ -1,0 +1,473 @@
+// The folder manager on real trees, with fakes for the ports it reaches: sign-in, moves within one
+// file system and across two, occupied targets, copies that fail half-way, clean-up failures,
+// creating, hiding and opening folders.
+#include "store/folder_manager.h"
+
+#include <sys/stat.h>
+
+#include "folder_fixture.h"
+#include "foundation/file_utils.h"
+#include "store/sync_folder_renames.h"
+
+namespace filespanel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileHolder;
+using testing::FolderTest;
+using testing::RawDb;
+using testing::readFile;
+using testing::readTree;
+using testing::sameTree;
+using testing::sampleTree;
+using testing::Tree;
+using testing::u16;
+using testing::utf8;
+using testing::writeFile;
+using testing::writeTree;
+
+// Every port of the folder manager, noting each call as one line with the home folder shown as
+// "~".
+class RecordingPorts : public FolderFavorites,
+                       public SignOutAndQuit,
+                       public CloudFolderRecords,
+                       public FolderMoveReports {
+ public:
+  explicit RecordingPorts(std::u16string home) : home_(std::move(home)) {}
+
+  bool createFavorite(const std::u16string& path, const std::u16string& cloudId) override {
+    return note("createFavorite " + shown(path) + " " + utf8(cloudId));
+  }
+  bool destroyFavorite(const std::u16string& path, const std::u16string& cloudId) override {
+    return note("destroyFavorite " + shown(path) + " " + utf8(cloudId));
+  }
+  bool setOnlineFolderIcon(const std::u16string& path) override {
+    return note("onlineIcon " + shown(path));
+  }
+  bool setOfflineFolderIcon(const std::u16string& path) override {
+    return note("offlineIcon " + shown(path));
+  }
+  bool disableSignOut() override { return note("disableSignOut"); }
+  bool disableQuit() override { return note("disableQuit"); }
+  bool enableSignOut() override { return note("enableSignOut"); }
+  bool enableQuit() override { return note("enableQuit"); }
+  std::u16string activeCloudId() override { return activeCloudId_; }
+  void recordSyncFolderPath(const std::u16string& cloudId, const std::u16string& path) override {
+    note("record " + utf8(cloudId) + " " + shown(path));
+  }
+  void showMoveFailure(const std::set<std::u16string>& failedCloudIds) override {
+    std::string line = "moveFailure";
+    for (const auto& id : failedCloudIds) line += " " + utf8(id);
+    note(line);
+  }
+  void showCleanUpFailedAfterMove(const std::u16string& location) override {
+    note("cleanUpFailed " + shown(location));
+  }
+
+  std::vector<std::string> take() { return std::exchange(calls_, {}); }
+  void setActiveCloud(const std::u16string& cloudId) { activeCloudId_ = cloudId; }
+
+ private:
+  bool note(const std::string& line) {
+    calls_.push_back(line);
+    return true;
+  }
+  std::string shown(const std::u16string& path) const {
+    return path.compare(0, home_.size(), home_) == 0 ? "~" + utf8(path.substr(home_.size()))
+                                                     : utf8(path);
+  }
+  const std::u16string home_;
+  std::u16string activeCloudId_;
+  std::vector<std::string> calls_;
+};
+
+using Calls = std::vector<std::string>;
+
+class FolderManagerTest : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    ports_ = std::make_shared<RecordingPorts>(u16(home()));
+    links_.favorites.bind(ports_);
+    links_.signOutAndQuit.bind(ports_);
+    links_.clouds.bind(ports_);
+    links_.reports.bind(ports_);
+    manager_ = std::make_unique<FolderManager>(
+        *store_, links_, host_.table().log,
+        [this](const std::u16string& name, const std::map<std::u16string, std::u16string>&) {
+          analytics_.push_back(utf8(name));
+        });
+    ASSERT_TRUE(store_->addNewRecordInUsersTable());
+  }
+  void TearDown() override {
+    unsetenv("FILESPANEL_OPENER");
+    FolderTest::TearDown();
+  }
+
+  // A cloud of the current user with a sample tree in its folder.
+  void addCloudWithTree(const std::u16string& cloudId, const std::u16string& name,
+                        const fs::path& folder) {
+    addCloud(cloudId, name, folder);
+    writeTree(folder, sampleTree(utf8(name)));
+  }
+  static Calls paused(Calls inner) {
+    inner.insert(inner.begin(), {"disableSignOut", "disableQuit"});
+    inner.insert(inner.end(), {"enableSignOut", "enableQuit"});
+    return inner;
+  }
+  std::string hiddenList(const fs::path& folder) { return readFile(folder / ".hidden"); }
+
+  FolderLinks links_{nullptr};
+  std::shared_ptr<RecordingPorts> ports_;
+  std::unique_ptr<FolderManager> manager_;
+  std::vector<std::string> analytics_;
+};
+
+TEST_F(FolderManagerTest, AnEmptyProfileInitializesNothing) {
+  EXPECT_FALSE(manager_->initFoldersForUser({}, {{kAcme, u"Acme"}}, u""));
+  EXPECT_TRUE(logged(u"Folder initialization failed due to empty user profile"));
+  std::u16string path;
+  EXPECT_FALSE(store_->getSyncFolderPathForCloudId(kAcme, path));
+}
+
+TEST_F(FolderManagerTest, SignInRecordsTheCloudsAndDecoratesTheFoldersThatExist) {
+  const UserProfile me{u"me@example.com", u"me", u"type1"};
+  const std::map<std::u16string, std::u16string> clouds = {{kPublicCloudId, u"Tessary"},
+                                                           {kAcme, u"Acme"}};
+  ASSERT_TRUE(manager_->initFoldersForUser(me, clouds, u"B"));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Acme)"));
+  EXPECT_EQ(storedPath(kPublicCloudId), u16(home() / "Tessary Files"));
+  EXPECT_EQ(ports_->take(), Calls{});  // no folder exists yet
+  std::u16string activeUser;
+  ASSERT_TRUE(store_->getActiveUserId(activeUser));
+  EXPECT_EQ(activeUser, u"me");
+
+  // Signed in again with both folders made and hidden (as sign-out leaves them).
+  for (const char* name : {"Tessary Files", "Tessary Files (Acme)"}) {
+    fs::create_directories(home() / name);
+    ASSERT_TRUE(HideDirectory(u16(home() / name)));
+  }
+  ports_->setActiveCloud(kPublicCloudId);
+  ASSERT_TRUE(manager_->initFoldersForUser(me, clouds, u"B"));
+  EXPECT_FALSE(fs::exists(home() / ".hidden"));
+  const std::string acme = utf8(kAcme), pub = utf8(kPublicCloudId);
+  EXPECT_EQ(ports_->take(),
+            (Calls{"createFavorite ~/Tessary Files " + pub, "offlineIcon ~/Tessary Files (Acme)",
+                   "createFavorite ~/Tessary Files (Acme) " + acme}));
+  EXPECT_TRUE(logged(u"Ignore the creation of favorites as the same user has been signedIn again"));
+  EXPECT_TRUE(analytics_.empty());
+}
+
+TEST_F(FolderManagerTest, FavoritesAreResetOnlyWhenAnotherUserSignedInLast) {
+  ASSERT_TRUE(manager_->initFoldersForUser({u"me@example.com", u"me", u"type1"}, {}, u""));
+  addCloud(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kAcme, u"no"));
+  std::u16string favorite;
+
+  RawDb(storeFile()).exec("UPDATE global_data SET value='' WHERE key='active_userID'");
+  EXPECT_FALSE(manager_->resetFavoritesIfUserChanged());
+  EXPECT_TRUE(logged(u"Favorites are not reset as no user id of an earlier sign-in is stored"));
+  RawDb(storeFile()).exec("UPDATE global_data SET value='me' WHERE key='active_userID'");
+  EXPECT_FALSE(manager_->resetFavoritesIfUserChanged());
+  ASSERT_TRUE(store_->getFavoriteForCloudId(kAcme, favorite));
+  EXPECT_EQ(favorite, u"no");
+
+  RawDb(storeFile()).exec("UPDATE global_data SET value='ann' WHERE key='active_userID'");
+  EXPECT_TRUE(manager_->resetFavoritesIfUserChanged());
+  ASSERT_TRUE(store_->getFavoriteForCloudId(kAcme, favorite));
+  EXPECT_EQ(favorite, u"yes");
+}
+
+TEST_F(FolderManagerTest, SignInMovesFoldersToTheirCustomLocationsAndReportsThoseThatStay) {
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  addCloudWithTree(kBeta, u"Beta", home() / "Tessary Files (Beta)");
+  fs::create_directories(home() / "custom");
+  ASSERT_TRUE(store_->addNewRecordInCustomFolderLocationsTable(kAcme, u16(home() / "custom")));
+  // A location inside the cloud's own folder cannot take it.
+  ASSERT_TRUE(store_->addNewRecordInCustomFolderLocationsTable(
+      kBeta, u16(home() / "Tessary Files (Beta)" / "sub")));
+
+  // Beta's new name is not applied while its folder failed to move.
+  ASSERT_TRUE(manager_->initFoldersForUser({u"me@example.com", u"me", u"type1"},
+                                           {{kAcme, u"Acme"}, {kBeta, u"Beta New"}}, u""));
+  EXPECT_TRUE(sameTree(readTree(home() / "custom" / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "custom" / "Tessary Files (Acme)"));
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Beta)"), sampleTree("Beta")));
+  EXPECT_EQ(storedPath(kBeta), u16(home() / "Tessary Files (Beta)"));
+  std::u16string name;
+  ASSERT_TRUE(store_->getCloudNameForCloudId(kBeta, name));
+  EXPECT_EQ(name, u"Beta");
+  EXPECT_EQ(manager_->failedMoves(), std::set<std::u16string>{kBeta});
+  const Calls calls = ports_->take();
+  EXPECT_EQ(calls.back(), "moveFailure " + utf8(kBeta));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "enableQuit"), 1);
+  EXPECT_TRUE(logged(u"Unable to move folder - " + u16(home() / "Tessary Files (Beta)") +
+                     u" for CloudID - " + kBeta));
+}
+
+TEST_F(FolderManagerTest, CollectedMovesPutFoldersThatExistFirst) {
+  const std::u16string a = u"A", b = u"B", c = u"C", d = u"D";
+  addCloudWithTree(a, u"A", home() / "away" / "Tessary Files (A)");
+  addCloud(b, u"B", home() / "away" / "Tessary Files (B)");  // no folder on disk
+  addCloudWithTree(c, u"C", home() / "away" / "Tessary Files (C)");
+  addCloud(d, u"D", home() / "Tessary Files (D)");  // already at home
+  std::vector<FolderMove> moves;
+  ASSERT_TRUE(manager_->collectFolderMoves({a, b, c, d}, moves));
+  const std::u16string location = u16(home());
+  EXPECT_EQ(moves, (std::vector<FolderMove>{{c, location}, {a, location}, {b, location}}));
+
+  EXPECT_FALSE(manager_->isSyncFolderElsewhere(d, u16(home()) + u"/"));
+  EXPECT_FALSE(manager_->isSyncFolderElsewhere(u"unknown", u16(home())));
+  std::vector<FolderMove> none;
+  EXPECT_FALSE(manager_->collectFolderMoves({d}, none));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(FolderManagerTest, AMoveWithinOneFileSystemRenamesAndRecordsTheNewPlace) {
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  const std::string acme = utf8(kAcme);
+  ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(home() / "new")}}, CustomLocations::kUpdate));
+  EXPECT_TRUE(sameTree(readTree(home() / "new" / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_FALSE(fs::exists(home() / "Tessary Files (Acme)"));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "new" / "Tessary Files (Acme)"));
+  std::u16string custom;
+  ASSERT_TRUE(store_->getCustomFolderPathForCloudId(kAcme, custom));
+  EXPECT_EQ(custom, u16(home() / "new"));
+  EXPECT_EQ(ports_->take(), paused({"record " + acme + " ~/new/Tessary Files (Acme)",
+                                    "destroyFavorite ~/Tessary Files (Acme) " + acme,
+                                    "createFavorite ~/new/Tessary Files (Acme) " + acme}));
+  EXPECT_TRUE(sleeps().empty());
+  EXPECT_TRUE(logged(u"Successfully moved sync folder from " +
+                     u16(home() / "Tessary Files (Acme)") + u" to " + u16(home() / "new") + u" "));
+
+  // Back to the profile folder: no custom location is kept for it.
+  ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(home())}}, CustomLocations::kUpdate));
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kAcme, custom));
+  ports_->take();
+
+  // Where it already is, nothing moves.
+  ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(home())}}, CustomLocations::kUpdate));
+  EXPECT_EQ(ports_->take(), paused({}));
+  EXPECT_TRUE(logged(u"TYF folder for cloudID: " + std::u16string(kAcme) +
+                     u" already existing at path: " + u16(home() / "Tessary Files (Acme)") + u" "));
+}
+
+TEST_F(FolderManagerTest, AMoveAcrossFileSystemsCopiesAndDeletesWhileAProcessHoldsAFile) {
+  const fs::path other = home() / "other-fs";
+  if (!mountTmpfs(other, "8m")) GTEST_SKIP() << "cannot mount a tmpfs: " << mountRefusal();
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  FileHolder holder(home() / "Tessary Files (Acme)" / "docs" / "b.bin");
+  ASSERT_TRUE(holder.running());
+
+  ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(other)}}, CustomLocations::kUpdate));
+  EXPECT_TRUE(sameTree(readTree(other / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_FALSE(fs::exists(home() / "Tessary Files (Acme)"));
+  EXPECT_EQ(storedPath(kAcme), u16(other / "Tessary Files (Acme)"));
+  EXPECT_EQ(sleeps(), std::vector<Milliseconds>{kRenameRetryDelay});
+  EXPECT_TRUE(logged(u"The fileName : " + u16(home() / "Tessary Files (Acme)" / "docs" / "b.bin") +
+                     u" is locked by the process : "));
+  const Calls calls = ports_->take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "cleanUpFailed ~/Tessary Files (Acme)"), 0);
+}
+
+TEST_F(FolderManagerTest, AnOccupiedTargetIsMovedAsideNeverMergedInto) {
+  struct Case {
+    std::u16string cloudId;
+    std::string cloudName;
+    bool ownedByAnotherUser;
+    std::string occupantMovedTo;
+  };
+  const Case cases[] = {
+      {kAcme, "Acme", false, "Tessary Files (Acme) (archived) (1)"},
+      {kBeta, "Beta", true, "ann@example.com Tessary Files (Beta) (enterprise)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ownedByAnotherUser ? "another user's folder" : "a folder no user owns");
+    const std::string folderName = "Tessary Files (" + c.cloudName + ")";
+    const fs::path from = home() / ("from " + c.cloudName);
+    const fs::path to = home() / ("to " + c.cloudName);
+    addCloudWithTree(c.cloudId, standin::fromUtf8(c.cloudName), from / folderName);
+    writeTree(to / folderName, sampleTree("occupant"));
+    if (c.ownedByAnotherUser)
+      addOtherUser("ann", "ann@example.com", "type2", "cloud", to / folderName);
+
+    ASSERT_TRUE(manager_->moveSyncFolders({{c.cloudId, u16(to)}}, CustomLocations::kUpdate));
+    EXPECT_TRUE(sameTree(readTree(to / folderName), sampleTree(c.cloudName)));
+    EXPECT_TRUE(sameTree(readTree(to / c.occupantMovedTo), sampleTree("occupant")));
+    EXPECT_FALSE(fs::exists(from / folderName));
+    EXPECT_EQ(storedPath(c.cloudId), u16(to / folderName));
+    if (c.ownedByAnotherUser) {
+      EXPECT_EQ(folderOf("ann_cloud"), (to / c.occupantMovedTo).string());
+    }
+  }
+}
+
+TEST_F(FolderManagerTest, ACopyThatFailsHalfWayLeavesTheSourceAndRemovesOnlyWhatItMade) {
+  struct Case {
+    const char* name;
+    std::string tmpfsSize;
+    bool fifoInSource;
+  };
+  // The sample tree has a 70 kB file: it cannot fit a 48 kB file system.
+  const Case cases[] = {{"a file that cannot be copied", "8m", true},
+                        {"a full file system", "48k", false}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path other = home() / ("other" + std::to_string(round));
+    if (!mountTmpfs(other, c.tmpfsSize)) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << mountRefusal();
+    }
+    const std::u16string cloudId = round == 0 ? kAcme : kBeta;
+    const fs::path source = home() / ("Tessary Files (" + std::to_string(round++) + ")");
+    addCloudWithTree(cloudId, u"Acme", source);
+    if (c.fifoInSource) {
+      ASSERT_EQ(mkfifo((source / "docs" / "pipe").c_str(), 0600), 0);
+    }
+    const Tree before = readTree(source);
+    writeFile(other / "keep.txt", "kept");
+
+    EXPECT_FALSE(manager_->moveSyncFolders({{cloudId, u16(other / "not" / "yet")}},
+                                           CustomLocations::kUpdate));
+    EXPECT_TRUE(sameTree(readTree(source), before));
+    // The folders the copy made are gone; what was there before stays.
+    EXPECT_TRUE(sameTree(readTree(other), Tree{{"keep.txt", "kept"}}));
+    EXPECT_EQ(storedPath(cloudId), u16(source));
+    EXPECT_EQ(manager_->failedMoves(), std::set<std::u16string>{cloudId});
+    const Calls calls = ports_->take();
+    EXPECT_EQ(calls.front(), "disableSignOut");
+    EXPECT_EQ(calls.back(), "enableQuit");
+    EXPECT_EQ(calls.size(), 4u);
+  }
+}
+
+TEST_F(FolderManagerTest, AnOldFolderThatCannotBeRemovedAfterItsCopyIsReported) {
+  const fs::path other = home() / "other-fs";
+  const fs::path source = home() / "Tessary Files (Acme)";
+  addCloudWithTree(kAcme, u"Acme", source);
+  // A mount point inside the folder: its content can be copied and deleted, the point itself not.
+  if (!mountTmpfs(other, "8m") || !mountTmpfs(source / "docs" / "mounted", "1m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << mountRefusal();
+  }
+  writeFile(source / "docs" / "mounted" / "inner.txt", "inner");
+  const Tree before = readTree(source);
+
+  ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(other)}}, CustomLocations::kUpdate));
+  EXPECT_TRUE(sameTree(readTree(other / "Tessary Files (Acme)"), before));
+  EXPECT_EQ(storedPath(kAcme), u16(other / "Tessary Files (Acme)"));
+  EXPECT_EQ(ports_->take().rbegin()[2], "cleanUpFailed ~/Tessary Files (Acme)");
+}
+
+TEST_F(FolderManagerTest, NoFolderMovesIntoItselfOrAroundAnotherCloudsFolder) {
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  addCloudWithTree(kBeta, u"Beta", home() / "Tessary Files (Beta)");
+  EXPECT_FALSE(manager_->moveSyncFolders({{kAcme, u16(home() / "Tessary Files (Beta)" / "in")},
+                                          {kBeta, u16(home() / "Tessary Files (Beta)" / "sub")}},
+                                         CustomLocations::kKeep));
+  EXPECT_EQ(manager_->failedMoves(), (std::set<std::u16string>{kAcme, kBeta}));
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Beta)"), sampleTree("Beta")));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Acme)"));
+  EXPECT_EQ(storedPath(kBeta), u16(home() / "Tessary Files (Beta)"));
+}
+
+TEST_F(FolderManagerTest, EnsureSyncFolderCreatesAMissingFolderWithItsFavorite) {
+  std::u16string path;
+  EXPECT_FALSE(manager_->ensureSyncFolder(kAcme, path));  // no record
+  EXPECT_FALSE(manager_->ensureSyncFolder(u"", path));
+  addCloud(kAcme, u"Acme", home() / "deep" / "Tessary Files (Acme)");
+  const std::string acme = utf8(kAcme);
+
+  ASSERT_TRUE(manager_->ensureSyncFolder(kAcme, path));
+  EXPECT_EQ(path, u16(home() / "deep" / "Tessary Files (Acme)"));
+  EXPECT_TRUE(fs::is_directory(home() / "deep" / "Tessary Files (Acme)"));
+  EXPECT_EQ(ports_->take(), (Calls{"createFavorite ~/deep/Tessary Files (Acme) " + acme,
+                                   "record " + acme + " ~/deep/Tessary Files (Acme)"}));
+  ASSERT_TRUE(manager_->ensureSyncFolder(kAcme, path));
+  EXPECT_EQ(ports_->take(), Calls{"record " + acme + " ~/deep/Tessary Files (Acme)"});
+
+  fs::remove(home() / "deep" / "Tessary Files (Acme)");
+  writeFile(home() / "deep" / "Tessary Files (Acme)", "a file in its place");
+  EXPECT_FALSE(manager_->ensureSyncFolder(kAcme, path));
+}
+
+TEST_F(FolderManagerTest, SignOutHidesTheFoldersAndRemovesTheirFavorites) {
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  addCloudWithTree(kBeta, u"Beta", home() / "Tessary Files (Beta)");
+  ASSERT_TRUE(manager_->hideSyncFolders({kAcme, kBeta, u"no record"}));
+  EXPECT_EQ(hiddenList(home()), "Tessary Files (Acme)\nTessary Files (Beta)\n");
+  EXPECT_EQ(ports_->take(), (Calls{"destroyFavorite ~/Tessary Files (Acme) " + utf8(kAcme),
+                                   "destroyFavorite ~/Tessary Files (Beta) " + utf8(kBeta)}));
+  fs::remove_all(home() / "Tessary Files (Beta)");
+  EXPECT_FALSE(manager_->hideSyncFolders({kBeta}));
+}
+
+TEST_F(FolderManagerTest, UnboundPortsLeaveTheFolderWorkDoneAndSayEachSkipOnce) {
+  HostCallbacks callbacks;
+  callbacks.store(host_.table());
+  FolderLinks unbound(&callbacks);
+  FolderManager manager(*store_, unbound, host_.table().log, {});
+  addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "a")}}, CustomLocations::kKeep));
+  ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "b")}}, CustomLocations::kKeep));
+  EXPECT_TRUE(sameTree(readTree(home() / "b" / "Tessary Files (Acme)"), sampleTree("Acme")));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "b" / "Tessary Files (Acme)"));
+  for (const char16_t* operation : {u"disableSignOut", u"enableQuit", u"createFavorite"}) {
+    SCOPED_TRACE(utf8(operation));
+    size_t lines = 0;
+    for (const auto& entry : host_.logs()) {
+      lines += entry.line.find(u"Not bound yet, skipped: " + std::u16string(operation) +
+                               u" for cloudId") == 0;
+    }
+    EXPECT_EQ(lines, 1u);
+  }
+}
+
+TEST_F(FolderManagerTest, OpeningStaysInsideTheCloudsFolder) {
+  // The opener is waited for in real time, so its record is written when the call returns.
+  Clock::setSleepHookForTesting(nullptr);
+  const fs::path record = home() / "opened";
+  const fs::path script = home() / "opener.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  setenv("FILESPANEL_OPENER", script.c_str(), 1);
+  const fs::path folder = fs::canonical(home()) / "Tessary Files (Acme)";
+  addCloudWithTree(kAcme, u"Acme", folder);
+  fs::create_directories(home() / "outside");
+  fs::create_directory_symlink(home() / "outside", folder / "out");
+
+  struct Case {
+    std::u16string relative;
+    std::string opened;  // empty: refused
+  };
+  const Case cases[] = {
+      {u"", folder.string()},
+      {u"docs", (folder / "docs").string()},
+      {u"docs/b.bin", (folder / "docs").string()},
+      {u"docs/../docs/deep/c.txt", (folder / "docs" / "deep").string()},
+      {u"../outside", ""},
+      {u"docs/../../outside", ""},
+      {u"/etc", ""},
+      {u"out", ""},
+      {u"out/x", ""},
+      {std::u16string(u"docs\0/../..", 11), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.relative));
+    fs::remove(record);
+    EXPECT_EQ(manager_->openPathInSyncFolder(kAcme, c.relative), !c.opened.empty());
+    EXPECT_EQ(readFile(record), c.opened.empty() ? "" : c.opened + "\n");
+  }
+  EXPECT_TRUE(
+      logged(u"Refused to open '../outside' as it is not inside the sync folder of "
+             u"cloudID : " +
+             std::u16string(kAcme)));
+  fs::remove(record);
+  EXPECT_TRUE(manager_->openSyncFolder(kAcme));
+  EXPECT_EQ(readFile(record), folder.string() + "\n");
+  EXPECT_FALSE(manager_->openSyncFolder(kBeta));
+}
+
+}  // namespace
+}  // namespace filespanel
