@@ -11,6 +11,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       localization(hostSender),
       ui(hostSender),
       syncLinks(hostSender.hostCallbacks()),
+      folderLinks(hostSender.hostCallbacks()),
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
       preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
@@ -52,15 +53,32 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   syncLinks.signIn.bind(borrowed<SignInProgress>(session));
   syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
   syncLinks.decorations.bind(borrowed<FolderDecorations>(fsui.decorations()));
+  auto folders = std::make_shared<FolderManagerAdapter>(*this);
+  syncLinks.folders.bind(folders);
+  session.bindFolders(folders);
+  signIn.bindFolders(folders);
+  folderLinks.favorites.bind(borrowed<FolderFavorites>(fsui));
+  folderLinks.signOutAndQuit.bind(std::make_shared<ContainerSignOutAndQuit>(links));
+  folderLinks.clouds.bind(std::make_shared<CloudFolderRecordsAdapter>(clouds, preferences));
   view.bindPanelState(borrowed<ViewPanelState>(session));
   auto sessionRecords = std::make_shared<SessionRecordsAdapter>(*this);
   session.bindRecords(sessionRecords);
   signIn.bindRecords(sessionRecords);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
-  // The folder manager, the sync error dialogs and the panel's
+  // The folder moves' reports, the sync error dialogs and the panel's
   // screens, the files service, the file-operation notifications and the recent-file lists keep
   // their unbound defaults until their subsystems are built.
+}
+
+AnalyticsEventSender PanelFeatures::analyticsSender() {
+  return [this](const std::u16string& eventName,
+                const std::map<std::u16string, std::u16string>& parameters) {
+    AnalyticsEvent event;
+    event.eventCode = eventName;
+    event.parameters.assign(parameters.begin(), parameters.end());
+    sendAnalyticsEvent(host, event);
+  };
 }
 
 void PanelFeatures::connect() {
@@ -68,19 +86,13 @@ void PanelFeatures::connect() {
   lifecycle.hostConnected();
   // A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization.initLocalization();
-  store = std::make_unique<FileSyncDataManager>(
-      host.hostCallbacks()->log(),
-      [this](const std::u16string& eventName,
-             const std::map<std::u16string, std::u16string>& parameters) {
-        AnalyticsEvent event;
-        event.eventCode = eventName;
-        event.parameters.assign(parameters.begin(), parameters.end());
-        sendAnalyticsEvent(host, event);
-      });
+  store = std::make_unique<FileSyncDataManager>(host.hostCallbacks()->log(), analyticsSender());
   if (!store->initDatabase()) {
     host.log(kLogError, u"FilesAppBLMessageProcessor",
              u"There is some error in initialising the database");
   }
+  folderManager = std::make_unique<FolderManager>(*store, folderLinks, host.hostCallbacks()->log(),
+                                                  analyticsSender());
 }
 
 }  // namespace filespanel

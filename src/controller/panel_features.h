@@ -16,6 +16,8 @@
 #include "session/panel_session.h"
 #include "session/sign_in_task_runner.h"
 #include "store/file_sync_data_manager.h"
+#include "store/folder_links.h"
+#include "store/folder_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/engine_answers.h"
 #include "sync/file_operation_ledger.h"
@@ -41,6 +43,8 @@ struct PanelFeatures {
   // localized texts and the local store (null before; unready when filesync.db could not be
   // opened, and then each record operation fails on its own).
   void connect();
+  // The store's and the folder manager's analytics events, sent as the panel's own.
+  AnalyticsEventSender analyticsSender();
 
   HostSender& host;
   HostLinks links;
@@ -53,6 +57,9 @@ struct PanelFeatures {
   UiChannel ui;
   SyncLinks syncLinks;
   std::unique_ptr<FileSyncDataManager> store;
+  // Created with the store, which it works on.
+  FolderLinks folderLinks;
+  std::unique_ptr<FolderManager> folderManager;
 
   // Holds a reference to the session, built after it; nothing asks the adapter before then.
   CloudModelAdapter cloudPorts;

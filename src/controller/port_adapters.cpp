@@ -49,6 +49,99 @@ std::u16string CloudModelAdapter::publicCloudName() {
 
 bool CloudModelAdapter::isPublicCloudAllowed() { return session_.isPublicCloudUsable(); }
 
+bool FolderManagerAdapter::ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) {
+  FolderManager* manager = features_.folderManager.get();
+  return manager != nullptr && manager->ensureSyncFolder(cloudId, path);
+}
+
+bool FolderManagerAdapter::needsFolderRelocation() {
+  FolderManager* manager = features_.folderManager.get();
+  std::vector<FolderMove> moves;
+  const bool needed =
+      manager != nullptr && manager->collectFolderMoves(features_.clouds.getCloudIds(), moves);
+  MutexLock lock(mutex_);
+  pendingMoves_ = std::move(moves);
+  return needed;
+}
+
+bool FolderManagerAdapter::relocateSyncFolders() {
+  FolderManager* manager = features_.folderManager.get();
+  std::vector<FolderMove> moves;
+  {
+    MutexLock lock(mutex_);
+    moves.swap(pendingMoves_);
+  }
+  return manager != nullptr && manager->moveSyncFolders(std::move(moves), CustomLocations::kKeep);
+}
+
+void FolderManagerAdapter::openSyncFolder(const std::u16string& cloudId) {
+  if (FolderManager* manager = features_.folderManager.get()) manager->openSyncFolder(cloudId);
+}
+
+void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
+                                                const std::u16string& path) {
+  FolderManager* manager = features_.folderManager.get();
+  if (manager == nullptr) return;
+  std::u16string relative = path;
+  std::u16string folder;
+  if (!path.empty() && path.front() == u'/' && features_.store &&
+      features_.store->getSyncFolderPathForCloudId(cloudId, folder) && !folder.empty()) {
+    // Only a full path that lies below the folder becomes relative; any other stays absolute,
+    // which the folder manager refuses.
+    if (folder.back() != u'/') folder += u'/';
+    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  }
+  manager->openPathInSyncFolder(cloudId, relative);
+}
+
+bool FolderManagerAdapter::initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
+                                              const std::u16string& bucketId) {
+  FolderManager* manager = features_.folderManager.get();
+  return manager != nullptr &&
+         manager->initFoldersForUser(UserProfile{user.email, user.userId, user.accountType}, clouds,
+                                     bucketId);
+}
+
+bool FolderManagerAdapter::updateCurrentUserCloudsData(const CloudNames& clouds) {
+  FileSyncDataManager* store = features_.store.get();
+  return store != nullptr && store->updateCurrentUserCloudsData(clouds);
+}
+
+void FolderManagerAdapter::hideSyncFolders(const std::vector<std::u16string>& cloudIds) {
+  if (FolderManager* manager = features_.folderManager.get()) manager->hideSyncFolders(cloudIds);
+}
+
+std::u16string CloudFolderRecordsAdapter::activeCloudId() {
+  return clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+}
+
+void CloudFolderRecordsAdapter::recordSyncFolderPath(const std::u16string& cloudId,
+                                                     const std::u16string& path) {
+  CloudPreference preference = preferences_.cloudPreference(cloudId);
+  preference.folderLocation = path;
+  preferences_.setCloudPreference(cloudId, preference);
+}
+
+bool ContainerSignOutAndQuit::disableSignOut() {
+  ContainerClient* container = links_.container();
+  return container != nullptr && container->disableSignOut();
+}
+
+bool ContainerSignOutAndQuit::disableQuit() {
+  ContainerClient* container = links_.container();
+  return container != nullptr && container->disableQuit();
+}
+
+bool ContainerSignOutAndQuit::enableSignOut() {
+  ContainerClient* container = links_.container();
+  return container != nullptr && container->enableSignOut();
+}
+
+bool ContainerSignOutAndQuit::enableQuit() {
+  ContainerClient* container = links_.container();
+  return container != nullptr && container->enableQuit();
+}
+
 bool StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
   FileSyncDataManager* store = features_.store.get();
   return store != nullptr && store->getSyncStatusForCloudId(cloudId, status);

@@ -4,13 +4,21 @@
 
 #include <memory>
 
+#include "cloud/cloud_model.h"
 #include "cloud/cloud_model_ports.h"
+#include "foundation/mutex.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
+#include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
 #include "session/session_records.h"
+#include "session/user_folders.h"
+#include "store/cloud_folder_records.h"
+#include "store/folder_manager.h"
+#include "store/sign_out_and_quit.h"
 #include "sync/preference_store.h"
+#include "sync/sync_folders.h"
 #include "sync/sync_record_store.h"
 #include "view/ui_channel.h"
 
@@ -88,6 +96,59 @@ class StoredPreferences : public PreferenceStore {
 
  private:
   PreferenceStorage& storage_;
+};
+
+// The folder manager as the sync features and the session see it. Before initialization, when
+// there is no folder manager yet, nothing is found and nothing is done.
+class FolderManagerAdapter : public SyncFolders, public UserFolders {
+ public:
+  explicit FolderManagerAdapter(PanelFeatures& features) : features_(features) {}
+
+  bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override;
+  bool needsFolderRelocation() override;
+  bool relocateSyncFolders() override;
+  void openSyncFolder(const std::u16string& cloudId) override;
+  // A path inside the cloud's folder may come as a full path (the recent files) or relative to
+  // the folder (the engine); the folder manager opens only what lies inside the folder.
+  void showPathInSyncFolder(const std::u16string& cloudId, const std::u16string& path) override;
+
+  bool initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
+                          const std::u16string& bucketId) override;
+  bool updateCurrentUserCloudsData(const CloudNames& clouds) override;
+  void hideSyncFolders(const std::vector<std::u16string>& cloudIds) override;
+
+ private:
+  PanelFeatures& features_;
+  Mutex mutex_;
+  // The moves the last relocation question found, carried out by the relocation that follows.
+  std::vector<FolderMove> pendingMoves_ GUARDED_BY(mutex_);
+};
+
+// The folder manager's view of the cloud model: the active cloud, and the panel's note of each
+// cloud's sync folder, which the view and the dialogs read.
+class CloudFolderRecordsAdapter : public CloudFolderRecords {
+ public:
+  CloudFolderRecordsAdapter(CloudModel& clouds, PanelPreferences& preferences)
+      : clouds_(clouds), preferences_(preferences) {}
+  std::u16string activeCloudId() override;
+  void recordSyncFolderPath(const std::u16string& cloudId, const std::u16string& path) override;
+
+ private:
+  CloudModel& clouds_;
+  PanelPreferences& preferences_;
+};
+
+// The container's sign-out and quit switches, held off while folders move.
+class ContainerSignOutAndQuit : public SignOutAndQuit {
+ public:
+  explicit ContainerSignOutAndQuit(HostLinks& links) : links_(links) {}
+  bool disableSignOut() override;
+  bool disableQuit() override;
+  bool enableSignOut() override;
+  bool enableQuit() override;
+
+ private:
+  HostLinks& links_;
 };
 
 // A port bound to an object the graph owns: the graph outlives every call, so the share owns
