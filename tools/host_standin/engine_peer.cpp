@@ -38,6 +38,7 @@ void EnginePeer::queue(const std::u16string& name,
   incoming.name = name;
   incoming.data = document(fields);
   queued_.push_back(std::move(incoming));
+  queuedChanged_.notify_all();
 }
 
 std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message) {
@@ -109,6 +110,11 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     respond(u"success", {{u"downloaddatarate", u"max"}, {u"uploaddatarate", u"max"}});
   }
   return std::u16string();
+}
+
+bool EnginePeer::waitForMessages(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return queuedChanged_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
 }
 
 std::vector<IncomingMessage> EnginePeer::takeMessages() {

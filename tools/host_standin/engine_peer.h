@@ -6,6 +6,8 @@
 // and its quota. Thread-safe.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -20,6 +22,9 @@ class EnginePeer : public Peer {
  public:
   std::optional<std::u16string> answer(const OutgoingMessage& message) override;
   std::vector<IncomingMessage> takeMessages() override;
+  // Waits until a message is queued or `timeout` passes; true when one is. Lets a thread deliver
+  // the engine's messages as they come, as the real engine's arrive on their own thread.
+  bool waitForMessages(std::chrono::milliseconds timeout);
 
   // Bytes the stand-in reports for every job's quota.
   static constexpr int64_t kTotalBytes = int64_t{10} << 30;
@@ -34,6 +39,7 @@ class EnginePeer : public Peer {
              const std::vector<std::pair<std::u16string, std::u16string>>& fields);
 
   std::mutex mutex_;
+  std::condition_variable queuedChanged_;
   std::map<std::u16string, Job> jobs_;
   std::vector<IncomingMessage> queued_;
   int observers_ = 0;
