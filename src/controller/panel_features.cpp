@@ -66,6 +66,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   activeCloud.bindContext(std::make_shared<ActiveCloudContextAdapter>(session, lifecycle, links));
   activeCloud.bindNotices(
       std::make_shared<CloudSwitchNoticesAdapter>(preferenceStorage, localization, view));
+  preferencePage.bindPanelState(borrowed<ViewPanelState>(session));
   preferencePage.bindSession(std::make_shared<PreferencePageSessionAdapter>(session));
   // The folder manager, the sync error dialogs and the panel's
   // screens, the files service, the file-operation notifications and the recent-file lists keep

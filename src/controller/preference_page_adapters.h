@@ -1,4 +1,5 @@
-// The adapter that binds the preference page's view of the session to PanelSession.
+// The adapter that binds the preference page's own questions to the session (the panel state it
+// shares with the view is bound to PanelSession directly).
 #pragma once
 
 #include "preferencespage/preference_page_session.h"
@@ -10,10 +11,6 @@ class PreferencePageSessionAdapter : public PreferencePageSession {
  public:
   explicit PreferencePageSessionAdapter(PanelSession& session) : session_(session) {}
 
-  bool isPanelFrozen() override { return session_.isPanelFrozen(); }
-  bool isPanelMasked() override { return session_.isPanelMasked(); }
-  bool isTYEPEnabled() override { return session_.isTYEPEnabled(); }
-  bool isFilesPanelEnabled() override { return session_.isFilesPanelEnabled(); }
   bool isAuthGrantProcessed() override { return session_.flags().isAuthGrantProcessed.load(); }
   void holdSelfUpdate() override { session_.setCanSelfUpdate(false); }
 

@@ -35,6 +35,7 @@ void addSyncVersion(PayloadBuilder& page, HostSender& host, const std::u16string
 
 PreferencePage::PreferencePage(const Parts& parts)
     : p_(parts),
+      panel_(std::make_shared<UnboundViewPanelState>(parts.host.hostCallbacks())),
       session_(std::make_shared<UnboundPreferencePageSession>(parts.host.hostCallbacks())) {}
 
 void PreferencePage::registerMessages(HandlerTable& table) {
@@ -58,23 +59,23 @@ void PreferencePage::registerMessages(HandlerTable& table) {
 }
 
 bool PreferencePage::isPrefsSyncControlDisabled() {
-  const std::shared_ptr<PreferencePageSession> session = session_.get();
-  if (session->isPanelFrozen() || session->isPanelMasked()) return true;
+  const std::shared_ptr<ViewPanelState> panel = panel_.get();
+  if (panel->isPanelFrozen() || panel->isPanelMasked()) return true;
   // Masked was ruled out above, so the public cloud is usable exactly when the panel is enabled.
-  const bool publicUsable = session->isFilesPanelEnabled();
+  const bool publicUsable = panel->isFilesPanelEnabled();
   bool noCloudUsable;
-  if (session->isTYEPEnabled()) {
+  if (panel->isTYEPEnabled()) {
     const auto [current, incoming] = p_.clouds.cloudCounts();
     noCloudUsable = current == 0 && incoming + (publicUsable ? 1 : 0) == 0;
   } else {
     noCloudUsable = !publicUsable;
   }
-  return noCloudUsable || !session->isAuthGrantProcessed();
+  return noCloudUsable || !session_->isAuthGrantProcessed();
 }
 
 bool PreferencePage::isPrivateCloudMode() {
-  const std::shared_ptr<PreferencePageSession> session = session_.get();
-  return !session->isPanelMasked() && session->isTYEPEnabled();
+  const std::shared_ptr<ViewPanelState> panel = panel_.get();
+  return !panel->isPanelMasked() && panel->isTYEPEnabled();
 }
 
 bool PreferencePage::isKnownCloud(const std::u16string& cloudId) {

@@ -20,6 +20,7 @@
 #include "preferencespage/preference_page_session.h"
 #include "sync/job_lifecycle.h"
 #include "sync/sync_links.h"
+#include "view/view_panel_state.h"
 
 namespace filespanel {
 
@@ -43,6 +44,7 @@ class PreferencePage {
   explicit PreferencePage(const Parts& parts);
 
   void registerMessages(HandlerTable& table);
+  void bindPanelState(std::shared_ptr<ViewPanelState> panel) { panel_.bind(std::move(panel)); }
   void bindSession(std::shared_ptr<PreferencePageSession> session) {
     session_.bind(std::move(session));
   }
@@ -76,6 +78,7 @@ class PreferencePage {
   std::u16string text(TextKey key) const { return p_.localization.text(key); }
 
   Parts p_;
+  PortSlot<ViewPanelState> panel_;
   PortSlot<PreferencePageSession> session_;
 };
 

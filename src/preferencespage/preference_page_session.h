@@ -1,7 +1,7 @@
-// PreferencePageSession: what the preference page reads of the panel's session — whether the
-// panel is frozen or masked, which clouds it may offer, whether the first authorization grant of
-// the sign-in has been handled — and the one switch it sets: holding back the container's
-// self-update while the user picks a new folder. The controller binds it to the session.
+// PreferencePageSession: what the preference page needs of the panel's session beyond the panel
+// state the view reads too (ViewPanelState) — whether the first authorization grant of the
+// sign-in has been handled, and holding back the container's self-update while the user picks a
+// new folder. The controller binds it to the session.
 #pragma once
 
 #include "plugin/unbound_notice.h"
@@ -11,12 +11,6 @@ namespace filespanel {
 class PreferencePageSession {
  public:
   virtual ~PreferencePageSession() = default;
-  virtual bool isPanelFrozen() = 0;
-  virtual bool isPanelMasked() = 0;
-  // Private clouds are offered.
-  virtual bool isTYEPEnabled() = 0;
-  // The public cloud is offered.
-  virtual bool isFilesPanelEnabled() = 0;
   virtual bool isAuthGrantProcessed() = 0;
   virtual void holdSelfUpdate() = 0;
 };
@@ -25,18 +19,13 @@ class PreferencePageSession {
 class UnboundPreferencePageSession : public PreferencePageSession {
  public:
   explicit UnboundPreferencePageSession(const HostCallbacks* callbacks) : notice_(callbacks) {}
-  bool isPanelFrozen() override { return skipped(u"isPanelFrozen"); }
-  bool isPanelMasked() override { return skipped(u"isPanelMasked"); }
-  bool isTYEPEnabled() override { return skipped(u"isTYEPEnabled"); }
-  bool isFilesPanelEnabled() override { return skipped(u"isFilesPanelEnabled"); }
-  bool isAuthGrantProcessed() override { return skipped(u"isAuthGrantProcessed"); }
-  void holdSelfUpdate() override { skipped(u"holdSelfUpdate"); }
-
- private:
-  bool skipped(const char16_t* operation) {
-    notice_.skipped(operation, u"");
+  bool isAuthGrantProcessed() override {
+    notice_.skipped(u"isAuthGrantProcessed", u"");
     return false;
   }
+  void holdSelfUpdate() override { notice_.skipped(u"holdSelfUpdate", u""); }
+
+ private:
   UnboundNotice notice_;
 };
 

@@ -33,8 +33,10 @@ std::u16string valueOf(const std::u16string& xml, const std::u16string& query) {
 // A localized text as the fixture's localization extension answers it: the key itself.
 std::u16string key(const std::u16string& name) { return u"$$$/FilesPanel/" + name; }
 
-class FakePageSession : public PreferencePageSession {
+class FakePageSession : public ViewPanelState, public PreferencePageSession {
  public:
+  bool isSignedIn() override { return true; }
+  bool isPanelActive() override { return true; }
   bool isPanelFrozen() override { return frozen.load(); }
   bool isPanelMasked() override { return masked.load(); }
   bool isTYEPEnabled() override { return privateClouds.load(); }
@@ -77,6 +79,7 @@ class PreferencePageTest : public ::testing::Test {
     syncLinks.filesService.bind(std::shared_ptr<FilesServiceEvents>(ports, ports.get()));
     ports->folderRoot = home.u16(u"folders");
     page.registerMessages(fh.manager.handlers());
+    page.bindPanelState(session);
     page.bindSession(session);
     haveClouds();
   }
