@@ -3,6 +3,10 @@
 // notification through the tray extension, as the controller wires them.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <set>
+#include <thread>
+
 #include "../controller/controller_fixture.h"
 #include "../preferencespage/stored_values.h"
 
@@ -114,6 +118,46 @@ TEST_F(ActiveCloudMessagesTest, TheChoiceIsConfirmedInTheTrayWhenTheUserAllowsIt
     EXPECT_EQ(host.hasLogContaining(u"Not showing notification as off from preferences"),
               c.storedSwitch == u"1" && !c.shownInMemory);
   }
+}
+
+using ActiveCloudConcurrency = ActiveCloudMessagesTest;
+
+TEST_F(ActiveCloudConcurrency, EachRequestIsAnsweredOnceWithAKnownCloudWhileTheUserSwitches) {
+  signInAndLaunch();
+  cloudModel().setActiveCloud(u"p1", u"One");
+  constexpr int kRequesters = 4;
+  constexpr int kRequestsEach = 40;
+  std::latch start(kRequesters + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kRequesters; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRequestsEach; ++i) {
+        const std::u16string id = u"t" + std::u16string(1, u'0' + t) + u"-" +
+                                  std::u16string(1, u'a' + i % 26) +
+                                  std::u16string(1, u'a' + i / 26);
+        request(u"hubc.app.GetActiveCloudRequest",
+                u"<request><requestid>" + id + u"</requestid></request>");
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    start.arrive_and_wait();
+    for (int i = 0; i < kRequestsEach; ++i) {
+      features().activeCloud.chooseActiveCloud(i % 2 == 0 ? u"p2" : u"p1");
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+
+  std::multiset<std::u16string> answered;
+  for (const auto& answer : host.sentNamed(u"any.app.GetActiveCloudResponse")) {
+    answered.insert(valueOf(answer.data, u"/response/requestid"));
+    const std::u16string active =
+        testing::attributesAt(answer.data, u"/response/clouds")[u"activeCloud"];
+    EXPECT_TRUE(active == u"p1" || active == u"p2") << testing::RecordingHost::utf8(active);
+  }
+  EXPECT_EQ(answered.size(), static_cast<size_t>(kRequesters * kRequestsEach));
+  EXPECT_EQ(std::set<std::u16string>(answered.begin(), answered.end()).size(), answered.size());
 }
 
 }  // namespace
