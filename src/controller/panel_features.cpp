@@ -1,5 +1,7 @@
 #include "controller/panel_features.h"
 
+#include "controller/active_cloud_adapters.h"
+#include "controller/preference_page_adapters.h"
 #include "host/analytics_event.h"
 
 namespace filespanel {
@@ -46,7 +48,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                      view, session}),
       notifications(ContainerNotifications::Parts{hostSender, links, ui, localization, clouds,
                                                   syncStates, preferences, jobs, syncLinks,
-                                                  lifecycle, view, session, signIn}) {
+                                                  lifecycle, view, session, signIn}),
+      activeCloud(clouds, cloudPorts, hostSender.hostCallbacks()),
+      preferencePage(PreferencePage::Parts{hostSender, links, localization, clouds, preferences,
+                                           preferenceStorage, syncLinks, lifecycle}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -66,6 +71,11 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   signIn.bindRecords(sessionRecords);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
+  activeCloud.bindContext(std::make_shared<ActiveCloudContextAdapter>(session, lifecycle, links));
+  activeCloud.bindNotices(
+      std::make_shared<CloudSwitchNoticesAdapter>(preferenceStorage, localization, view));
+  preferencePage.bindPanelState(borrowed<ViewPanelState>(session));
+  preferencePage.bindSession(std::make_shared<PreferencePageSessionAdapter>(session));
   // The folder moves' reports, the sync error dialogs and the panel's
   // screens, the files service, the file-operation notifications and the recent-file lists keep
   // their unbound defaults until their subsystems are built.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "cloud/active_cloud_requests.h"
 #include "cloud/cloud_model.h"
 #include "controller/port_adapters.h"
 #include "host/host_links.h"
@@ -12,6 +13,7 @@
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
+#include "preferencespage/preference_page.h"
 #include "session/container_notifications.h"
 #include "session/panel_session.h"
 #include "session/sign_in_task_runner.h"
@@ -75,6 +77,8 @@ struct PanelFeatures {
   PanelSession session;
   SignInTaskRunner signIn;
   ContainerNotifications notifications;
+  ActiveCloudRequests activeCloud;
+  PreferencePage preferencePage;
 };
 
 }  // namespace filespanel

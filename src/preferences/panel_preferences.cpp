@@ -55,4 +55,14 @@ void PanelPreferences::setSpeeds(std::u16string download, std::u16string upload)
   uploadSpeed_ = std::move(upload);
 }
 
+void PanelPreferences::setDownloadSpeed(std::u16string download) {
+  MutexLock lock(mutex_);
+  downloadSpeed_ = std::move(download);
+}
+
+void PanelPreferences::setUploadSpeed(std::u16string upload) {
+  MutexLock lock(mutex_);
+  uploadSpeed_ = std::move(upload);
+}
+
 }  // namespace filespanel

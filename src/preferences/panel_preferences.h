@@ -35,6 +35,8 @@ class PanelPreferences {
   std::u16string downloadSpeed() const;
   std::u16string uploadSpeed() const;
   void setSpeeds(std::u16string download, std::u16string upload);
+  void setDownloadSpeed(std::u16string download);
+  void setUploadSpeed(std::u16string upload);
 
   std::atomic<bool> isDefaultFileSyncOn{false};
   std::atomic<bool> showTrayNotifications{false};

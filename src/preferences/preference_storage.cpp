@@ -36,6 +36,11 @@ bool PreferenceStorage::isTrayNotificationEnabled() {
   return getPreferenceValue(host_, kNotificationsApp, kTraySwitchKey, u"1") == u"1";
 }
 
+void PreferenceStorage::storeTrayNotificationSwitch(bool shown) {
+  preferences_.showTrayNotifications.store(shown);
+  setPreferenceValue(host_, kNotificationsApp, kTraySwitchKey, shown ? u"1" : u"0");
+}
+
 bool PreferenceStorage::readLegacySyncPreference(std::u16string& value) {
   std::u16string localData;
   std::u16string marker;

@@ -27,6 +27,8 @@ class PreferenceStorage {
   void loadPreferences();
   // The tray switch as stored, without keeping it.
   bool isTrayNotificationEnabled();
+  // Keeps the user's tray switch and stores it.
+  void storeTrayNotificationSwitch(bool shown);
   // The file-sync switch of the older release ("on", "off" or "paused"); false when that release
   // left no marker file.
   bool readLegacySyncPreference(std::u16string& value);

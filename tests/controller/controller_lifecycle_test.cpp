@@ -210,24 +210,30 @@ TEST_F(ControllerLocalConfig, CreatedAndLoadedOnFirstUseOnly) {
 using ControllerMessageTable = ControllerTest;
 
 TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined) {
-  const std::vector<std::u16string> dataNames = {
+  std::vector<std::u16string> dataNames = {
       u"MoveSyncFolderClickedCancel", u"NetworkDriveErrorDialogClickedCancel",
       u"driftwellTerminated",         u"canSelfUpdate",
       u"IsPrivateCloudAvailable",     u"ErrorCustomerSupportClicked",
       u"sync.out.notify.job.status"};
+  // The preference page's messages.
+  dataNames.insert(dataNames.end(),
+                   {u"CreatePrefsView", u"ShowingPreferences", u"HandlePrefMessagesFromUI",
+                    u"TurnFileSyncOn", u"GetFileSyncPref"});
   for (const auto& name : dataNames) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     EXPECT_TRUE(controller().handlers().findData(name).has_value());
     EXPECT_FALSE(controller().handlers().findMessage(name).has_value());
   }
-  for (const std::u16string name : {u"SignedOut", u"ShuttingDown"}) {
+  for (const std::u16string name :
+       {u"SignedOut", u"ShuttingDown", u"hubc.app.GetActiveCloudRequest",
+        u"hubc.app.ChangeActiveCloudRequest"}) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     EXPECT_TRUE(controller().handlers().findMessage(name).has_value());
     EXPECT_FALSE(controller().handlers().findData(name).has_value());
   }
   // Handlers whose work belongs to parts not built yet are not registered at all.
-  for (const std::u16string name : {u"Init", u"OnUIQuit", u"hubc.app.GetActiveCloudRequest",
-                                    u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
+  for (const std::u16string name :
+       {u"Init", u"OnUIQuit", u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     testing::DeliveryReply reply = host.deliver(name, u"<x/>");
     EXPECT_EQ(reply.text, u"");
