@@ -97,9 +97,12 @@ void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
 bool FolderManagerAdapter::initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
                                               const std::u16string& bucketId) {
   FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr &&
-         manager->initFoldersForUser(UserProfile{user.email, user.userId, user.accountType}, clouds,
-                                     bucketId);
+  if (manager == nullptr) return false;
+  const bool ready = manager->initFoldersForUser(
+      UserProfile{user.email, user.userId, user.accountType}, clouds, bucketId);
+  // The failed moves were reported as the sign-in set the folders up; the next run starts afresh.
+  manager->clearFailedMoves();
+  return ready;
 }
 
 bool FolderManagerAdapter::updateCurrentUserCloudsData(const CloudNames& clouds) {

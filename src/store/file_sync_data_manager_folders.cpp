@@ -204,11 +204,18 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
   std::u16string bucketFolder;
   const bool bucketHasFolder = getPathForBucketId(newBucketId, bucketFolder);
   if (currentBucketId == kPlaceholderBucketId && !bucketHasFolder) {
+    // The folder goes to the profile folder even when the user's other folders are elsewhere, so
+    // whatever holds that path there is moved aside first rather than shared.
+    const std::u16string folder = joined(userProfileFolder(), kSyncFolderBaseName);
+    if (!freeSyncFolderPath(folder)) {
+      log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
+      return false;
+    }
     if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
       log(kLogWarning, kBucketFailure, newBucketId, userId);
       return false;
     }
-    addNewRecordInBucketTable(newBucketId, joined(userProfileFolder(), kSyncFolderBaseName));
+    addNewRecordInBucketTable(newBucketId, folder);
     return true;
   }
   if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;

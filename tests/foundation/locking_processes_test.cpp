@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,13 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "file_holder.h"
 #include "foundation/bounded_watcher.h"
 #include "latch.h"
 #include "log_format.h"
 #include "temp_home.h"
 #include "unprivileged_child.h"
-
-extern char** environ;
 
 namespace filespanel {
 namespace {
@@ -50,20 +48,6 @@ class Child {
  private:
   pid_t pid_;
 };
-
-// Starts `sleep` (another program) with `file` open on descriptor 3.
-pid_t spawnSleepHolding(const fs::path& file) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 3, file.c_str(), O_RDONLY, 0);
-  char program[] = "sleep";
-  char seconds[] = "120";
-  char* argv[] = {program, seconds, nullptr};
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, "sleep", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
 
 // Forks a copy of this test program that maps `file` and waits to be killed.
 pid_t forkMapping(const fs::path& file) {
@@ -112,8 +96,8 @@ TEST(LockingProcessesTest, AnOpenFileIsReportedWithTheProgramHoldingIt) {
   const fs::path held = folder / "sub" / "-held 'file\"\nname";
   writeFile(held, "data");
   writeFile(home.path() / "sync-other" / "decoy", "x");  // same prefix, other folder
-  Child holder(spawnSleepHolding(held));
-  Child decoy(spawnSleepHolding(home.path() / "sync-other" / "decoy"));
+  testing::FileHolder holder(held);
+  testing::FileHolder decoy(home.path() / "sync-other" / "decoy");
 
   // The folder the holder sits in is made unreadable: the search reads /proc, not the folder.
   chmod((folder / "sub").c_str(), 0);
@@ -142,7 +126,7 @@ TEST(LockingProcessesTest, TheFolderIsMatchedInItsRealFormAndMustExist) {
   const fs::path held = home.path() / "real" / "file";
   writeFile(held, "x");
   fs::create_directory_symlink(home.path() / "real", home.path() / "alias");
-  Child holder(spawnSleepHolding(held));
+  testing::FileHolder holder(held);
   LockReport report;
   ASSERT_TRUE(findLockingProcesses(home.u16(u"alias"), report));
   EXPECT_EQ(report.count(u16(held)), 1u);
@@ -158,7 +142,7 @@ TEST(LockingProcessesTest, ProcessesThatCannotBeInspectedAreSkipped) {
   testing::handToUnprivileged(home.path(), folder);
   const fs::path rootsFile = folder / "held-by-root";
   writeFile(rootsFile, "x");
-  Child holder(spawnSleepHolding(rootsFile));
+  testing::FileHolder holder(rootsFile);
   const bool asRoot = geteuid() == 0;
   const std::string failures = testing::runUnprivileged([&](testing::ChildChecks& check) {
     // This process holds a file of its own, which it may inspect.

@@ -246,6 +246,22 @@ TEST_F(FileSyncFoldersTest, ThePublicCloudKeepsThePlaceholderUntilABucketIsRepor
   EXPECT_EQ(value, u"bo_" + std::u16string(kPublicCloudId));
 }
 
+TEST_F(FileSyncFoldersTest, TheFirstBucketsFolderNeverSharesAnotherUsersFolder) {
+  // The user's other folders are elsewhere, so the public cloud's record was made for a path
+  // there; its first bucket's folder still goes to the profile folder, where another user's is.
+  ASSERT_TRUE(store_->addNewCloudRecord(kAcme, u"Acme",
+                                        u16(home() / "custom" / "Tessary Files (Acme)"), u"off"));
+  ASSERT_TRUE(store_->addNewCloudRecord(kPublicCloudId, u"Tessary", u"", u"off"));
+  addOtherUser("ann", "ann@example.com", "type1", "cloud", home() / "Tessary Files");
+  writeTree(home() / "Tessary Files", sampleTree("ann"));
+
+  ASSERT_TRUE(store_->updateBucketIdForCurrentUser(u"B1"));
+  EXPECT_EQ(storedPath(kPublicCloudId), u16(home() / "Tessary Files"));
+  EXPECT_FALSE(fs::exists(home() / "Tessary Files"));
+  EXPECT_TRUE(sameTree(readTree(home() / "ann@example.com Tessary Files"), sampleTree("ann")));
+  EXPECT_EQ(folderOf("ann_cloud"), (home() / "ann@example.com Tessary Files").string());
+}
+
 TEST_F(FileSyncFoldersTest, ANewBucketsFolderMovesWhereThePublicFolderBelongs) {
   const std::u16string oldBucket = u"old_" + std::u16string(kPublicCloudId);
   const std::u16string newBucket = u"new_" + std::u16string(kPublicCloudId);

@@ -1,15 +1,11 @@
 // FolderTest: a ready store in a temp home with a signed-in user, real folder trees written and
 // read back byte for byte, fixture rows for other users written straight into filesync.db, a tmpfs
-// of the test's own (in a private mount namespace), and a child process that holds a file open.
+// of the test's own (in a private mount namespace); a process holding a file is FileHolder.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "file_holder.h"
 #include "foundation/clock.h"
 #include "foundation/log_sink.h"
 #include "log_format.h"
 #include "store_fixture.h"
-
-extern char** environ;
 
 namespace filespanel::testing {
 
@@ -108,33 +103,6 @@ inline Tree sampleTree(const std::string& tag) {
           {"docs/deep/c.txt", std::string(70000, 'c') + tag},
           {"empty", "<dir>"}};
 }
-
-// A child process running `sleep` with `file` open, until stopped.
-class FileHolder {
- public:
-  explicit FileHolder(const fs::path& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 3, file.c_str(), O_RDONLY, 0);
-    char program[] = "sleep";
-    char seconds[] = "120";
-    char* argv[] = {program, seconds, nullptr};
-    // posix_spawn returns once the child runs the program, so the file is open by then.
-    if (posix_spawnp(&pid_, "sleep", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~FileHolder() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  FileHolder(const FileHolder&) = delete;
-  FileHolder& operator=(const FileHolder&) = delete;
-  bool running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class FolderTest : public StoreTest {
  protected:
