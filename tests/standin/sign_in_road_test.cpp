@@ -89,6 +89,15 @@ class SignInRoadTest : public ControllerTest {
     return false;
   }
   std::vector<testing::RecordedMessage> views() { return host.sentNamed(u"UPDATE_VIEW"); }
+  bool lastViewSettlesAt(const std::u16string& state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto sent = views();
+      if (!sent.empty() && valueOf(sent.back().data, u"//currentViewState") == state) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
   std::filesystem::path dbPath() { return home.dataHome() / "Quorvin/OOBE/filesync.db"; }
 
   ScopedClockScale fast{0.01};  // the waits for the engine's answers last milliseconds
@@ -129,10 +138,10 @@ TEST_F(SignInRoadTest, FromSignInToTheSyncedCloud) {
   const CloudSyncState s = syncStates().get(kPublic);
   EXPECT_EQ(s.totalSpace, standin::EnginePeer::kTotalBytes);
   EXPECT_FALSE(s.quotaText.empty());
-  auto sentViews = views();
-  ASSERT_FALSE(sentViews.empty());
-  EXPECT_EQ(valueOf(sentViews.back().data, u"//currentViewState"), u"FA_STATE_SYNCED");
-  EXPECT_EQ(valueOf(sentViews.back().data, u"//percentage"), u"25");
+  // The state settles before its view goes out, and the views of the two threads may be decided
+  // in one order and sent in the other: the UI must still end with the synced view.
+  ASSERT_TRUE(lastViewSettlesAt(u"FA_STATE_SYNCED"));
+  EXPECT_EQ(valueOf(views().back().data, u"//percentage"), u"25");
   // The favorite of the new folder was asked for once.
   EXPECT_EQ(host.sentNamed(u"fsui.in.request.favorite.create").size(), 1u);
 }
