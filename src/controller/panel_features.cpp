@@ -14,11 +14,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
       preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
-      stateManager(
-          syncStates, fileOperations, hostSender.hostCallbacks(),
-          [this](const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
-            syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
-          }),
+      stateManager(syncStates, fileOperations, hostSender.hostCallbacks(),
+                   [this](const std::u16string& cloudId, const FileOperationTally& operations) {
+                     syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
+                   }),
       statusProcessor(
           syncStates, stateManager, hostSender.hostCallbacks(),
           StatusProcessorHooks{
