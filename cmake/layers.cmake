@@ -34,7 +34,8 @@ filespanel_layer(preferences host localization cloud store productdb)
 filespanel_layer(sync preferences)
 filespanel_layer(view sync)
 filespanel_layer(session view)
-filespanel_layer(controller session)
+filespanel_layer(filesservice session)
+filespanel_layer(controller session filesservice)
 
 # Run as a script (cmake -P), it prints the table, one "folder: visible folders" line each, for
 # the include check.
