@@ -46,6 +46,8 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
   features_->engine.registerMessages(handlers());
   features_->fsui.registerMessages(handlers());
   features_->notifications.registerMessages(handlers());
+  features_->fileEvents.registerMessages(handlers());
+  features_->filesService.registerMessages(handlers());
 }
 
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController() {

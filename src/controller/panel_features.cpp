@@ -44,7 +44,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                      view, session}),
       notifications(ContainerNotifications::Parts{hostSender, links, ui, localization, clouds,
                                                   syncStates, preferences, jobs, syncLinks,
-                                                  lifecycle, view, session, signIn}) {
+                                                  lifecycle, view, session, signIn}),
+      fileEvents(hostSender, clouds, fileOperations, localization.texts()),
+      filesService(FilesService::Parts{hostSender, links, session.flags(), clouds, preferences,
+                                       lifecycle, jobs}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -57,9 +60,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   signIn.bindRecords(sessionRecords);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
-  // The folder manager, the sync error dialogs and the panel's
-  // screens, the files service, the file-operation notifications and the recent-file lists keep
-  // their unbound defaults until their subsystems are built.
+  syncLinks.fileOperations.bind(borrowed<FileOperationsNotifier>(fileEvents));
+  fileEvents.bindTray(std::make_shared<PresenterTray>(view));
+  notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
+  syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
+  // The folder manager, the sync error dialogs and the panel's screens keep their unbound
+  // defaults until their subsystems are built.
 }
 
 void PanelFeatures::connect() {

@@ -7,6 +7,7 @@
 
 #include "cloud/cloud_model.h"
 #include "controller/port_adapters.h"
+#include "filesservice/files_service.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
@@ -18,6 +19,7 @@
 #include "store/file_sync_data_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/engine_answers.h"
+#include "sync/file_events.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/fsui_manager.h"
 #include "sync/job_lifecycle.h"
@@ -68,6 +70,8 @@ struct PanelFeatures {
   PanelSession session;
   SignInTaskRunner signIn;
   ContainerNotifications notifications;
+  FileEvents fileEvents;
+  FilesService filesService;
 };
 
 }  // namespace filespanel

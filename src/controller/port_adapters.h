@@ -9,10 +9,14 @@
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
 #include "preferences/preference_storage.h"
+#include "session/recent_file_lists.h"
 #include "session/session_records.h"
+#include "sync/file_operation_ledger.h"
+#include "sync/panel_tray.h"
 #include "sync/preference_store.h"
 #include "sync/sync_record_store.h"
 #include "view/ui_channel.h"
+#include "view/view_presenter.h"
 
 namespace filespanel {
 
@@ -88,6 +92,33 @@ class StoredPreferences : public PreferenceStore {
 
  private:
   PreferenceStorage& storage_;
+};
+
+// The file events' tray: the view presenter's, which drops a notification while the user has
+// them switched off.
+class PresenterTray : public PanelTray {
+ public:
+  explicit PresenterTray(ViewPresenter& view) : view_(view) {}
+  void showPanelTrayNotification(TrayNotificationData record) override {
+    view_.showPanelTrayNotification(std::move(record));
+  }
+
+ private:
+  ViewPresenter& view_;
+};
+
+// The container menu's recent files, read from the file events' ledger (sync/ cannot name the
+// session's port, which sits above it).
+class LedgerRecentFiles : public RecentFileLists {
+ public:
+  explicit LedgerRecentFiles(const FileOperationLedger& ledger) : ledger_(ledger) {}
+  RecentFiles recentFiles(const std::u16string& cloudId) override {
+    RecentFileSnapshot snapshot = ledger_.recentFiles(cloudId);
+    return {std::move(snapshot.changed), std::move(snapshot.deleted)};
+  }
+
+ private:
+  const FileOperationLedger& ledger_;
 };
 
 // A port bound to an object the graph owns: the graph outlives every call, so the share owns
