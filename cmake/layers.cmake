@@ -35,7 +35,8 @@ filespanel_layer(sync preferences)
 filespanel_layer(view sync)
 filespanel_layer(session view)
 filespanel_layer(preferencespage session)
-filespanel_layer(controller session preferencespage)
+filespanel_layer(filesservice session)
+filespanel_layer(controller session preferencespage filesservice)
 
 # Run as a script (cmake -P), it prints the table, one "folder: visible folders" line each, for
 # the include check.

@@ -48,6 +48,8 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
   features_->notifications.registerMessages(handlers());
   features_->activeCloud.registerMessages(handlers());
   features_->preferencePage.registerMessages(handlers());
+  features_->fileEvents.registerMessages(handlers());
+  features_->filesService.registerMessages(handlers());
 }
 
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController() {

@@ -17,11 +17,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
       preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
-      stateManager(
-          syncStates, fileOperations, hostSender.hostCallbacks(),
-          [this](const std::u16string& cloudId, const std::vector<FileOperation>& operations) {
-            syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
-          }),
+      stateManager(syncStates, fileOperations, hostSender.hostCallbacks(),
+                   [this](const std::u16string& cloudId, const FileOperationTally& operations) {
+                     syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
+                   }),
       statusProcessor(
           syncStates, stateManager, hostSender.hostCallbacks(),
           StatusProcessorHooks{
@@ -51,7 +50,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                                   lifecycle, view, session, signIn}),
       activeCloud(clouds, cloudPorts, hostSender.hostCallbacks()),
       preferencePage(PreferencePage::Parts{hostSender, links, localization, clouds, preferences,
-                                           preferenceStorage, syncLinks, lifecycle}) {
+                                           preferenceStorage, syncLinks, lifecycle}),
+      fileEvents(hostSender, clouds, fileOperations, localization.texts()),
+      filesService(FilesService::Parts{hostSender, links, session.flags(), clouds, preferences,
+                                       lifecycle, jobs}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -76,9 +78,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       std::make_shared<CloudSwitchNoticesAdapter>(preferenceStorage, localization, view));
   preferencePage.bindPanelState(borrowed<ViewPanelState>(session));
   preferencePage.bindSession(std::make_shared<PreferencePageSessionAdapter>(session));
-  // The folder moves' reports, the sync error dialogs and the panel's
-  // screens, the files service, the file-operation notifications and the recent-file lists keep
-  // their unbound defaults until their subsystems are built.
+  syncLinks.fileOperations.bind(borrowed<FileOperationsNotifier>(fileEvents));
+  fileEvents.bindTray(std::make_shared<PresenterTray>(view));
+  notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
+  syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
+  // The folder moves' reports, the sync error dialogs and the panel's screens keep their unbound
+  // defaults until the UI feature is built.
 }
 
 AnalyticsEventSender PanelFeatures::analyticsSender() {

@@ -8,6 +8,7 @@
 #include "cloud/active_cloud_requests.h"
 #include "cloud/cloud_model.h"
 #include "controller/port_adapters.h"
+#include "filesservice/files_service.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "plugin/host_sender.h"
@@ -22,6 +23,7 @@
 #include "store/folder_manager.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/engine_answers.h"
+#include "sync/file_events.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/fsui_manager.h"
 #include "sync/job_lifecycle.h"
@@ -79,6 +81,8 @@ struct PanelFeatures {
   ContainerNotifications notifications;
   ActiveCloudRequests activeCloud;
   PreferencePage preferencePage;
+  FileEvents fileEvents;
+  FilesService filesService;
 };
 
 }  // namespace filespanel

@@ -178,6 +178,7 @@ void SessionRecordsAdapter::resetSyncBookkeeping() {
   PanelFeatures& f = features_;
   for (const std::u16string& cloudId : f.clouds.getCloudIds()) {
     f.syncStates.resetIfPresent(cloudId);
+    f.fileOperations.forgetRecentFiles(cloudId);
     f.preferences.resetIfPresent(cloudId);
     f.view.records().zeroLastSentIfPresent(cloudId);
     f.view.records().emptyItemErrorsIfPresent(cloudId);

@@ -12,15 +12,19 @@
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
+#include "session/recent_file_lists.h"
 #include "session/session_records.h"
 #include "session/user_folders.h"
 #include "store/cloud_folder_records.h"
 #include "store/folder_manager.h"
 #include "store/sign_out_and_quit.h"
+#include "sync/file_operation_ledger.h"
+#include "sync/panel_tray.h"
 #include "sync/preference_store.h"
 #include "sync/sync_folders.h"
 #include "sync/sync_record_store.h"
 #include "view/ui_channel.h"
+#include "view/view_presenter.h"
 
 namespace filespanel {
 
@@ -149,6 +153,33 @@ class ContainerSignOutAndQuit : public SignOutAndQuit {
 
  private:
   HostLinks& links_;
+};
+
+// The file events' tray: the view presenter's, which drops a notification while the user has
+// them switched off.
+class PresenterTray : public PanelTray {
+ public:
+  explicit PresenterTray(ViewPresenter& view) : view_(view) {}
+  void showPanelTrayNotification(TrayNotificationData record) override {
+    view_.showPanelTrayNotification(std::move(record));
+  }
+
+ private:
+  ViewPresenter& view_;
+};
+
+// The container menu's recent files, read from the file events' ledger (sync/ cannot name the
+// session's port, which sits above it).
+class LedgerRecentFiles : public RecentFileLists {
+ public:
+  explicit LedgerRecentFiles(const FileOperationLedger& ledger) : ledger_(ledger) {}
+  RecentFiles recentFiles(const std::u16string& cloudId) override {
+    RecentFileSnapshot snapshot = ledger_.recentFiles(cloudId);
+    return {std::move(snapshot.changed), std::move(snapshot.deleted)};
+  }
+
+ private:
+  const FileOperationLedger& ledger_;
 };
 
 // A port bound to an object the graph owns: the graph outlives every call, so the share owns

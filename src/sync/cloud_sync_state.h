@@ -1,6 +1,7 @@
 // CloudSyncState: what the panel knows about the sync of one cloud (engine state, view state,
-// space, transfer progress, recent files and the texts that describe it), and the map of these
-// records by cloud id that the controller owns.
+// space, transfer progress and the texts that describe it), and the map of these records by cloud
+// id that the controller owns. The recent files live with the file events, under their own lock
+// (FileOperationLedger).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,6 @@ namespace filespanel {
 struct CloudSyncState {
   uint32_t viewState = FA_STATE_UNDEFINED;
   int32_t driftwellState = DriftwellStateNone;
-  std::vector<std::u16string> recentFiles;
-  std::vector<std::u16string> recentDeletedFiles;
   int64_t totalSpace = 0;
   int64_t usedSpace = 0;
   int32_t totalFiles = 0;

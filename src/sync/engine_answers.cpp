@@ -330,6 +330,11 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std:
   jobs_.removeJob(cloudId);
   clouds_.setCloudJobState(cloudId, kCloudJobFailed);
   clouds_.showCloudStorageError(cloudId);
+  // No enable follows a create given up, so whoever waits for sync to come on hears it failed.
+  if (syncOn) {
+    ports_.filesService->reportSyncSwitchResult(cloudId, SyncSwitch::kEnable,
+                                                SwitchOutcome::kFailed);
+  }
 }
 
 HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16string& data) {

@@ -1,43 +1,87 @@
 #include "sync/file_operation_ledger.h"
 
-namespace filespanel {
+#include <numeric>
 
-void FileOperationLedger::append(const std::u16string& cloudId, FileOperation operation) {
-  NamedLockHolder hold(lock_);
-  pending_[cloudId].push_back(std::move(operation));
+namespace filespanel {
+namespace {
+
+void keepNewest(std::deque<std::u16string>& list, const std::u16string& path) {
+  list.push_back(path);
+  while (list.size() > FileOperationLedger::kRecentFilesKept) list.pop_front();
 }
 
-std::vector<FileOperation> FileOperationLedger::pending(const std::u16string& cloudId) const {
+std::vector<std::u16string> newestFirst(const std::deque<std::u16string>& list) {
+  return std::vector<std::u16string>(list.rbegin(), list.rend());
+}
+
+}  // namespace
+
+void FileOperationTally::add(const FileOperation& operation) {
+  const bool known =
+      operation.operation >= kFileOperationCreate && operation.operation <= kFileOperationOverwrite;
+  const int32_t code = known ? operation.operation : int32_t{kFileOperationCreate};
+  ++byOperation[static_cast<size_t>(code)];
+  ++(operation.isFolder ? folders : files);
+  lastPath = operation.path;
+}
+
+uint64_t FileOperationTally::total() const {
+  return std::accumulate(byOperation.begin(), byOperation.end(), uint64_t{0});
+}
+
+void FileOperationLedger::recordEvents(const std::u16string& cloudId,
+                                       const std::vector<FileEventRecord>& events) {
   NamedLockHolder hold(lock_);
-  auto it = pending_.find(cloudId);
-  return it == pending_.end() ? std::vector<FileOperation>() : it->second;
+  CloudFiles& cloud = clouds_[cloudId];
+  if (cloud.syncCompletedFlag) cloud = CloudFiles();
+  for (const FileEventRecord& event : events) {
+    if (event.local) cloud.pendingFileOperations.add(event.operation);
+    keepNewest(event.operation.operation == kFileOperationDelete ? cloud.recentDeletedFiles
+                                                                 : cloud.recentFiles,
+               event.operation.path);
+  }
+}
+
+FileOperationTally FileOperationLedger::pending(const std::u16string& cloudId) const {
+  NamedLockHolder hold(lock_);
+  auto it = clouds_.find(cloudId);
+  return it == clouds_.end() ? FileOperationTally() : it->second.pendingFileOperations;
 }
 
 bool FileOperationLedger::syncCompleted(const std::u16string& cloudId) const {
   NamedLockHolder hold(lock_);
-  auto it = syncCompleted_.find(cloudId);
-  return it != syncCompleted_.end() && it->second;
+  auto it = clouds_.find(cloudId);
+  return it != clouds_.end() && it->second.syncCompletedFlag;
 }
 
-void FileOperationLedger::setSyncCompleted(const std::u16string& cloudId, bool completed) {
+RecentFileSnapshot FileOperationLedger::recentFiles(const std::u16string& cloudId) const {
   NamedLockHolder hold(lock_);
-  syncCompleted_[cloudId] = completed;
+  auto it = clouds_.find(cloudId);
+  if (it == clouds_.end()) return {};
+  return {newestFirst(it->second.recentFiles), newestFirst(it->second.recentDeletedFiles)};
 }
 
-std::vector<FileOperation> FileOperationLedger::completeBatch(const std::u16string& cloudId) {
+FileOperationTally FileOperationLedger::completeBatch(const std::u16string& cloudId) {
   NamedLockHolder hold(lock_);
-  std::vector<FileOperation> copy;
-  auto it = pending_.find(cloudId);
-  if (it != pending_.end() && !it->second.empty()) copy = it->second;
-  syncCompleted_[cloudId] = true;
-  pending_[cloudId].clear();
+  auto it = clouds_.find(cloudId);
+  if (it == clouds_.end()) return {};
+  FileOperationTally copy = std::move(it->second.pendingFileOperations);
+  it->second.pendingFileOperations = FileOperationTally();
+  it->second.syncCompletedFlag = true;
   return copy;
+}
+
+void FileOperationLedger::forgetRecentFiles(const std::u16string& cloudId) {
+  NamedLockHolder hold(lock_);
+  auto it = clouds_.find(cloudId);
+  if (it == clouds_.end()) return;
+  it->second.recentFiles.clear();
+  it->second.recentDeletedFiles.clear();
 }
 
 void FileOperationLedger::clear() {
   NamedLockHolder hold(lock_);
-  pending_.clear();
-  syncCompleted_.clear();
+  clouds_.clear();
 }
 
 }  // namespace filespanel

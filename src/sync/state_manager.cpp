@@ -100,7 +100,7 @@ bool StateManager::apply(const std::u16string& cloudId, int32_t major, int32_t m
     return true;
   });
   if (matched && completion) {
-    std::vector<FileOperation> finished = ledger_.completeBatch(cloudId);
+    const FileOperationTally finished = ledger_.completeBatch(cloudId);
     if (!finished.empty() && handOver_) handOver_(cloudId, finished);
   }
   return matched;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "plugin/host_callbacks.h"
 #include "sync/cloud_sync_state.h"
@@ -21,9 +20,9 @@ std::optional<int32_t> driftwellStateForStatus(int32_t major, int32_t minor, uin
 
 class StateManager {
  public:
-  // Receives the operations of a completed batch (never an empty list).
+  // Receives the local operations of a completed batch (never an empty tally).
   using FileOperationsHandOver =
-      std::function<void(const std::u16string& cloudId, const std::vector<FileOperation>&)>;
+      std::function<void(const std::u16string& cloudId, const FileOperationTally&)>;
 
   StateManager(CloudSyncStates& states, FileOperationLedger& ledger, const HostCallbacks* callbacks,
                FileOperationsHandOver handOver);

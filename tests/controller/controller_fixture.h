@@ -88,6 +88,18 @@ class ControllerTest : public ::testing::Test {
     return u"<message><cloudid>" + cloud + u"</cloudid><majorstate>" + major +
            u"</majorstate><minorstate>" + minor + u"</minorstate></message>";
   }
+  // Delivers `name` as the peer `sourceId` sends it through the command centre.
+  std::u16string deliverCommand(const std::u16string& sourceId, const std::u16string& name,
+                                const std::u16string& data,
+                                const std::u16string& sourceVersion = u"1.0") {
+    testing::Delivery d;
+    d.name = name;
+    d.data = data;
+    d.kind = u"CmdCtr";
+    d.sourceId = sourceId;
+    d.sourceVersion = sourceVersion;
+    return host.deliver(d).text;
+  }
   void signInAndLaunch() {
     session().setSignedIn(true);
     session().setDriftwellLaunched(true);

@@ -271,7 +271,7 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   ASSERT_TRUE(session().flags().isPanelHidden.load());
   syncStates().update(u"c", [](CloudSyncState& s) { s.usedSpace = 5; });
   preferences().setCloudPreference(u"c", {u"on", u"Tessary Files"});
-  features().fileOperations.append(u"c", FileOperation{1, u"/a", false});
+  features().fileOperations.recordEvents(u"c", {{FileOperation{1, u"/a", false}, true}});
   cloudModel().setCloudJobState(u"c", 1);
   EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
   EXPECT_FALSE(session().flags().isSignedIn.load());
@@ -280,6 +280,7 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   EXPECT_FALSE(syncStates().contains(u"c"));
   EXPECT_FALSE(preferences().hasCloudPreference(u"c"));
   EXPECT_TRUE(features().fileOperations.pending(u"c").empty());
+  EXPECT_TRUE(features().fileOperations.recentFiles(u"c").deleted.empty());
   EXPECT_EQ(cloudModel().cloudJobState(u"c"), 0);
   EXPECT_TRUE(ui().instances().empty());
 }

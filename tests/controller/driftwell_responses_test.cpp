@@ -236,9 +236,13 @@ TEST_F(ResponsesTest, JobCreationErrorsShowTheStorageErrorAndKeepTheChoice) {
     preferences().setSyncPreference(u"p1", u"off");
     syncStates().update(u"p1", [](CloudSyncState& s) { s.driftwellState = DriftwellStateNone; });
     host.clear();
+    ports->clear();
     EXPECT_EQ(deliver(u"sync.out.response.job.create",
                       msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(c.status))),
               u"Failure");
+    // No enable follows, so those waiting for sync to come on hear that it failed.
+    EXPECT_EQ(ports->callsOf(u"reportSyncSwitchResult"),
+              std::vector<std::u16string>{u"p1:enable,failed"});
     EXPECT_FALSE(jobs().jobState(u"p1"));
     EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
     EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
@@ -261,11 +265,14 @@ TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
   EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
   EXPECT_EQ(engine().remotePathConflictRetries(), 1);
+  EXPECT_TRUE(ports->callsOf(u"reportSyncSwitchResult").empty());  // the retry may still enable
   // A second one in a row is an error.
   host.clear();
   EXPECT_EQ(deliver(u"sync.out.response.job.create", conflict), u"Failure");
   EXPECT_TRUE(toEngine(u"sync.in.request.job.create").empty());
   EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
+  EXPECT_EQ(ports->callsOf(u"reportSyncSwitchResult"),
+            std::vector<std::u16string>{u"p1:enable,failed"});
   // A success resets the count.
   deliver(u"sync.out.response.job.create",
           msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(u"success")));

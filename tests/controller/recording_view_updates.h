@@ -44,14 +44,14 @@ class RecordingViewUpdates : public ViewUpdates {
 // The file-operation notifications of completed batches, handed to a function.
 class FunctionFileOperationsNotifier : public FileOperationsNotifier {
  public:
-  using Notify = std::function<void(const std::u16string&, const std::vector<FileOperation>&)>;
+  using Notify = std::function<void(const std::u16string&, const FileOperationTally&)>;
   explicit FunctionFileOperationsNotifier(Notify notify) : notify_(std::move(notify)) {}
   static void bindTo(PanelFeatures& features, Notify notify) {
     features.syncLinks.fileOperations.bind(
         std::make_shared<FunctionFileOperationsNotifier>(std::move(notify)));
   }
   void notifyFileOperations(const std::u16string& cloudId,
-                            const std::vector<FileOperation>& operations) override {
+                            const FileOperationTally& operations) override {
     notify_(cloudId, operations);
   }
 

@@ -128,13 +128,15 @@ TEST_F(StatusRoad, InvalidXmlFromAnActivePanelFails) {
 
 TEST_F(StatusRoad, CompletionHandsTheBatchToTheFileOperationNotification) {
   signInAndLaunch();
-  std::vector<FileOperation> notified;
+  FileOperationTally notified;
   FunctionFileOperationsNotifier::bindTo(
-      features(),
-      [&](const std::u16string&, const std::vector<FileOperation>& ops) { notified = ops; });
-  features().fileOperations.append(u"p1", FileOperation{3, u"/f", false});
+      features(), [&](const std::u16string&, const FileOperationTally& ops) { notified = ops; });
+  const FileOperation overwrite{kFileOperationOverwrite, u"/f", false};
+  features().fileOperations.recordEvents(u"p1", {{overwrite, true}});
   host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
-  EXPECT_EQ(notified, (std::vector<FileOperation>{{3, u"/f", false}}));
+  FileOperationTally expected;
+  expected.add(overwrite);
+  EXPECT_EQ(notified, expected);
   EXPECT_TRUE(features().fileOperations.syncCompleted(u"p1"));
 }
 

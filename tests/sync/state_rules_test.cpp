@@ -371,7 +371,7 @@ class StateManagerTest : public ::testing::Test {
   }
   StateManager make() {
     return StateManager(states, ledger, &callbacks,
-                        [this](const std::u16string& id, const std::vector<FileOperation>& ops) {
+                        [this](const std::u16string& id, const FileOperationTally& ops) {
                           handedOver.emplace_back(id, ops);
                         });
   }
@@ -381,7 +381,7 @@ class StateManagerTest : public ::testing::Test {
   PanelLocks locks;
   CloudSyncStates states;
   FileOperationLedger ledger;
-  std::vector<std::pair<std::u16string, std::vector<FileOperation>>> handedOver;
+  std::vector<std::pair<std::u16string, FileOperationTally>> handedOver;
 };
 
 TEST_F(StateManagerTest, GuardKeepsRecordAndAnswersFalse) {
@@ -398,18 +398,21 @@ TEST_F(StateManagerTest, GuardKeepsRecordAndAnswersFalse) {
 
 TEST_F(StateManagerTest, CompletionHandsOverTheBatchOnceAndMarksTheCloud) {
   StateManager manager = make();
-  ledger.append(u"c", FileOperation{1, u"/a/b.txt", false});
-  ledger.append(u"c", FileOperation{2, u"/a/d", true});
-  ledger.append(u"other", FileOperation{1, u"/x", false});
+  const FileOperation removed{kFileOperationDelete, u"/a/b.txt", false};
+  const FileOperation moved{kFileOperationMove, u"/a/d", true};
+  ledger.recordEvents(u"c", {{removed, true}, {moved, true}});
+  ledger.recordEvents(u"other", {{removed, true}});
   EXPECT_TRUE(manager.apply(u"c", kMajorIdle, kMinorComplete));
   EXPECT_EQ(states.get(u"c").driftwellState, DriftwellStateSyncOk);
   ASSERT_EQ(handedOver.size(), 1u);
   EXPECT_EQ(handedOver[0].first, u"c");
-  EXPECT_EQ(handedOver[0].second,
-            (std::vector<FileOperation>{{1, u"/a/b.txt", false}, {2, u"/a/d", true}}));
+  FileOperationTally expected;
+  expected.add(removed);
+  expected.add(moved);
+  EXPECT_EQ(handedOver[0].second, expected);
   EXPECT_TRUE(ledger.syncCompleted(u"c"));
   EXPECT_TRUE(ledger.pending(u"c").empty());
-  EXPECT_EQ(ledger.pending(u"other").size(), 1u);
+  EXPECT_EQ(ledger.pending(u"other").total(), 1u);
   EXPECT_TRUE(host.hasLogContaining(u"Received idle+complete state from driftwell"));
 
   // A second completion with nothing pending hands nothing over but keeps the flag set.
