@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/mutex.h"
 #include "plugin/handler_result.h"
@@ -28,6 +29,8 @@ class HandlerTable {
   std::optional<DataHandler> findData(const std::u16string& name) const;
   std::optional<MessageHandler> findMessage(const std::u16string& name) const;
   bool contains(const std::u16string& name) const;
+  // Every registered name, each once, in order.
+  std::vector<std::u16string> names() const;
 
  private:
   mutable Mutex mutex_;
