@@ -3,11 +3,11 @@
 #include <uuid/uuid.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 
 #include "foundation/log_sink.h"
-#include "foundation/utf_codec.h"
 
 namespace filespanel {
 namespace {
@@ -18,25 +18,123 @@ constexpr char kBase64Alphabet[] =
 constexpr size_t kBase64MaxCount = 536870912;  // four times the count must fit in an int32
 constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
 
-std::u16string untilNul(const std::u16string& text) {
-  size_t end = text.find(u'\0');
-  return end == std::u16string::npos ? text : text.substr(0, end);
+// Strict conversions in one pass over an output sized once. Texts that are all ASCII, the
+// common case for the XML the system exchanges, are narrowed or widened unit by unit in loops the
+// compiler vectorizes; anything else is validated as it is converted, and the first invalid
+// sequence fails the whole conversion.
+
+// The length up to the first NUL.
+size_t lengthUntilNul(const char16_t* data, size_t size) {
+  bool hasNul = false;
+  for (size_t i = 0; i < size; ++i) hasNul |= data[i] == 0;
+  if (!hasNul) return size;
+  return static_cast<size_t>(std::char_traits<char16_t>::find(data, size, u'\0') - data);
 }
 
-std::string untilNul(const std::string& text) {
-  size_t end = text.find('\0');
-  return end == std::string::npos ? text : text.substr(0, end);
+bool allAscii(const char16_t* data, size_t size) {
+  uint16_t bits = 0;
+  for (size_t i = 0; i < size; ++i) bits |= data[i];
+  return bits < 0x80;
 }
 
-// Strict: the first invalid sequence fails the whole conversion.
-template <typename In, typename Out>
-bool convert(const In& in, Out& out) {
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size();) {
-    uint32_t c;
-    if (!utf::readCodePoint(in, i, c)) return false;
-    utf::appendCodePoint(c, out);
+bool allAscii(const char* data, size_t size) {
+  unsigned char bits = 0;
+  for (size_t i = 0; i < size; ++i) bits |= static_cast<unsigned char>(data[i]);
+  return bits < 0x80;
+}
+
+bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// The UTF-8 size of a valid text; for an invalid one the conversion stops before writing past it.
+size_t utf8Size(const char16_t* in, size_t size) {
+  size_t bytes = size;
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t unit = in[i];
+    bytes += (unit >= 0x80 ? 1 : 0) + (unit >= 0x800 && !isSurrogate(unit) ? 1 : 0);
   }
+  return bytes;
+}
+
+bool utf16ToUtf8(const char16_t* in, size_t size, std::string& out) {
+  if (allAscii(in, size)) {
+    out.resize(size);
+    char* o = out.data();
+    for (size_t i = 0; i < size; ++i) o[i] = static_cast<char>(in[i]);
+    return true;
+  }
+  out.resize(utf8Size(in, size));
+  char* o = out.data();
+  for (size_t i = 0; i < size; ++i) {
+    uint32_t c = in[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (!isSurrogate(c)) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (c > 0xDBFF || i + 1 >= size) return false;
+      const uint32_t low = in[i + 1];
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+bool utf8ToUtf16(const char* data, size_t size, std::u16string& out) {
+  if (allAscii(data, size)) {
+    out.resize(size);
+    char16_t* o = out.data();
+    for (size_t i = 0; i < size; ++i) o[i] = static_cast<char16_t>(data[i]);
+    return true;
+  }
+  // No sequence gives more units than it has bytes.
+  out.resize(size);
+  char16_t* o = out.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size;) {
+    uint32_t c = in[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    size_t extra;
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1, min = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, min = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, min = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= size) return false;  // truncated sequence
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((in[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (in[i + k] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || isSurrogate(c)) return false;
+    i += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(c);
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
   return true;
 }
 
@@ -87,10 +185,10 @@ int64_t decimalToInt64(const std::u16string& text) {
 
 }  // namespace
 
-bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
+bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn logger) {
   std::string converted;
   try {
-    if (!convert(untilNul(input), converted)) {
+    if (!utf16ToUtf8(input, lengthUntilNul(input, size), converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert WideCharToMultiByte. ErrorCode::%d", EILSEQ);
       return false;
@@ -104,10 +202,12 @@ bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger
   return true;
 }
 
-bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
+bool UTF8ToNative(const char* input, size_t size, std::u16string& output, LogFn logger) {
   std::u16string converted;
   try {
-    if (!convert(untilNul(input), converted)) {
+    const void* nul = std::memchr(input, '\0', size);
+    if (nul != nullptr) size = static_cast<size_t>(static_cast<const char*>(nul) - input);
+    if (!utf8ToUtf16(input, size, converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert MultiByteToWideChar. ErrorCode::%d", EILSEQ);
       return false;
@@ -119,6 +219,14 @@ bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger
   }
   output = std::move(converted);
   return true;
+}
+
+bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
+  return NativeToUTF8(input.data(), input.size(), output, logger);
+}
+
+bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
+  return UTF8ToNative(input.data(), input.size(), output, logger);
 }
 
 std::string NativeToUTF8(const std::u16string& input) {
