@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +21,7 @@ namespace filespanel {
 
 namespace xml_detail {
 struct Document {
+  std::string text;  // the UTF-8 text, parsed in place: the document points into it
   pugi::xml_document doc;
 };
 struct NodeRef {
@@ -56,6 +62,89 @@ std::u16string fromUtf8(const char* text) {
   std::u16string out;
   UTF8ToNative(text ? std::string(text) : std::string(), out, nullptr);
   return out;
+}
+
+// Compiled queries, shared by every parser in the process: the system asks the same few dozen
+// location paths over and over. A slot is filled once and never replaced, so a lookup reads the
+// table without a lock; a query that finds no free slot among its probes (or is very long) is
+// compiled for its one use. A compiled query is only read while it is evaluated, which pugixml
+// allows from several threads at once. Malformed queries are never stored, so each use of one
+// fails (and is logged) as before.
+class CompiledQueries {
+ public:
+  constexpr CompiledQueries() = default;
+  CompiledQueries(const CompiledQueries&) = delete;
+  CompiledQueries& operator=(const CompiledQueries&) = delete;
+  ~CompiledQueries() {
+    closed_.store(true);
+    for (std::atomic<Entry*>& slot : slots_) delete slot.exchange(nullptr);
+  }
+
+  // The compiled `query`, from the table or else compiled into `local`. Throws as the XML
+  // library does for a query that does not compile.
+  const pugi::xpath_query& find(const std::u16string& query,
+                                std::optional<pugi::xpath_query>& local) {
+    if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
+      return local.emplace(toUtf8(query).c_str());
+    }
+    const size_t start = std::hash<std::u16string>()(query);
+    std::unique_ptr<Entry> compiled;
+    for (size_t probe = 0; probe < kProbes; ++probe) {
+      std::atomic<Entry*>& slot = slots_[(start + probe) % kSlots];
+      Entry* entry = slot.load(std::memory_order_acquire);
+      if (entry == nullptr) {
+        if (!compiled) compiled = std::make_unique<Entry>(query);
+        if (slot.compare_exchange_strong(entry, compiled.get(), std::memory_order_acq_rel)) {
+          return compiled.release()->compiled;
+        }
+        // Another thread filled the slot first; `entry` is what it stored.
+      }
+      if (entry->text == query) return entry->compiled;
+    }
+    if (compiled) return local.emplace(std::move(compiled->compiled));
+    return local.emplace(toUtf8(query).c_str());
+  }
+
+ private:
+  struct Entry {
+    explicit Entry(const std::u16string& query) : text(query), compiled(toUtf8(query).c_str()) {}
+    std::u16string text;
+    pugi::xpath_query compiled;
+  };
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kProbes = 8;
+  static constexpr size_t kMaxQueryLength = 512;
+  std::atomic<Entry*> slots_[kSlots]{};
+  std::atomic<bool> closed_{false};
+};
+
+// Constant-initialized, so it is usable from the first parser on, and destroyed after every
+// object built later; once destroyed it compiles each query for its one use.
+constinit CompiledQueries g_compiledQueries;
+
+// The first match of `query` in document order, from one evaluation. A query that does not
+// compile, or selects no nodes, logs the line the existence check has always logged.
+bool evaluateFirst(const Document& document, const std::u16string& query, pugi::xpath_node& match) {
+  try {
+    std::optional<pugi::xpath_query> local;
+    match = g_compiledQueries.find(query, local).evaluate_node(document.doc);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    return false;
+  }
+}
+
+bool evaluateAll(const Document& document, const std::u16string& query,
+                 pugi::xpath_node_set& matches) {
+  try {
+    std::optional<pugi::xpath_query> local;
+    matches = g_compiledQueries.find(query, local).evaluate_node_set(document.doc);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    return false;
+  }
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -160,6 +249,19 @@ std::string textContent(const pugi::xml_node& node) {
   return text;
 }
 
+// The text content as UTF-16; an element holding one run of character data, the usual case, is
+// converted straight from the document.
+bool textContentUtf16(const pugi::xml_node& node, std::u16string& text) {
+  const pugi::xml_node only = node.first_child();
+  const bool oneRun = only && !only.next_sibling() && !only.first_child() &&
+                      (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata);
+  if (oneRun && node.type() == pugi::node_element) {
+    const char* value = only.value();
+    return UTF8ToNative(value, std::strlen(value), text, nullptr);
+  }
+  return UTF8ToNative(textContent(node), text, nullptr);
+}
+
 std::u16string markupOf(const pugi::xml_node& node) {
   StringWriter writer;
   node.print(writer, "", kFormat, pugi::encoding_utf8);
@@ -189,14 +291,15 @@ bool onlyBlanksAroundMarkup(const std::string& utf8) {
 XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() = default;
 
-bool XMLParser::loadUtf8(const std::string& utf8, bool fromFile) {
+bool XMLParser::loadUtf8(std::string utf8, bool fromFile) {
   if (!onlyBlanksAroundMarkup(utf8)) return false;
   auto document = std::make_shared<Document>();
+  document->text = std::move(utf8);
   // A file gets its document type declaration kept, so that one can be refused: entity
   // declarations have no place in the files the system reads.
   unsigned options = fromFile ? pugi::parse_default | pugi::parse_doctype : pugi::parse_default;
-  pugi::xml_parse_result result =
-      document->doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
+  pugi::xml_parse_result result = document->doc.load_buffer_inplace(
+      document->text.data(), document->text.size(), options, pugi::encoding_utf8);
   if (!result) return false;
   if (fromFile) {
     for (pugi::xml_node child : document->doc.children()) {
@@ -228,7 +331,7 @@ bool XMLParser::initWithXMLString(const std::u16string& text) {
   try {
     std::string utf8;
     if (!NativeToUTF8(text, utf8, nullptr)) return false;
-    return loadUtf8(utf8, false);
+    return loadUtf8(std::move(utf8), false);
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... initWithXMLString. error:%d");
     return false;
@@ -246,7 +349,7 @@ bool XMLParser::initWithXMLPath(const std::u16string& path) {
     std::u16string text;
     std::string utf8;
     if (isLoadableFile(path) && ReadUTF8TextFile(path, text) && NativeToUTF8(text, utf8, nullptr) &&
-        loadUtf8(utf8, true)) {
+        loadUtf8(std::move(utf8), true)) {
       return true;
     }
     int error = errno;
@@ -260,12 +363,8 @@ bool XMLParser::initWithXMLPath(const std::u16string& path) {
 
 bool XMLParser::nodeExistsXQuery(const std::u16string& query) {
   if (!document_) return false;
-  try {
-    return static_cast<bool>(document_->doc.select_node(toUtf8(query).c_str()));
-  } catch (const std::exception&) {
-    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
-    return false;
-  }
+  pugi::xpath_node match;
+  return evaluateFirst(*document_, query, match) && static_cast<bool>(match);
 }
 
 bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string& value) {
@@ -273,12 +372,11 @@ bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string
     logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");
     return false;
   }
-  if (!nodeExistsXQuery(query)) return false;
+  pugi::xpath_node match;
+  if (!evaluateFirst(*document_, query, match) || !match.node()) return false;
   try {
-    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
-    if (!match.node()) return false;
     std::u16string text;
-    if (!UTF8ToNative(textContent(match.node()), text, nullptr)) return false;
+    if (!textContentUtf16(match.node(), text)) return false;
     value = std::move(text);
     return true;
   } catch (const std::exception&) {
@@ -292,10 +390,9 @@ XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
     logNotInitialized(u"getNodeForXQuery ... XMLParser not Initialized ...");
     return XMLNode();
   }
-  if (!nodeExistsXQuery(query)) return XMLNode();
+  pugi::xpath_node match;
+  if (!evaluateFirst(*document_, query, match) || !match.node()) return XMLNode();
   try {
-    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
-    if (!match.node()) return XMLNode();
     return XMLNode(std::make_shared<const NodeRef>(NodeRef{document_, match.node()}));
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... getNodeForXQuery. error:%d");
@@ -309,9 +406,9 @@ XMLNodeList XMLParser::getNodeListForXQuery(const std::u16string& query, long& c
     logNotInitialized(u"getNodeListForXQuery ... XMLParser not Initialized ...");
     return XMLNodeList();
   }
-  if (!nodeExistsXQuery(query)) return XMLNodeList();
+  pugi::xpath_node_set matches;
+  if (!evaluateAll(*document_, query, matches) || matches.empty()) return XMLNodeList();
   try {
-    pugi::xpath_node_set matches = document_->doc.select_nodes(toUtf8(query).c_str());
     matches.sort();
     auto list = std::make_shared<ListRef>();
     list->document = document_;

@@ -96,7 +96,7 @@ class XMLParser {
   static std::u16string nameOf(const XMLNode& node);
 
  private:
-  bool loadUtf8(const std::string& utf8, bool fromFile);
+  bool loadUtf8(std::string utf8, bool fromFile);
   bool appendElement(const std::u16string& name, const std::u16string& text, const XMLNode& parent,
                      XMLNode* created, const char16_t* caughtLine);
   std::shared_ptr<xml_detail::Document> document_;

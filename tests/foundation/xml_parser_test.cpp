@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "foundation/log_sink.h"
 #include "recording_host.h"
@@ -278,6 +281,78 @@ TEST_F(XMLParserTest, AMalformedQueryIsCaughtAndLogged) {
   std::u16string value;
   EXPECT_FALSE(parser.stringValueForXQuery(u"//[[", value));
   EXPECT_TRUE(host_.hasLogContaining(u"Caught exception in ... nodeExistsXQuery. error:"));
+}
+
+// Every query function logs a malformed query once, with the existence check's line, however
+// often the same query comes again; a query that selects no nodes is malformed too.
+TEST_F(XMLParserTest, EachUseOfAMalformedQueryLogsOneLine) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<a><b c=\"1\">t</b></a>"));
+  const auto caughtLines = [&] {
+    size_t lines = 0;
+    for (const auto& entry : host_.logs()) {
+      if (entry.tag == u"XMLParser" && entry.level == 40 &&
+          entry.line.rfind(u"Caught exception in ... nodeExistsXQuery. error:", 0) == 0) {
+        ++lines;
+      }
+    }
+    return lines;
+  };
+  for (const std::u16string query : {u"//[[", u"count(//b)", u"//b\xD800"}) {
+    SCOPED_TRACE(RecordingHost::utf8(query));
+    const size_t before = caughtLines();
+    std::u16string value = u"kept";
+    long count = 7;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_FALSE(parser.nodeExistsXQuery(query));
+      EXPECT_FALSE(parser.stringValueForXQuery(query, value));
+      EXPECT_TRUE(parser.getNodeForXQuery(query).isNull());
+      EXPECT_TRUE(parser.getNodeListForXQuery(query, count).isNull());
+    }
+    EXPECT_EQ(value, u"kept");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(caughtLines() - before, 8u);
+  }
+  // A query that selects an attribute exists, but has no element text to give.
+  std::u16string value = u"kept";
+  EXPECT_TRUE(parser.nodeExistsXQuery(u"//b/@c"));
+  EXPECT_FALSE(parser.stringValueForXQuery(u"//b/@c", value));
+  EXPECT_EQ(value, u"kept");
+  long count = 7;
+  XMLNodeList attributes = parser.getNodeListForXQuery(u"//b/@c", count);
+  EXPECT_FALSE(attributes.isNull());
+  EXPECT_EQ(count, 0);
+}
+
+// The compiled queries are shared by every parser: many threads, each with its own documents,
+// ask more distinct queries than the shared table holds, and each gets its own document's answer.
+TEST(XMLParserConcurrencyTest, SharedCompiledQueriesAnswerEachDocument) {
+  constexpr int kThreads = 6, kQueries = 400;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int round = 0; round < 3; ++round) {
+        for (int q = 0; q < kQueries; ++q) {
+          const std::u16string name =
+              u"e" + std::u16string(1, u'a' + q % 26) + std::u16string(1, u'a' + q / 26 % 26);
+          const std::u16string text =
+              u"t" + std::u16string(1, u'0' + t) + std::u16string(1, u'a' + round);
+          XMLParser parser;
+          if (!parser.initWithXMLString(u"<m><" + name + u">" + text + u"</" + name + u"></m>")) {
+            ++wrong;
+            continue;
+          }
+          std::u16string value;
+          const std::u16string query = q % 2 == 0 ? u"//m/" + name : u"/m/" + name;
+          if (!parser.stringValueForXQuery(query, value) || value != text) ++wrong;
+          if (parser.nodeExistsXQuery(u"//m/" + name + u"x")) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
