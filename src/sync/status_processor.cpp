@@ -12,7 +12,7 @@ StatusProcessor::StatusProcessor(CloudSyncStates& states, StateManager& stateMan
       hooks_(std::move(hooks)) {}
 
 bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int32_t minor,
-                              const std::u16string& message) {
+                              const StatusFields& status) {
   if (!stateManager_.apply(cloudId, major, minor)) return false;
   const std::u16string preference = hooks_.syncPreference ? hooks_.syncPreference(cloudId) : u"";
   const bool syncOn = preference == u"on";
@@ -20,7 +20,7 @@ bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int3
   const int32_t state = states_.get(cloudId).driftwellState;
   setDriftwellState(states_, callbacks_, cloudId, state, syncOn, preference, active);
   if (hooks_.updateViewState) {
-    hooks_.updateViewState(states_.get(cloudId).driftwellState, message, cloudId);
+    hooks_.updateViewState(states_.get(cloudId).driftwellState, status, cloudId);
   }
   return true;
 }

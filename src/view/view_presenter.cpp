@@ -230,6 +230,11 @@ void ViewPresenter::updateViewState(int32_t driftwellState, const std::u16string
   settleViewState(driftwellState, message, cloudId);
 }
 
+void ViewPresenter::updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
+                                              const std::u16string& cloudId) {
+  settleViewState(driftwellState, status, cloudId);
+}
+
 uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
   const std::u16string preference = preferences_.syncPreference(cloudId);
@@ -273,13 +278,25 @@ uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
 
 bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
                                     const std::u16string& requestedCloudId) {
+  return settle(d, message, nullptr, requestedCloudId);
+}
+
+bool ViewPresenter::settleViewState(int32_t d, const StatusFields& status,
+                                    const std::u16string& requestedCloudId) {
+  return settle(d, status.message, status.read ? &status : nullptr, requestedCloudId);
+}
+
+bool ViewPresenter::settle(int32_t d, const std::u16string& message, const StatusFields* read,
+                           const std::u16string& requestedCloudId) {
   host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
             driftwellStateName(d));
   const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   ViewOutcome outcome;
-  {
-    // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
+  // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
+  if (read != nullptr) {
+    outcome.doNotNotify = read->doNotNotify == u"true";
+  } else {
     XMLParser parser;
     std::u16string doNotNotify;
     if (parser.initWithXMLString(message)) {
@@ -359,7 +376,9 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, cloudId, outcome)) return false;
+      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, outcome)) {
+        return false;
+      }
       break;
     default:
       break;
@@ -372,7 +391,7 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
   return true;
 }
 
-bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
+bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XMLParser* parsed,
                                     const std::u16string& cloudId, ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
@@ -452,7 +471,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     }
     case DriftwellStateAuthError:
       changeNotificationIcon(kIconOffline);
-      return collectItemErrors(message, cloudId, outcome);
+      return collectItemErrors(message, parsed, cloudId, outcome);
     case DriftwellStateSyncLocalError:
     case DriftwellStateSyncServerError:
     case DriftwellStateOffline:
@@ -465,15 +484,16 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     case DriftwellStateRemotePathConflict:
       return true;
     default:
-      return collectItemErrors(message, cloudId, outcome);
+      return collectItemErrors(message, parsed, cloudId, outcome);
   }
 }
 
-bool ViewPresenter::collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
-                                      ViewOutcome& outcome) {
+bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* parsed,
+                                      const std::u16string& cloudId, ViewOutcome& outcome) {
   // A message that does not parse ends the view update here.
-  XMLParser parser;
-  if (!parser.initWithXMLString(message)) return false;
+  XMLParser own;
+  if (parsed == nullptr && !own.initWithXMLString(message)) return false;
+  XMLParser& parser = parsed != nullptr ? *parsed : own;
   long count = 0;
   XMLNodeList nodes = parser.getNodeListForXQuery(u"//message/errors/error", count);
   if (count > 0) {
