@@ -201,15 +201,6 @@ bool isNameStart(char16_t c) {
          c >= 0x80;
 }
 
-bool isXmlName(const std::u16string& name) {
-  if (name.empty() || !isNameStart(name[0])) return false;
-  for (char16_t c : name) {
-    bool ok = isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 std::u16string domNodeName(const pugi::xml_node& node) {
   switch (node.type()) {
     case pugi::node_element:
@@ -287,6 +278,15 @@ bool onlyBlanksAroundMarkup(const std::string& utf8) {
 }
 
 }  // namespace
+
+bool isXmlElementName(std::u16string_view name) {
+  if (name.empty() || !isNameStart(name[0])) return false;
+  for (char16_t c : name) {
+    bool ok = isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    if (!ok) return false;
+  }
+  return true;
+}
 
 XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() = default;
@@ -536,7 +536,7 @@ bool XMLParser::appendElement(const std::u16string& name, const std::u16string& 
     return false;
   }
   try {
-    if (!isXmlName(name)) throw std::invalid_argument("invalid element name");
+    if (!isXmlElementName(name)) throw std::invalid_argument("invalid element name");
     std::string utf8Text = toUtf8(text);
     const NodeRef& p = *parent.ref_;
     pugi::xml_node element = p.node.append_child(toUtf8(name).c_str());
@@ -570,7 +570,7 @@ bool XMLParser::addAttributeToNode(const XMLNode& element, const std::u16string&
   }
   try {
     std::string utf8Value = toUtf8(value);
-    if (!element || element.ref_->node.type() != pugi::node_element || !isXmlName(name)) {
+    if (!element || element.ref_->node.type() != pugi::node_element || !isXmlElementName(name)) {
       logXml(kLogError, u"Failed to add Attribute to XML error :%d", EINVAL);
       return false;
     }

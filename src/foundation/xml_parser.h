@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace filespanel {
 
@@ -47,6 +48,10 @@ class XMLNodeList {
 };
 
 using XMLTextMap = std::map<std::u16string, std::u16string>;
+
+// True for the element and attribute names the builder accepts: a letter, "_", ":" or a non-ASCII
+// unit first, then those, digits, "-" and ".".
+bool isXmlElementName(std::u16string_view name);
 
 class XMLParser {
  public:

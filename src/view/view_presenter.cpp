@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
@@ -166,7 +167,7 @@ void ViewPresenter::forgetSignedInUser() {
 void ViewPresenter::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;
-  PayloadBuilder data(u"data");
+  MarkupWriter data(u"data");
   data.add(u"showError", shown ? u"TRUE" : u"FALSE");
   host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
 }
@@ -578,20 +579,21 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
     }
   }
   records_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
-  PayloadBuilder data(u"data");
-  XMLNode view = data.add(u"viewUpdate", u"");
+  // The view document goes out on every change, so it is written straight as text.
+  MarkupWriter data(u"data");
+  data.open(u"viewUpdate");
   const bool hasActiveCloud = !activeCloudId.empty();
   switch (state.viewState) {
     case FA_STATE_UNDEFINED:
       if (panel_->isPanelFrozen()) return;
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_NOT_SYNCED:
       if (!hasActiveCloud) {
         host_.log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
         return;
       }
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_SYNCED:
     case FA_STATE_SYNCING:
@@ -616,21 +618,20 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
       }
       states_.update(cloudId,
                      [&](CloudSyncState& record) { record.statusText = state.statusText; });
-      data.add(view, u"percentage", defaultNumberText(quotaPercentage(state)));
-      data.add(view, u"percentageText", htmlEscape(state.percentageText));
-      data.add(view, u"quotaText", htmlEscape(state.quotaText));
-      data.add(view, u"statusText", htmlEscape(state.statusText));
-      data.add(view, u"totalSpaceText",
-               htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
+      data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
+      data.add(u"percentageText", htmlEscape(state.percentageText));
+      data.add(u"quotaText", htmlEscape(state.quotaText));
+      data.add(u"statusText", htmlEscape(state.statusText));
+      data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
       if (activeCloudId == kPublicCloudIdentifier && state.totalSpace == 0) {
-        data.add(view, u"totalSpaceUnApplicable", u"true");
+        data.add(u"totalSpaceUnApplicable", u"true");
       }
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     }
     case FA_STATE_SYNC_OFF:
     case FA_STATE_DISABLED:
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     default:
       break;
