@@ -27,4 +27,11 @@ class HostCallbacks {
 // no send callback). A reply the host asked back is released once, after it is copied.
 std::u16string sendThroughHost(SendMessageFn send, Message& message);
 
+// A version 3 record for one outgoing message, as a fresh Message gives it: every text empty,
+// the second flag set and the others clear. The sender points its fields at its own texts, which
+// must live until the send returns, so nothing is copied to send.
+HostMessage outgoingRecord();
+// The same as sendThroughHost, for such a record.
+std::u16string sendRecordThroughHost(SendMessageFn send, const HostMessage& record);
+
 }  // namespace filespanel

@@ -53,14 +53,18 @@ std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16s
                                            const std::u16string& targetVersion,
                                            const std::u16string& name, const std::u16string& data,
                                            uint8_t flag1) {
-  Message message;
-  message.kind = kind;
-  message.targetId = targetId;
-  message.targetVersion = targetVersion;
-  message.name = name;
-  message.data = data;
-  message.flag1 = flag1;
-  return sendMessageRecord(message);
+  // The record points at the caller's texts and this manager's identity: nothing is copied.
+  HostMessage record = outgoingRecord();
+  record.kind = kind;
+  record.targetId = targetId.c_str();
+  record.targetVersion = targetVersion.c_str();
+  record.sourceId = appletId_.c_str();
+  record.sourceVersion = appletVersion_.c_str();
+  record.sourceInstanceId = appletInstanceId_.c_str();
+  record.name = name.c_str();
+  record.data = data.c_str();
+  record.flag1 = flag1;
+  return sendRecordThroughHost(callbacks_.sendMessage(), record);
 }
 
 std::u16string ProcessMessageManager::sendToCore(const std::u16string& name,
