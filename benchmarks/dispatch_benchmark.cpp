@@ -28,7 +28,7 @@ const char16_t kPayload[] =
 HandlerTable& benchTable() {
   static HandlerTable& table = []() -> HandlerTable& {
     HandlerTable& t = readyController().handlers();
-    t.onData(kConstantName, [](HandlerResult r, const std::u16string&) {
+    t.onData(kConstantName, [](HandlerResult r) {
       r.status = kStatusSuccess;
       return r;
     });
@@ -99,7 +99,7 @@ void BM_DispatchBareLookupAndBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchBareLookupAndBuffer);
 
-// A handler that answers a constant.
+// A handler that answers a constant and reads no data.
 void BM_DispatchConstantReply(benchmark::State& state) {
   benchTable();
   const HostMessage record = testing::hostRecord(kConstantName, kPayload);

@@ -30,16 +30,33 @@ int32_t ProcessMessageManager::finalizeApplet(const char16_t* /*text*/) {
 
 bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const std::u16string& data,
                                             HandlerResult& result, const Message& message) {
-  if (auto handler = handlers_.findData(name)) {
-    result = (*handler)(HandlerResult(), data);
-    return true;
+  const HandlerTable::Entry* entry = handlers_.find(name);
+  if (entry != nullptr && entry->dataless) {
+    result = entry->dataless(HandlerResult());
+  } else if (entry != nullptr && entry->data) {
+    result = entry->data(HandlerResult(), data);
+  } else if (entry != nullptr && entry->message) {
+    result = entry->message(HandlerResult(), message);
+  } else {
+    log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
+    return false;
   }
-  if (auto handler = handlers_.findMessage(name)) {
-    result = (*handler)(HandlerResult(), message);
-    return true;
+  return true;
+}
+
+bool ProcessMessageManager::dispatchRecord(const HostMessage& record, HandlerResult& result) {
+  const HandlerTable::Entry* entry = handlers_.find(record.name);
+  if (entry != nullptr && entry->dataless) {
+    result = entry->dataless(HandlerResult());
+  } else if (entry != nullptr && entry->data) {
+    result = entry->data(HandlerResult(), std::u16string(record.data));
+  } else if (entry != nullptr && entry->message) {
+    result = entry->message(HandlerResult(), Message::fromHost(record));
+  } else {
+    log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", record.name);
+    return false;
   }
-  log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
-  return false;
+  return true;
 }
 
 std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
