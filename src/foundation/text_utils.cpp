@@ -18,29 +18,44 @@ constexpr char kBase64Alphabet[] =
 constexpr size_t kBase64MaxCount = 536870912;  // four times the count must fit in an int32
 constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
 
-// Strict conversions in one pass over an output sized once. Texts that are all ASCII, the
-// common case for the XML the system exchanges, are narrowed or widened unit by unit in loops the
-// compiler vectorizes; anything else is validated as it is converted, and the first invalid
-// sequence fails the whole conversion.
+// Strict conversions in one pass over an output sized once. The ASCII run at the start, all of a
+// text in the usual case of the XML the system exchanges, is copied a machine word at a time;
+// the rest is validated as it is converted, and the first invalid sequence fails the whole
+// conversion. Both stop at the first NUL.
 
-// The length up to the first NUL.
-size_t lengthUntilNul(const char16_t* data, size_t size) {
-  bool hasNul = false;
-  for (size_t i = 0; i < size; ++i) hasNul |= data[i] == 0;
-  if (!hasNul) return size;
-  return static_cast<size_t>(std::char_traits<char16_t>::find(data, size, u'\0') - data);
+constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // set in any 16-bit unit above ASCII
+constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
+constexpr uint64_t kUnitTops = 0x8000800080008000ULL;
+constexpr uint64_t kByteTops = 0x8080808080808080ULL;
+constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+
+// Copies the units before the first one that is NUL or above ASCII, narrowed; returns how many.
+size_t narrowAsciiRun(const char16_t* in, size_t size, char* out) {
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    // With every unit ASCII, a unit is zero exactly when the subtraction borrows into its top bit.
+    if ((word & kUnitHighBits) != 0 || ((word - kUnitOnes) & ~word & kUnitTops) != 0) break;
+    for (size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
+  }
+  for (; i < size && in[i] != 0 && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
+  return i;
 }
 
-bool allAscii(const char16_t* data, size_t size) {
-  uint16_t bits = 0;
-  for (size_t i = 0; i < size; ++i) bits |= data[i];
-  return bits < 0x80;
-}
-
-bool allAscii(const char* data, size_t size) {
-  unsigned char bits = 0;
-  for (size_t i = 0; i < size; ++i) bits |= static_cast<unsigned char>(data[i]);
-  return bits < 0x80;
+// The same from UTF-8 to UTF-16.
+size_t widenAsciiRun(const char* in, size_t size, char16_t* out) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if ((word & kByteTops) != 0 || ((word - kByteOnes) & ~word & kByteTops) != 0) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(in[i + k]);
+  }
+  for (; i < size && in[i] != 0 && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+    out[i] = static_cast<char16_t>(in[i]);
+  }
+  return i;
 }
 
 bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
@@ -56,14 +71,17 @@ size_t utf8Size(const char16_t* in, size_t size) {
 }
 
 bool utf16ToUtf8(const char16_t* in, size_t size, std::string& out) {
-  if (allAscii(in, size)) {
-    out.resize(size);
-    char* o = out.data();
-    for (size_t i = 0; i < size; ++i) o[i] = static_cast<char>(in[i]);
+  out.resize(size);  // enough when the text is ASCII
+  const size_t ascii = narrowAsciiRun(in, size, out.data());
+  if (ascii == size || in[ascii] == 0) {
+    out.resize(ascii);
     return true;
   }
-  out.resize(utf8Size(in, size));
-  char* o = out.data();
+  in += ascii;
+  const char16_t* nul = std::char_traits<char16_t>::find(in, size - ascii, u'\0');
+  size = nul != nullptr ? static_cast<size_t>(nul - in) : size - ascii;
+  out.resize(ascii + utf8Size(in, size));
+  char* o = out.data() + ascii;
   for (size_t i = 0; i < size; ++i) {
     uint32_t c = in[i];
     if (c < 0x80) {
@@ -91,17 +109,18 @@ bool utf16ToUtf8(const char16_t* in, size_t size, std::string& out) {
 }
 
 bool utf8ToUtf16(const char* data, size_t size, std::u16string& out) {
-  if (allAscii(data, size)) {
-    out.resize(size);
-    char16_t* o = out.data();
-    for (size_t i = 0; i < size; ++i) o[i] = static_cast<char16_t>(data[i]);
-    return true;
-  }
   // No sequence gives more units than it has bytes.
   out.resize(size);
-  char16_t* o = out.data();
+  const size_t ascii = widenAsciiRun(data, size, out.data());
+  if (ascii == size || data[ascii] == '\0') {
+    out.resize(ascii);
+    return true;
+  }
+  const void* nul = std::memchr(data + ascii, '\0', size - ascii);
+  if (nul != nullptr) size = static_cast<size_t>(static_cast<const char*>(nul) - data);
+  char16_t* o = out.data() + ascii;
   const auto* in = reinterpret_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size;) {
+  for (size_t i = ascii; i < size;) {
     uint32_t c = in[i];
     if (c < 0x80) {
       *o++ = static_cast<char16_t>(c);
@@ -188,7 +207,7 @@ int64_t decimalToInt64(const std::u16string& text) {
 bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn logger) {
   std::string converted;
   try {
-    if (!utf16ToUtf8(input, lengthUntilNul(input, size), converted)) {
+    if (!utf16ToUtf8(input, size, converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert WideCharToMultiByte. ErrorCode::%d", EILSEQ);
       return false;
@@ -205,8 +224,6 @@ bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn
 bool UTF8ToNative(const char* input, size_t size, std::u16string& output, LogFn logger) {
   std::u16string converted;
   try {
-    const void* nul = std::memchr(input, '\0', size);
-    if (nul != nullptr) size = static_cast<size_t>(static_cast<const char*>(nul) - input);
     if (!utf8ToUtf16(input, size, converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert MultiByteToWideChar. ErrorCode::%d", EILSEQ);
