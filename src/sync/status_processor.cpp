@@ -17,11 +17,11 @@ bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int3
   const std::u16string preference = hooks_.syncPreference ? hooks_.syncPreference(cloudId) : u"";
   const bool syncOn = preference == u"on";
   const std::u16string active = hooks_.activeCloudId ? hooks_.activeCloudId() : u"";
-  const int32_t state = states_.get(cloudId).driftwellState;
-  setDriftwellState(states_, callbacks_, cloudId, state, syncOn, preference, active);
-  if (hooks_.updateViewState) {
-    hooks_.updateViewState(states_.get(cloudId).driftwellState, status, cloudId);
-  }
+  const auto driftwellState = [&] {
+    return states_.read(cloudId, [](const CloudSyncState& s) { return s.driftwellState; });
+  };
+  setDriftwellState(states_, callbacks_, cloudId, driftwellState(), syncOn, preference, active);
+  if (hooks_.updateViewState) hooks_.updateViewState(driftwellState(), status, cloudId);
   return true;
 }
 

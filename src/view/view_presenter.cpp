@@ -133,7 +133,9 @@ void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
   bar.actionType = kBarActionPause;
   bar.onActionMessage = u"StatusBarPauseSync";
   bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  if (panel_->isPanelActive() && states_.get(cloudId).viewState == FA_STATE_SYNCING) {
+  if (panel_->isPanelActive() && states_.read(cloudId, [](const CloudSyncState& s) {
+        return s.viewState;
+      }) == FA_STATE_SYNCING) {
     if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
     flags_.isStatusBarShown.store(true);
     changeNotificationIcon(kIconSync);
@@ -182,8 +184,14 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     const LocalizedTextTable& table = localization_.texts();
     std::u16string percentageText = text(TextKey::PercentageText);
     std::u16string quotaText = text(TextKey::QuotaText);
-    const CloudSyncState state = states_.get(cloudId);
-    const double p = quotaPercentage(state);
+    struct Space {
+      int64_t used, total;
+      double percentage;
+    };
+    const Space state = states_.read(cloudId, [](const CloudSyncState& s) {
+      return Space{s.usedSpace, s.totalSpace, quotaPercentage(s)};
+    });
+    const double p = state.percentage;
     // The warning goes out once as the quota nears its end, and again after it fell back.
     if (p >= 95 && p < 100) {
       warn = !flags_.isStorageLimitWarningShown.exchange(true);
@@ -191,8 +199,8 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
       flags_.isStorageLimitWarningShown.store(false);
     }
     ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
-    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.usedSpace));
-    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.totalSpace));
+    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
+    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
     states_.update(cloudId, [&](CloudSyncState& record) {
       record.percentageText = std::move(percentageText);
       record.quotaText = std::move(quotaText);
@@ -565,9 +573,20 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   const LastViewSent last = records_.lastSent(cloudId);
   host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
             viewStateName(last.viewState));
-  CloudSyncState state = states_.get(cloudId);
   constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
+  // One reading of the record; its texts are copied only when the view is sent.
+  CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
+    const bool unchanged = s.viewState == last.viewState &&
+                           ((last.viewState & kShowsQuota) == 0 ||
+                            (s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace));
+    if (!unchanged) return s;
+    CloudSyncState decided;
+    decided.viewState = s.viewState;
+    decided.usedSpace = s.usedSpace;
+    decided.totalSpace = s.totalSpace;
+    return decided;
+  });
   if (state.viewState == last.viewState) {
     if ((last.viewState & kShowsQuota) == 0) {
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
