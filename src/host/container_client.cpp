@@ -51,8 +51,7 @@ std::unique_ptr<ContainerClient> ContainerClient::forNativeContainer(
                                            kNativeContainerAppletId, u"1.0");
 }
 
-std::u16string ContainerClient::sendRequest(const std::u16string& name,
-                                            const std::u16string& payload, uint8_t flag1,
+std::u16string ContainerClient::sendRequest(SendText name, SendText payload, uint8_t flag1,
                                             uint8_t flag3) {
   HostMessage record = outgoingRecord();
   record.kind = kindOverride_.empty() ? u"Applet" : kindOverride_.c_str();
@@ -68,8 +67,8 @@ std::u16string ContainerClient::sendRequest(const std::u16string& name,
   return sendRecordThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, record);
 }
 
-bool ContainerClient::sendExpectingTrue(const std::u16string& name, const std::u16string& payload,
-                                        uint8_t flag1, uint8_t flag3) {
+bool ContainerClient::sendExpectingTrue(SendText name, SendText payload, uint8_t flag1,
+                                        uint8_t flag3) {
   return sendRequest(name, payload, flag1, flag3) == u"true";
 }
 

@@ -10,6 +10,19 @@
 
 namespace filespanel {
 
+// A text handed to a send: a string's own buffer or a literal, which the send points the record
+// at for the length of the call instead of copying it. Always NUL-terminated; null reads as "".
+class SendText {
+ public:
+  SendText(const std::u16string& text) : text_(text.c_str()) {}  // NOLINT: converts on purpose
+  SendText(const char16_t* text) : text_(text != nullptr ? text : u"") {}  // NOLINT: as above
+  const char16_t* c_str() const { return text_; }
+  std::u16string str() const { return text_; }
+
+ private:
+  const char16_t* text_;
+};
+
 class HostCallbacks {
  public:
   void store(const HostInterface& host);

@@ -66,9 +66,8 @@ std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
   return sendThroughHost(callbacks_.sendMessage(), message);
 }
 
-std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16string& targetId,
-                                           const std::u16string& targetVersion,
-                                           const std::u16string& name, const std::u16string& data,
+std::u16string ProcessMessageManager::send(const char16_t* kind, SendText targetId,
+                                           SendText targetVersion, SendText name, SendText data,
                                            uint8_t flag1) {
   // The record points at the caller's texts and this manager's identity: nothing is copied.
   HostMessage record = outgoingRecord();
@@ -84,47 +83,38 @@ std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16s
   return sendRecordThroughHost(callbacks_.sendMessage(), record);
 }
 
-std::u16string ProcessMessageManager::sendToCore(const std::u16string& name,
-                                                 const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToCore(SendText name, SendText data) {
   return send(u"Core", u"", u"", name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToCoreFlagged(const std::u16string& name,
-                                                        const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToCoreFlagged(SendText name, SendText data) {
   return send(u"Core", u"", u"", name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToContainer(const std::u16string& name,
-                                                      const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToContainer(SendText name, SendText data) {
   return send(u"Container", u"", u"", name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToContainerFlagged(const std::u16string& name,
-                                                             const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToContainerFlagged(SendText name, SendText data) {
   return send(u"Container", u"", u"", name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToApplet(const std::u16string& targetId,
-                                                   const std::u16string& targetVersion,
-                                                   const std::u16string& name,
-                                                   const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToApplet(SendText targetId, SendText targetVersion,
+                                                   SendText name, SendText data) {
   return send(u"Applet", targetId, targetVersion, name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToAppletFlagged(const std::u16string& targetId,
-                                                          const std::u16string& targetVersion,
-                                                          const std::u16string& name,
-                                                          const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToAppletFlagged(SendText targetId, SendText targetVersion,
+                                                          SendText name, SendText data) {
   return send(u"Applet", targetId, targetVersion, name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToRelatedApplet(const std::u16string& name,
-                                                          const std::u16string& data,
+std::u16string ProcessMessageManager::sendToRelatedApplet(SendText name, SendText data,
                                                           uint8_t flag1) {
   Message message;
   message.kind = u"Applet";
-  message.name = name;
-  message.data = data;
+  message.name = name.c_str();
+  message.data = data.c_str();
   message.flag1 = flag1;
   return sendRecordToRelatedApplet(message);
 }

@@ -46,19 +46,15 @@ class ProcessMessageManager : public HostSender {
 
   // Fills the empty source fields from the command-line identity and sends; returns the reply.
   virtual std::u16string sendMessageRecord(Message& message);
-  std::u16string sendToCore(const std::u16string& name, const std::u16string& data) override;
-  virtual std::u16string sendToCoreFlagged(const std::u16string& name, const std::u16string& data);
-  virtual std::u16string sendToContainer(const std::u16string& name, const std::u16string& data);
-  virtual std::u16string sendToContainerFlagged(const std::u16string& name,
-                                                const std::u16string& data);
-  std::u16string sendToApplet(const std::u16string& targetId, const std::u16string& targetVersion,
-                              const std::u16string& name, const std::u16string& data) override;
-  std::u16string sendToAppletFlagged(const std::u16string& targetId,
-                                     const std::u16string& targetVersion,
-                                     const std::u16string& name,
-                                     const std::u16string& data) override;
-  std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
-                                     uint8_t flag1) override;
+  std::u16string sendToCore(SendText name, SendText data) override;
+  virtual std::u16string sendToCoreFlagged(SendText name, SendText data);
+  virtual std::u16string sendToContainer(SendText name, SendText data);
+  virtual std::u16string sendToContainerFlagged(SendText name, SendText data);
+  std::u16string sendToApplet(SendText targetId, SendText targetVersion, SendText name,
+                              SendText data) override;
+  std::u16string sendToAppletFlagged(SendText targetId, SendText targetVersion, SendText name,
+                                     SendText data) override;
+  std::u16string sendToRelatedApplet(SendText name, SendText data, uint8_t flag1) override;
   virtual std::u16string sendRecordToRelatedApplet(const Message& message);
   virtual int32_t optionalQuery() { return 0; }
 
@@ -71,9 +67,8 @@ class ProcessMessageManager : public HostSender {
   std::u16string relatedAppletVersion() const;
 
  private:
-  std::u16string send(const char16_t* kind, const std::u16string& targetId,
-                      const std::u16string& targetVersion, const std::u16string& name,
-                      const std::u16string& data, uint8_t flag1);
+  std::u16string send(const char16_t* kind, SendText targetId, SendText targetVersion,
+                      SendText name, SendText data, uint8_t flag1);
 
   // Written only by initializeApplet(), which the host calls before any delivery.
   bool isHighDPI_ = false;
