@@ -1,6 +1,7 @@
 #include "bench_controller.h"
 
 #include <string>
+#include <string_view>
 
 #include "filespanel/plugin.h"
 #include "recording_host.h"
@@ -12,7 +13,7 @@ namespace {
 const char16_t* answerSend(const HostMessage* message, ReleaseStringFn* release) {
   *release = nullptr;
   if (message == nullptr || message->name == nullptr) return nullptr;
-  const std::u16string name = message->name;
+  const std::u16string_view name = message->name;
   if (name == u"GetValue") return kPublicCloudIdentifier;
   if (name == u"IsOnline" || name == u"IsWindowVisible") return u"true";
   return nullptr;
