@@ -11,6 +11,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundation/log_sink.h"
@@ -64,6 +65,105 @@ std::u16string fromUtf8(const char* text) {
   return out;
 }
 
+// A location path of the two plainest forms, "/a/b" and "//a/b" (names of ASCII letters, digits,
+// "_", "-" and "."), is answered by walking the document rather than by the XPath engine: the walk
+// gives what the engine gives, the first match in document order, in a fraction of the time.
+// Every other query goes to the engine.
+struct SimplePath {
+  bool valid = false;
+  bool anywhere = false;           // "//": the first step may be any element of the document
+  std::vector<std::string> steps;  // element names, outermost first
+
+  static SimplePath of(const std::u16string& query) {
+    SimplePath path;
+    size_t i = 0;
+    if (query.compare(0, 2, u"//") == 0) {
+      path.anywhere = true;
+      i = 2;
+    } else if (query.compare(0, 1, u"/") == 0) {
+      i = 1;
+    } else {
+      return path;
+    }
+    while (true) {
+      std::string name;
+      for (; i < query.size() && query[i] != u'/'; ++i) {
+        const char16_t c = query[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool later = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        if (!letter && !(later && !name.empty())) return SimplePath();
+        name.push_back(static_cast<char>(c));
+      }
+      // Names the engine might read as node tests stay with the engine.
+      if (name.empty() || name == "node" || name == "text" || name == "comment" ||
+          name == "processing-instruction") {
+        return SimplePath();
+      }
+      path.steps.push_back(std::move(name));
+      if (i == query.size()) break;
+      ++i;  // past the "/"
+    }
+    path.valid = true;
+    return path;
+  }
+
+  static bool isElementNamed(const pugi::xml_node& node, const std::string& name) {
+    return node.type() == pugi::node_element && name == node.name();
+  }
+
+  pugi::xml_node firstMatch(const pugi::xml_document& document) const {
+    return anywhere ? firstAnywhere(document) : firstBelow(document, 0);
+  }
+
+  // The first element, in document order, whose own name and whose ancestors' names up the path
+  // are the steps. A walk without recursion.
+  pugi::xml_node firstAnywhere(const pugi::xml_node& top) const {
+    pugi::xml_node current = top.first_child();
+    while (current && current != top) {
+      if (isElementNamed(current, steps.back()) && ancestorsMatch(current)) return current;
+      if (current.first_child()) {
+        current = current.first_child();
+        continue;
+      }
+      while (current != top && !current.next_sibling()) current = current.parent();
+      if (current != top) current = current.next_sibling();
+    }
+    return pugi::xml_node();
+  }
+
+  bool ancestorsMatch(pugi::xml_node node) const {
+    for (size_t step = steps.size() - 1; step > 0; --step) {
+      node = node.parent();
+      if (!isElementNamed(node, steps[step - 1])) return false;
+    }
+    return true;
+  }
+
+  // From the document down: the children named by each step, earlier ones first.
+  pugi::xml_node firstBelow(const pugi::xml_node& parent, size_t step) const {
+    for (pugi::xml_node child : parent.children()) {
+      if (!isElementNamed(child, steps[step])) continue;
+      if (step + 1 == steps.size()) return child;
+      if (pugi::xml_node found = firstBelow(child, step + 1)) return found;
+    }
+    return pugi::xml_node();
+  }
+};
+
+// One query, compiled for the engine and, when it is a plain path, ready for the walk.
+struct CompiledQuery {
+  explicit CompiledQuery(const std::u16string& query)
+      : text(query), compiled(toUtf8(query).c_str()), path(SimplePath::of(query)) {}
+  std::u16string text;
+  pugi::xpath_query compiled;
+  SimplePath path;
+
+  pugi::xpath_node first(const pugi::xml_document& document) const {
+    if (path.valid) return pugi::xpath_node(path.firstMatch(document));
+    return compiled.evaluate_node(document);
+  }
+};
+
 // Compiled queries, shared by every parser in the process: the system asks the same few dozen
 // location paths over and over. A slot is filled once and never replaced, so a lookup reads the
 // table without a lock; a query that finds no free slot among its probes (or is very long) is
@@ -77,44 +177,38 @@ class CompiledQueries {
   CompiledQueries& operator=(const CompiledQueries&) = delete;
   ~CompiledQueries() {
     closed_.store(true);
-    for (std::atomic<Entry*>& slot : slots_) delete slot.exchange(nullptr);
+    for (std::atomic<CompiledQuery*>& slot : slots_) delete slot.exchange(nullptr);
   }
 
   // The compiled `query`, from the table or else compiled into `local`. Throws as the XML
   // library does for a query that does not compile.
-  const pugi::xpath_query& find(const std::u16string& query,
-                                std::optional<pugi::xpath_query>& local) {
+  const CompiledQuery& find(const std::u16string& query, std::optional<CompiledQuery>& local) {
     if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
-      return local.emplace(toUtf8(query).c_str());
+      return local.emplace(query);
     }
     const size_t start = std::hash<std::u16string>()(query);
-    std::unique_ptr<Entry> compiled;
+    std::unique_ptr<CompiledQuery> compiled;
     for (size_t probe = 0; probe < kProbes; ++probe) {
-      std::atomic<Entry*>& slot = slots_[(start + probe) % kSlots];
-      Entry* entry = slot.load(std::memory_order_acquire);
+      std::atomic<CompiledQuery*>& slot = slots_[(start + probe) % kSlots];
+      CompiledQuery* entry = slot.load(std::memory_order_acquire);
       if (entry == nullptr) {
-        if (!compiled) compiled = std::make_unique<Entry>(query);
+        if (!compiled) compiled = std::make_unique<CompiledQuery>(query);
         if (slot.compare_exchange_strong(entry, compiled.get(), std::memory_order_acq_rel)) {
-          return compiled.release()->compiled;
+          return *compiled.release();
         }
         // Another thread filled the slot first; `entry` is what it stored.
       }
-      if (entry->text == query) return entry->compiled;
+      if (entry->text == query) return *entry;
     }
-    if (compiled) return local.emplace(std::move(compiled->compiled));
-    return local.emplace(toUtf8(query).c_str());
+    if (compiled) return local.emplace(std::move(*compiled));
+    return local.emplace(query);
   }
 
  private:
-  struct Entry {
-    explicit Entry(const std::u16string& query) : text(query), compiled(toUtf8(query).c_str()) {}
-    std::u16string text;
-    pugi::xpath_query compiled;
-  };
   static constexpr size_t kSlots = 256;
   static constexpr size_t kProbes = 8;
   static constexpr size_t kMaxQueryLength = 512;
-  std::atomic<Entry*> slots_[kSlots]{};
+  std::atomic<CompiledQuery*> slots_[kSlots]{};
   std::atomic<bool> closed_{false};
 };
 
@@ -126,8 +220,8 @@ constinit CompiledQueries g_compiledQueries;
 // compile, or selects no nodes, logs the line the existence check has always logged.
 bool evaluateFirst(const Document& document, const std::u16string& query, pugi::xpath_node& match) {
   try {
-    std::optional<pugi::xpath_query> local;
-    match = g_compiledQueries.find(query, local).evaluate_node(document.doc);
+    std::optional<CompiledQuery> local;
+    match = g_compiledQueries.find(query, local).first(document.doc);
     return true;
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
@@ -138,8 +232,8 @@ bool evaluateFirst(const Document& document, const std::u16string& query, pugi::
 bool evaluateAll(const Document& document, const std::u16string& query,
                  pugi::xpath_node_set& matches) {
   try {
-    std::optional<pugi::xpath_query> local;
-    matches = g_compiledQueries.find(query, local).evaluate_node_set(document.doc);
+    std::optional<CompiledQuery> local;
+    matches = g_compiledQueries.find(query, local).compiled.evaluate_node_set(document.doc);
     return true;
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");

@@ -324,6 +324,48 @@ TEST_F(XMLParserTest, EachUseOfAMalformedQueryLogsOneLine) {
   EXPECT_EQ(count, 0);
 }
 
+// Plain location paths ("/a/b", "//a/b") are answered by a walk of the document; the same query
+// in parentheses goes to the XPath engine. Both must pick the same node, the first in document
+// order, on documents that nest the same names, mix text and elements and reuse names as
+// attributes.
+TEST_F(XMLParserTest, PlainPathsAnswerAsTheXPathEngineDoes) {
+  const std::u16string documents[] = {
+      u"<a><a><b>X</b></a><b>Y</b></a>",
+      u"<root><m><s>1</s><s>2</s></m><x><m><s>3</s></m></x><m><s>4</s></m></root>",
+      u"<m><![CDATA[c]]><s><![CDATA[cd]]></s><s>e</s></m>",
+      u"<m>t<s>a<i>b</i>c</s><i>d</i></m>",
+      u"<m s=\"attr\"><x><s/></x><s>later</s></m>",
+      u"<a.b><c-d1>v</c-d1><c-d1>w</c-d1></a.b>",
+      u"<doc><!--m--><?m x?><m><s>in</s></m></doc>",
+      u"<x><y><x><y><z>deep</z></y></x></y><z>shallow</z></x>",
+  };
+  const std::u16string queries[] = {
+      u"//a/b",       u"/a/b",    u"/a/a/b", u"//b",     u"/b",         u"//m/s",     u"/root/m/s",
+      u"/root/x/m/s", u"//x/m/s", u"//s/i",  u"//m/i",   u"//a.b/c-d1", u"/a.b/c-d1", u"//missing",
+      u"/root",       u"//root",  u"/m/s",   u"//m/s/i", u"/a",         u"//a/a",     u"//x/y/z",
+      u"/x/y/x/y/z",  u"/x/z",    u"//y/z",  u"//m",     u"/doc/m/s",   u"//s"};
+  for (const std::u16string& document : documents) {
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(document));
+    for (const std::u16string& query : queries) {
+      SCOPED_TRACE(RecordingHost::utf8(document + u" " + query));
+      const std::u16string engine = u"(" + query + u")";
+      EXPECT_EQ(parser.nodeExistsXQuery(query), parser.nodeExistsXQuery(engine));
+      std::u16string walked = u"unset", evaluated = u"unset";
+      EXPECT_EQ(parser.stringValueForXQuery(query, walked),
+                parser.stringValueForXQuery(engine, evaluated));
+      EXPECT_EQ(walked, evaluated);
+      const XMLNode a = parser.getNodeForXQuery(query);
+      const XMLNode b = parser.getNodeForXQuery(engine);
+      EXPECT_EQ(a.isNull(), b.isNull());
+      std::u16string markupA, markupB;
+      parser.getXMLStringOfNode(a, markupA);
+      parser.getXMLStringOfNode(b, markupB);
+      EXPECT_EQ(markupA, markupB);
+    }
+  }
+}
+
 // The compiled queries are shared by every parser: many threads, each with its own documents,
 // ask more distinct queries than the shared table holds, and each gets its own document's answer.
 TEST(XMLParserConcurrencyTest, SharedCompiledQueriesAnswerEachDocument) {
