@@ -59,6 +59,14 @@ std::string toUtf8(const std::u16string& text) {
   return out;
 }
 
+std::string queryUtf8(std::u16string_view query) {
+  std::string out;
+  if (!NativeToUTF8(query.data(), query.size(), out, nullptr)) {
+    throw std::invalid_argument("invalid UTF-16");
+  }
+  return out;
+}
+
 std::u16string fromUtf8(const char* text) {
   std::u16string out;
   UTF8ToNative(text ? std::string(text) : std::string(), out, nullptr);
@@ -74,13 +82,13 @@ struct SimplePath {
   bool anywhere = false;           // "//": the first step may be any element of the document
   std::vector<std::string> steps;  // element names, outermost first
 
-  static SimplePath of(const std::u16string& query) {
+  static SimplePath of(std::u16string_view query) {
     SimplePath path;
     size_t i = 0;
-    if (query.compare(0, 2, u"//") == 0) {
+    if (query.substr(0, 2) == u"//") {
       path.anywhere = true;
       i = 2;
-    } else if (query.compare(0, 1, u"/") == 0) {
+    } else if (query.substr(0, 1) == u"/") {
       i = 1;
     } else {
       return path;
@@ -108,7 +116,7 @@ struct SimplePath {
   }
 
   static bool isElementNamed(const pugi::xml_node& node, const std::string& name) {
-    return node.type() == pugi::node_element && name == node.name();
+    return std::strcmp(node.name(), name.c_str()) == 0 && node.type() == pugi::node_element;
   }
 
   pugi::xml_node firstMatch(const pugi::xml_document& document) const {
@@ -152,8 +160,8 @@ struct SimplePath {
 
 // One query, compiled for the engine and, when it is a plain path, ready for the walk.
 struct CompiledQuery {
-  explicit CompiledQuery(const std::u16string& query)
-      : text(query), compiled(toUtf8(query).c_str()), path(SimplePath::of(query)) {}
+  explicit CompiledQuery(std::u16string_view query)
+      : text(query), compiled(queryUtf8(query).c_str()), path(SimplePath::of(query)) {}
   std::u16string text;
   pugi::xpath_query compiled;
   SimplePath path;
@@ -182,11 +190,11 @@ class CompiledQueries {
 
   // The compiled `query`, from the table or else compiled into `local`. Throws as the XML
   // library does for a query that does not compile.
-  const CompiledQuery& find(const std::u16string& query, std::optional<CompiledQuery>& local) {
+  const CompiledQuery& find(std::u16string_view query, std::optional<CompiledQuery>& local) {
     if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
       return local.emplace(query);
     }
-    const size_t start = std::hash<std::u16string>()(query);
+    const size_t start = std::hash<std::u16string_view>()(query);
     std::unique_ptr<CompiledQuery> compiled;
     for (size_t probe = 0; probe < kProbes; ++probe) {
       std::atomic<CompiledQuery*>& slot = slots_[(start + probe) % kSlots];
@@ -218,7 +226,7 @@ constinit CompiledQueries g_compiledQueries;
 
 // The first match of `query` in document order, from one evaluation. A query that does not
 // compile, or selects no nodes, logs the line the existence check has always logged.
-bool evaluateFirst(const Document& document, const std::u16string& query, pugi::xpath_node& match) {
+bool evaluateFirst(const Document& document, std::u16string_view query, pugi::xpath_node& match) {
   try {
     std::optional<CompiledQuery> local;
     match = g_compiledQueries.find(query, local).first(document.doc);
@@ -229,7 +237,7 @@ bool evaluateFirst(const Document& document, const std::u16string& query, pugi::
   }
 }
 
-bool evaluateAll(const Document& document, const std::u16string& query,
+bool evaluateAll(const Document& document, std::u16string_view query,
                  pugi::xpath_node_set& matches) {
   try {
     std::optional<CompiledQuery> local;
@@ -455,13 +463,13 @@ bool XMLParser::initWithXMLPath(const std::u16string& path) {
   }
 }
 
-bool XMLParser::nodeExistsXQuery(const std::u16string& query) {
+bool XMLParser::nodeExistsXQuery(std::u16string_view query) {
   if (!document_) return false;
   pugi::xpath_node match;
   return evaluateFirst(*document_, query, match) && static_cast<bool>(match);
 }
 
-bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string& value) {
+bool XMLParser::stringValueForXQuery(std::u16string_view query, std::u16string& value) {
   if (!document_) {
     logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");
     return false;
@@ -479,7 +487,7 @@ bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string
   }
 }
 
-XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
+XMLNode XMLParser::getNodeForXQuery(std::u16string_view query) {
   if (!document_) {
     logNotInitialized(u"getNodeForXQuery ... XMLParser not Initialized ...");
     return XMLNode();
@@ -494,7 +502,7 @@ XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
   }
 }
 
-XMLNodeList XMLParser::getNodeListForXQuery(const std::u16string& query, long& count) {
+XMLNodeList XMLParser::getNodeListForXQuery(std::u16string_view query, long& count) {
   count = 0;
   if (!document_) {
     logNotInitialized(u"getNodeListForXQuery ... XMLParser not Initialized ...");

@@ -68,10 +68,10 @@ class XMLParser {
   bool initWithXMLPath(const std::u16string& path);
 
   // Queries over the whole document; the first match is the first in document order.
-  bool nodeExistsXQuery(const std::u16string& query);
-  bool stringValueForXQuery(const std::u16string& query, std::u16string& value);
-  XMLNode getNodeForXQuery(const std::u16string& query);
-  XMLNodeList getNodeListForXQuery(const std::u16string& query, long& count);
+  bool nodeExistsXQuery(std::u16string_view query);
+  bool stringValueForXQuery(std::u16string_view query, std::u16string& value);
+  XMLNode getNodeForXQuery(std::u16string_view query);
+  XMLNodeList getNodeListForXQuery(std::u16string_view query, long& count);
   XMLNode getNodeAtIndexFromNodeList(const XMLNodeList& list, long index);
 
   bool getRootNode(XMLNode& root);
