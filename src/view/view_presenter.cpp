@@ -1,6 +1,8 @@
 #include "view/view_presenter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <locale>
 #include <optional>
 #include <sstream>
 
@@ -43,12 +45,22 @@ std::u16string itemError(const std::u16string& title, const std::u16string& desc
   return error.finish();
 }
 
-// The percentage as a wide stream writes a double by default: six significant digits, no
-// trailing zeros.
+// The percentage as a stream writes a double by default: six significant digits, no trailing
+// zeros, as "%g" does. Under the classic locale that is what to_chars writes, without building a
+// stream for every view; under any other global locale the stream writes it.
 std::u16string defaultNumberText(double value) {
-  std::ostringstream stream;
-  stream << value;
-  const std::string text = stream.str();
+  std::string text;
+  if (std::locale() == std::locale::classic()) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    if (error == std::errc()) text.assign(buffer, end);
+  }
+  if (text.empty()) {
+    std::ostringstream stream;
+    stream << value;
+    text = stream.str();
+  }
   return std::u16string(text.begin(), text.end());
 }
 

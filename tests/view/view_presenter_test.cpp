@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "../sync/feature_fakes.h"
 #include "../sync/feature_host.h"
 #include "foundation/xml_parser.h"
@@ -112,6 +115,43 @@ TEST_F(ViewPresenterTest, AFrozenPanelShowsNoPinTheNormalIconAndNoBar) {
             u"normal");
   EXPECT_EQ(fh.host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_FALSE(view.flags().isErrorPinShown.load());
+}
+
+// The view's percentage is written as a stream writes the number by default.
+TEST_F(ViewPresenterTest, ThePercentageIsWrittenAsAStreamWritesIt) {
+  operational();
+  ui.setPanelVisible(true);
+  ui.setInitialized(true);
+  preferences.setSyncPreference(u"p1", u"on");
+  const int64_t spaces[][2] = {{1, 3},
+                               {2, 3},
+                               {1, 8},
+                               {0, 8},
+                               {1, 1 << 30},
+                               {999999, 1000000},
+                               {9999999, 10000000},
+                               {1, 1000000},
+                               {1, 10000000},
+                               {7, 7},
+                               {123456789, 987654321}};
+  for (const auto& space : spaces) {
+    SCOPED_TRACE(std::to_string(space[0]) + "/" + std::to_string(space[1]));
+    states.update(u"p1", [&](CloudSyncState& s) {
+      s.viewState = FA_STATE_SYNCED;
+      s.usedSpace = space[0];
+      s.totalSpace = space[1];
+    });
+    view.records().forgetLastSent(u"p1");
+    fh.host.clear();
+    view.refreshView(u"p1");
+    const auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
+    ASSERT_EQ(sent.size(), 1u);
+    std::ostringstream stream;
+    stream << quotaPercentage(states.get(u"p1"));
+    const std::string expected = stream.str();
+    EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/percentage"),
+              std::u16string(expected.begin(), expected.end()));
+  }
 }
 
 // A presenter of its own with everything it reaches, so that two can settle the same status side
