@@ -29,8 +29,8 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
 };
 
 // The process-wide controller: created on first use, it lives until the library is unloaded or
-// a fresh one replaces it. A delivery holds a share, so a replaced controller goes only after the
-// deliveries that use it have returned.
+// a fresh one replaces it. Deliveries reach it without a lock (ControllerDelivery); a replaced
+// controller goes only once no delivery is in flight.
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController();
 FilesPanelBLMessageProcessor& getController();
 // Replaces the process-wide controller with a fresh, uninitialized one (a new session of the

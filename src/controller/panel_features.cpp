@@ -26,14 +26,14 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
           StatusProcessorHooks{
               [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
               [this] { return clouds.getActiveCloudId(ActiveCloudCheck::kAsStored); },
-              [this](int32_t state, const std::u16string& message, const std::u16string& cloudId) {
-                syncLinks.view->updateViewState(state, message, cloudId);
+              [this](int32_t state, const StatusFields& status, const std::u16string& cloudId) {
+                syncLinks.view->updateViewStateFromStatus(state, status, cloudId);
               }}),
       statusIntake(
           locks.driftwell, hostSender.hostCallbacks(), [this] { return session.isPanelActive(); },
           [this](const std::u16string& cloudId, int32_t major, int32_t minor,
-                 const std::u16string& message) {
-            statusProcessor.process(cloudId, major, minor, message);
+                 const StatusFields& status) {
+            statusProcessor.process(cloudId, major, minor, status);
           }),
       fsui(hostSender, links, [this] { return store.get(); }),
       lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),

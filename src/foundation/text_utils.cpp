@@ -3,11 +3,11 @@
 #include <uuid/uuid.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 
 #include "foundation/log_sink.h"
-#include "foundation/utf_codec.h"
 
 namespace filespanel {
 namespace {
@@ -18,25 +18,142 @@ constexpr char kBase64Alphabet[] =
 constexpr size_t kBase64MaxCount = 536870912;  // four times the count must fit in an int32
 constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
 
-std::u16string untilNul(const std::u16string& text) {
-  size_t end = text.find(u'\0');
-  return end == std::u16string::npos ? text : text.substr(0, end);
-}
+// Strict conversions in one pass over an output sized once. The ASCII run at the start, all of a
+// text in the usual case of the XML the system exchanges, is copied a machine word at a time;
+// the rest is validated as it is converted, and the first invalid sequence fails the whole
+// conversion. Both stop at the first NUL.
 
-std::string untilNul(const std::string& text) {
-  size_t end = text.find('\0');
-  return end == std::string::npos ? text : text.substr(0, end);
-}
+constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // set in any 16-bit unit above ASCII
+constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
+constexpr uint64_t kUnitTops = 0x8000800080008000ULL;
+constexpr uint64_t kByteTops = 0x8080808080808080ULL;
+constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
 
-// Strict: the first invalid sequence fails the whole conversion.
-template <typename In, typename Out>
-bool convert(const In& in, Out& out) {
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size();) {
-    uint32_t c;
-    if (!utf::readCodePoint(in, i, c)) return false;
-    utf::appendCodePoint(c, out);
+// Copies the units before the first one that is NUL or above ASCII, narrowed; returns how many.
+size_t narrowAsciiRun(const char16_t* in, size_t size, char* out) {
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    // With every unit ASCII, a unit is zero exactly when the subtraction borrows into its top bit.
+    if ((word & kUnitHighBits) != 0 || ((word - kUnitOnes) & ~word & kUnitTops) != 0) break;
+    for (size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
   }
+  for (; i < size && in[i] != 0 && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
+  return i;
+}
+
+// The same from UTF-8 to UTF-16.
+size_t widenAsciiRun(const char* in, size_t size, char16_t* out) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if ((word & kByteTops) != 0 || ((word - kByteOnes) & ~word & kByteTops) != 0) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(in[i + k]);
+  }
+  for (; i < size && in[i] != 0 && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+    out[i] = static_cast<char16_t>(in[i]);
+  }
+  return i;
+}
+
+bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// The UTF-8 size of a valid text; for an invalid one the conversion stops before writing past it.
+size_t utf8Size(const char16_t* in, size_t size) {
+  size_t bytes = size;
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t unit = in[i];
+    bytes += (unit >= 0x80 ? 1 : 0) + (unit >= 0x800 && !isSurrogate(unit) ? 1 : 0);
+  }
+  return bytes;
+}
+
+bool utf16ToUtf8(const char16_t* in, size_t size, std::string& out) {
+  out.resize(size);  // enough when the text is ASCII
+  const size_t ascii = narrowAsciiRun(in, size, out.data());
+  if (ascii == size || in[ascii] == 0) {
+    out.resize(ascii);
+    return true;
+  }
+  in += ascii;
+  const char16_t* nul = std::char_traits<char16_t>::find(in, size - ascii, u'\0');
+  size = nul != nullptr ? static_cast<size_t>(nul - in) : size - ascii;
+  out.resize(ascii + utf8Size(in, size));
+  char* o = out.data() + ascii;
+  for (size_t i = 0; i < size; ++i) {
+    uint32_t c = in[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (!isSurrogate(c)) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (c > 0xDBFF || i + 1 >= size) return false;
+      const uint32_t low = in[i + 1];
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+bool utf8ToUtf16(const char* data, size_t size, std::u16string& out) {
+  // No sequence gives more units than it has bytes.
+  out.resize(size);
+  const size_t ascii = widenAsciiRun(data, size, out.data());
+  if (ascii == size || data[ascii] == '\0') {
+    out.resize(ascii);
+    return true;
+  }
+  const void* nul = std::memchr(data + ascii, '\0', size - ascii);
+  if (nul != nullptr) size = static_cast<size_t>(static_cast<const char*>(nul) - data);
+  char16_t* o = out.data() + ascii;
+  const auto* in = reinterpret_cast<const unsigned char*>(data);
+  for (size_t i = ascii; i < size;) {
+    uint32_t c = in[i];
+    if (c < 0x80) {
+      *o++ = static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    size_t extra;
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1, min = 0x80, c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, min = 0x800, c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, min = 0x10000, c &= 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= size) return false;  // truncated sequence
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((in[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (in[i + k] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || isSurrogate(c)) return false;
+    i += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(c);
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
   return true;
 }
 
@@ -87,10 +204,10 @@ int64_t decimalToInt64(const std::u16string& text) {
 
 }  // namespace
 
-bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
+bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn logger) {
   std::string converted;
   try {
-    if (!convert(untilNul(input), converted)) {
+    if (!utf16ToUtf8(input, size, converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert WideCharToMultiByte. ErrorCode::%d", EILSEQ);
       return false;
@@ -104,10 +221,10 @@ bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger
   return true;
 }
 
-bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
+bool UTF8ToNative(const char* input, size_t size, std::u16string& output, LogFn logger) {
   std::u16string converted;
   try {
-    if (!convert(untilNul(input), converted)) {
+    if (!utf8ToUtf16(input, size, converted)) {
       logUtilityTo(logger, kLogWarning, kTag,
                    u"Failed to convert MultiByteToWideChar. ErrorCode::%d", EILSEQ);
       return false;
@@ -119,6 +236,14 @@ bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger
   }
   output = std::move(converted);
   return true;
+}
+
+bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger) {
+  return NativeToUTF8(input.data(), input.size(), output, logger);
+}
+
+bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger) {
+  return UTF8ToNative(input.data(), input.size(), output, logger);
 }
 
 std::string NativeToUTF8(const std::u16string& input) {

@@ -18,6 +18,9 @@ namespace filespanel {
 // receives the failure line instead of the installed utility sink.
 bool NativeToUTF8(const std::u16string& input, std::string& output, LogFn logger = nullptr);
 bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger = nullptr);
+// The same over `size` units or bytes at `input`, which need not end with a NUL.
+bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn logger = nullptr);
+bool UTF8ToNative(const char* input, size_t size, std::u16string& output, LogFn logger = nullptr);
 
 // Convenience forms: the converted text, or an empty one on failure.
 std::string NativeToUTF8(const std::u16string& input);

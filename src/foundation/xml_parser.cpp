@@ -2,10 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundation/log_sink.h"
@@ -16,6 +22,7 @@ namespace filespanel {
 
 namespace xml_detail {
 struct Document {
+  std::string text;  // the UTF-8 text, parsed in place: the document points into it
   pugi::xml_document doc;
 };
 struct NodeRef {
@@ -52,10 +59,194 @@ std::string toUtf8(const std::u16string& text) {
   return out;
 }
 
+std::string queryUtf8(std::u16string_view query) {
+  std::string out;
+  if (!NativeToUTF8(query.data(), query.size(), out, nullptr)) {
+    throw std::invalid_argument("invalid UTF-16");
+  }
+  return out;
+}
+
 std::u16string fromUtf8(const char* text) {
   std::u16string out;
   UTF8ToNative(text ? std::string(text) : std::string(), out, nullptr);
   return out;
+}
+
+// A location path of the two plainest forms, "/a/b" and "//a/b" (names of ASCII letters, digits,
+// "_", "-" and "."), is answered by walking the document rather than by the XPath engine: the walk
+// gives what the engine gives, the first match in document order, in a fraction of the time.
+// Every other query goes to the engine.
+struct SimplePath {
+  bool valid = false;
+  bool anywhere = false;           // "//": the first step may be any element of the document
+  std::vector<std::string> steps;  // element names, outermost first
+
+  static SimplePath of(std::u16string_view query) {
+    SimplePath path;
+    size_t i = 0;
+    if (query.substr(0, 2) == u"//") {
+      path.anywhere = true;
+      i = 2;
+    } else if (query.substr(0, 1) == u"/") {
+      i = 1;
+    } else {
+      return path;
+    }
+    while (true) {
+      std::string name;
+      for (; i < query.size() && query[i] != u'/'; ++i) {
+        const char16_t c = query[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool later = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        if (!letter && !(later && !name.empty())) return SimplePath();
+        name.push_back(static_cast<char>(c));
+      }
+      // Names the engine might read as node tests stay with the engine.
+      if (name.empty() || name == "node" || name == "text" || name == "comment" ||
+          name == "processing-instruction") {
+        return SimplePath();
+      }
+      path.steps.push_back(std::move(name));
+      if (i == query.size()) break;
+      ++i;  // past the "/"
+    }
+    path.valid = true;
+    return path;
+  }
+
+  static bool isElementNamed(const pugi::xml_node& node, const std::string& name) {
+    return std::strcmp(node.name(), name.c_str()) == 0 && node.type() == pugi::node_element;
+  }
+
+  pugi::xml_node firstMatch(const pugi::xml_document& document) const {
+    return anywhere ? firstAnywhere(document) : firstBelow(document, 0);
+  }
+
+  // The first element, in document order, whose own name and whose ancestors' names up the path
+  // are the steps. A walk without recursion.
+  pugi::xml_node firstAnywhere(const pugi::xml_node& top) const {
+    pugi::xml_node current = top.first_child();
+    while (current && current != top) {
+      if (isElementNamed(current, steps.back()) && ancestorsMatch(current)) return current;
+      if (current.first_child()) {
+        current = current.first_child();
+        continue;
+      }
+      while (current != top && !current.next_sibling()) current = current.parent();
+      if (current != top) current = current.next_sibling();
+    }
+    return pugi::xml_node();
+  }
+
+  bool ancestorsMatch(pugi::xml_node node) const {
+    for (size_t step = steps.size() - 1; step > 0; --step) {
+      node = node.parent();
+      if (!isElementNamed(node, steps[step - 1])) return false;
+    }
+    return true;
+  }
+
+  // From the document down: the children named by each step, earlier ones first.
+  pugi::xml_node firstBelow(const pugi::xml_node& parent, size_t step) const {
+    for (pugi::xml_node child : parent.children()) {
+      if (!isElementNamed(child, steps[step])) continue;
+      if (step + 1 == steps.size()) return child;
+      if (pugi::xml_node found = firstBelow(child, step + 1)) return found;
+    }
+    return pugi::xml_node();
+  }
+};
+
+// One query, compiled for the engine and, when it is a plain path, ready for the walk.
+struct CompiledQuery {
+  explicit CompiledQuery(std::u16string_view query)
+      : text(query), compiled(queryUtf8(query).c_str()), path(SimplePath::of(query)) {}
+  std::u16string text;
+  pugi::xpath_query compiled;
+  SimplePath path;
+
+  pugi::xpath_node first(const pugi::xml_document& document) const {
+    if (path.valid) return pugi::xpath_node(path.firstMatch(document));
+    return compiled.evaluate_node(document);
+  }
+};
+
+// Compiled queries, shared by every parser in the process: the system asks the same few dozen
+// location paths over and over. A slot is filled once and never replaced, so a lookup reads the
+// table without a lock; a query that finds no free slot among its probes (or is very long) is
+// compiled for its one use. A compiled query is only read while it is evaluated, which pugixml
+// allows from several threads at once. Malformed queries are never stored, so each use of one
+// fails (and is logged) as before.
+class CompiledQueries {
+ public:
+  constexpr CompiledQueries() = default;
+  CompiledQueries(const CompiledQueries&) = delete;
+  CompiledQueries& operator=(const CompiledQueries&) = delete;
+  ~CompiledQueries() {
+    closed_.store(true);
+    for (std::atomic<CompiledQuery*>& slot : slots_) delete slot.exchange(nullptr);
+  }
+
+  // The compiled `query`, from the table or else compiled into `local`. Throws as the XML
+  // library does for a query that does not compile.
+  const CompiledQuery& find(std::u16string_view query, std::optional<CompiledQuery>& local) {
+    if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
+      return local.emplace(query);
+    }
+    const size_t start = std::hash<std::u16string_view>()(query);
+    std::unique_ptr<CompiledQuery> compiled;
+    for (size_t probe = 0; probe < kProbes; ++probe) {
+      std::atomic<CompiledQuery*>& slot = slots_[(start + probe) % kSlots];
+      CompiledQuery* entry = slot.load(std::memory_order_acquire);
+      if (entry == nullptr) {
+        if (!compiled) compiled = std::make_unique<CompiledQuery>(query);
+        if (slot.compare_exchange_strong(entry, compiled.get(), std::memory_order_acq_rel)) {
+          return *compiled.release();
+        }
+        // Another thread filled the slot first; `entry` is what it stored.
+      }
+      if (entry->text == query) return *entry;
+    }
+    if (compiled) return local.emplace(std::move(*compiled));
+    return local.emplace(query);
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kProbes = 8;
+  static constexpr size_t kMaxQueryLength = 512;
+  std::atomic<CompiledQuery*> slots_[kSlots]{};
+  std::atomic<bool> closed_{false};
+};
+
+// Constant-initialized, so it is usable from the first parser on, and destroyed after every
+// object built later; once destroyed it compiles each query for its one use.
+constinit CompiledQueries g_compiledQueries;
+
+// The first match of `query` in document order, from one evaluation. A query that does not
+// compile, or selects no nodes, logs the line the existence check has always logged.
+bool evaluateFirst(const Document& document, std::u16string_view query, pugi::xpath_node& match) {
+  try {
+    std::optional<CompiledQuery> local;
+    match = g_compiledQueries.find(query, local).first(document.doc);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    return false;
+  }
+}
+
+bool evaluateAll(const Document& document, std::u16string_view query,
+                 pugi::xpath_node_set& matches) {
+  try {
+    std::optional<CompiledQuery> local;
+    matches = g_compiledQueries.find(query, local).compiled.evaluate_node_set(document.doc);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    return false;
+  }
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -112,15 +303,6 @@ bool isNameStart(char16_t c) {
          c >= 0x80;
 }
 
-bool isXmlName(const std::u16string& name) {
-  if (name.empty() || !isNameStart(name[0])) return false;
-  for (char16_t c : name) {
-    bool ok = isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 std::u16string domNodeName(const pugi::xml_node& node) {
   switch (node.type()) {
     case pugi::node_element:
@@ -160,6 +342,19 @@ std::string textContent(const pugi::xml_node& node) {
   return text;
 }
 
+// The text content as UTF-16; an element holding one run of character data, the usual case, is
+// converted straight from the document.
+bool textContentUtf16(const pugi::xml_node& node, std::u16string& text) {
+  const pugi::xml_node only = node.first_child();
+  const bool oneRun = only && !only.next_sibling() && !only.first_child() &&
+                      (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata);
+  if (oneRun && node.type() == pugi::node_element) {
+    const char* value = only.value();
+    return UTF8ToNative(value, std::strlen(value), text, nullptr);
+  }
+  return UTF8ToNative(textContent(node), text, nullptr);
+}
+
 std::u16string markupOf(const pugi::xml_node& node) {
   StringWriter writer;
   node.print(writer, "", kFormat, pugi::encoding_utf8);
@@ -186,17 +381,27 @@ bool onlyBlanksAroundMarkup(const std::string& utf8) {
 
 }  // namespace
 
+bool isXmlElementName(std::u16string_view name) {
+  if (name.empty() || !isNameStart(name[0])) return false;
+  for (char16_t c : name) {
+    bool ok = isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 XMLParser::XMLParser() = default;
 XMLParser::~XMLParser() = default;
 
-bool XMLParser::loadUtf8(const std::string& utf8, bool fromFile) {
+bool XMLParser::loadUtf8(std::string utf8, bool fromFile) {
   if (!onlyBlanksAroundMarkup(utf8)) return false;
   auto document = std::make_shared<Document>();
+  document->text = std::move(utf8);
   // A file gets its document type declaration kept, so that one can be refused: entity
   // declarations have no place in the files the system reads.
   unsigned options = fromFile ? pugi::parse_default | pugi::parse_doctype : pugi::parse_default;
-  pugi::xml_parse_result result =
-      document->doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
+  pugi::xml_parse_result result = document->doc.load_buffer_inplace(
+      document->text.data(), document->text.size(), options, pugi::encoding_utf8);
   if (!result) return false;
   if (fromFile) {
     for (pugi::xml_node child : document->doc.children()) {
@@ -228,7 +433,7 @@ bool XMLParser::initWithXMLString(const std::u16string& text) {
   try {
     std::string utf8;
     if (!NativeToUTF8(text, utf8, nullptr)) return false;
-    return loadUtf8(utf8, false);
+    return loadUtf8(std::move(utf8), false);
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... initWithXMLString. error:%d");
     return false;
@@ -246,7 +451,7 @@ bool XMLParser::initWithXMLPath(const std::u16string& path) {
     std::u16string text;
     std::string utf8;
     if (isLoadableFile(path) && ReadUTF8TextFile(path, text) && NativeToUTF8(text, utf8, nullptr) &&
-        loadUtf8(utf8, true)) {
+        loadUtf8(std::move(utf8), true)) {
       return true;
     }
     int error = errno;
@@ -258,27 +463,22 @@ bool XMLParser::initWithXMLPath(const std::u16string& path) {
   }
 }
 
-bool XMLParser::nodeExistsXQuery(const std::u16string& query) {
+bool XMLParser::nodeExistsXQuery(std::u16string_view query) {
   if (!document_) return false;
-  try {
-    return static_cast<bool>(document_->doc.select_node(toUtf8(query).c_str()));
-  } catch (const std::exception&) {
-    logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
-    return false;
-  }
+  pugi::xpath_node match;
+  return evaluateFirst(*document_, query, match) && static_cast<bool>(match);
 }
 
-bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string& value) {
+bool XMLParser::stringValueForXQuery(std::u16string_view query, std::u16string& value) {
   if (!document_) {
     logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");
     return false;
   }
-  if (!nodeExistsXQuery(query)) return false;
+  pugi::xpath_node match;
+  if (!evaluateFirst(*document_, query, match) || !match.node()) return false;
   try {
-    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
-    if (!match.node()) return false;
     std::u16string text;
-    if (!UTF8ToNative(textContent(match.node()), text, nullptr)) return false;
+    if (!textContentUtf16(match.node(), text)) return false;
     value = std::move(text);
     return true;
   } catch (const std::exception&) {
@@ -287,15 +487,14 @@ bool XMLParser::stringValueForXQuery(const std::u16string& query, std::u16string
   }
 }
 
-XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
+XMLNode XMLParser::getNodeForXQuery(std::u16string_view query) {
   if (!document_) {
     logNotInitialized(u"getNodeForXQuery ... XMLParser not Initialized ...");
     return XMLNode();
   }
-  if (!nodeExistsXQuery(query)) return XMLNode();
+  pugi::xpath_node match;
+  if (!evaluateFirst(*document_, query, match) || !match.node()) return XMLNode();
   try {
-    pugi::xpath_node match = document_->doc.select_node(toUtf8(query).c_str());
-    if (!match.node()) return XMLNode();
     return XMLNode(std::make_shared<const NodeRef>(NodeRef{document_, match.node()}));
   } catch (const std::exception&) {
     logCaught(u"Caught exception in ... getNodeForXQuery. error:%d");
@@ -303,15 +502,15 @@ XMLNode XMLParser::getNodeForXQuery(const std::u16string& query) {
   }
 }
 
-XMLNodeList XMLParser::getNodeListForXQuery(const std::u16string& query, long& count) {
+XMLNodeList XMLParser::getNodeListForXQuery(std::u16string_view query, long& count) {
   count = 0;
   if (!document_) {
     logNotInitialized(u"getNodeListForXQuery ... XMLParser not Initialized ...");
     return XMLNodeList();
   }
-  if (!nodeExistsXQuery(query)) return XMLNodeList();
+  pugi::xpath_node_set matches;
+  if (!evaluateAll(*document_, query, matches) || matches.empty()) return XMLNodeList();
   try {
-    pugi::xpath_node_set matches = document_->doc.select_nodes(toUtf8(query).c_str());
     matches.sort();
     auto list = std::make_shared<ListRef>();
     list->document = document_;
@@ -439,7 +638,7 @@ bool XMLParser::appendElement(const std::u16string& name, const std::u16string& 
     return false;
   }
   try {
-    if (!isXmlName(name)) throw std::invalid_argument("invalid element name");
+    if (!isXmlElementName(name)) throw std::invalid_argument("invalid element name");
     std::string utf8Text = toUtf8(text);
     const NodeRef& p = *parent.ref_;
     pugi::xml_node element = p.node.append_child(toUtf8(name).c_str());
@@ -473,7 +672,7 @@ bool XMLParser::addAttributeToNode(const XMLNode& element, const std::u16string&
   }
   try {
     std::string utf8Value = toUtf8(value);
-    if (!element || element.ref_->node.type() != pugi::node_element || !isXmlName(name)) {
+    if (!element || element.ref_->node.type() != pugi::node_element || !isXmlElementName(name)) {
       logXml(kLogError, u"Failed to add Attribute to XML error :%d", EINVAL);
       return false;
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace filespanel {
 
@@ -48,6 +49,10 @@ class XMLNodeList {
 
 using XMLTextMap = std::map<std::u16string, std::u16string>;
 
+// True for the element and attribute names the builder accepts: a letter, "_", ":" or a non-ASCII
+// unit first, then those, digits, "-" and ".".
+bool isXmlElementName(std::u16string_view name);
+
 class XMLParser {
  public:
   XMLParser();
@@ -63,10 +68,10 @@ class XMLParser {
   bool initWithXMLPath(const std::u16string& path);
 
   // Queries over the whole document; the first match is the first in document order.
-  bool nodeExistsXQuery(const std::u16string& query);
-  bool stringValueForXQuery(const std::u16string& query, std::u16string& value);
-  XMLNode getNodeForXQuery(const std::u16string& query);
-  XMLNodeList getNodeListForXQuery(const std::u16string& query, long& count);
+  bool nodeExistsXQuery(std::u16string_view query);
+  bool stringValueForXQuery(std::u16string_view query, std::u16string& value);
+  XMLNode getNodeForXQuery(std::u16string_view query);
+  XMLNodeList getNodeListForXQuery(std::u16string_view query, long& count);
   XMLNode getNodeAtIndexFromNodeList(const XMLNodeList& list, long index);
 
   bool getRootNode(XMLNode& root);
@@ -96,7 +101,7 @@ class XMLParser {
   static std::u16string nameOf(const XMLNode& node);
 
  private:
-  bool loadUtf8(const std::string& utf8, bool fromFile);
+  bool loadUtf8(std::string utf8, bool fromFile);
   bool appendElement(const std::u16string& name, const std::u16string& text, const XMLNode& parent,
                      XMLNode* created, const char16_t* caughtLine);
   std::shared_ptr<xml_detail::Document> document_;

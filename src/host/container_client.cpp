@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "plugin/message.h"
+#include "plugin/host_callbacks.h"
 
 namespace filespanel {
 
@@ -51,25 +51,24 @@ std::unique_ptr<ContainerClient> ContainerClient::forNativeContainer(
                                            kNativeContainerAppletId, u"1.0");
 }
 
-std::u16string ContainerClient::sendRequest(const std::u16string& name,
-                                            const std::u16string& payload, uint8_t flag1,
+std::u16string ContainerClient::sendRequest(SendText name, SendText payload, uint8_t flag1,
                                             uint8_t flag3) {
-  Message message;
-  message.kind = kindOverride_.empty() ? u"Applet" : kindOverride_;
-  message.targetId = targetId_;
-  message.targetVersion = targetVersion_;
-  message.sourceId = ownId_;
-  message.sourceVersion = ownVersion_;
-  message.sourceInstanceId = ownInstanceId_;
-  message.flag1 = flag1;
-  message.flag3 = flag3;
-  message.name = name;
-  message.data = payload;
-  return sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+  HostMessage record = outgoingRecord();
+  record.kind = kindOverride_.empty() ? u"Applet" : kindOverride_.c_str();
+  record.targetId = targetId_.c_str();
+  record.targetVersion = targetVersion_.c_str();
+  record.sourceId = ownId_.c_str();
+  record.sourceVersion = ownVersion_.c_str();
+  record.sourceInstanceId = ownInstanceId_.c_str();
+  record.flag1 = flag1;
+  record.flag3 = flag3;
+  record.name = name.c_str();
+  record.data = payload.c_str();
+  return sendRecordThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, record);
 }
 
-bool ContainerClient::sendExpectingTrue(const std::u16string& name, const std::u16string& payload,
-                                        uint8_t flag1, uint8_t flag3) {
+bool ContainerClient::sendExpectingTrue(SendText name, SendText payload, uint8_t flag1,
+                                        uint8_t flag3) {
   return sendRequest(name, payload, flag1, flag3) == u"true";
 }
 

@@ -45,8 +45,7 @@ class ContainerClient {
 
   // Sends one message of kind "Applet" (or the kind override) to the target and returns the
   // reply, empty when there is none.
-  virtual std::u16string sendRequest(const std::u16string& name, const std::u16string& payload,
-                                     uint8_t flag1, uint8_t flag3);
+  virtual std::u16string sendRequest(SendText name, SendText payload, uint8_t flag1, uint8_t flag3);
 
   // Unless a comment says otherwise, a request answers true only for the exact reply "true".
   bool showStatusBar(StatusBar record);
@@ -81,8 +80,7 @@ class ContainerClient {
   const std::u16string& targetVersion() const { return targetVersion_; }
 
  private:
-  bool sendExpectingTrue(const std::u16string& name, const std::u16string& payload, uint8_t flag1,
-                         uint8_t flag3);
+  bool sendExpectingTrue(SendText name, SendText payload, uint8_t flag1, uint8_t flag3);
   void fillReceiver(ReceiverInfo& receiver) const;
 
   std::u16string ownId_;

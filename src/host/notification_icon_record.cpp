@@ -1,5 +1,6 @@
 #include "host/notification_icon_record.h"
 
+#include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 
@@ -12,12 +13,13 @@ const char16_t* iconWord(int iconType) {
 }
 }  // namespace
 
+// Sent on every status, so written straight as text.
 std::u16string notificationIconXml(const NotificationIconData& record) {
-  PayloadBuilder builder(u"NotificationIconData");
-  builder.add(u"iconType", iconWord(record.iconType));
-  builder.addFlag(u"showCount", record.showCount);
-  builder.add(u"count", IntToString(record.count));
-  return builder.finish();
+  MarkupWriter writer(u"NotificationIconData");
+  writer.add(u"iconType", iconWord(record.iconType));
+  writer.addFlag(u"showCount", record.showCount);
+  writer.add(u"count", IntToString(record.count));
+  return writer.finish();
 }
 
 }  // namespace filespanel

@@ -14,17 +14,18 @@ const char16_t* actionWord(int actionType) {
 
 }  // namespace
 
+// Sent on every syncing status, so written straight as text.
 std::u16string statusBarXml(const StatusBar& record) {
-  PayloadBuilder builder(u"StatusBar");
-  builder.add(u"message", record.message);
-  builder.add(u"progress", record.progress);
-  builder.add(u"actionText", record.actionText);
-  builder.add(u"imageType", imageWord(record.imageType));
-  builder.add(u"actionType", actionWord(record.actionType));
-  builder.add(u"onActionMessage", record.onActionMessage);
-  builder.add(u"context", record.context);
-  appendReceiverInfo(builder, record.receiver);
-  return builder.finish();
+  MarkupWriter writer(u"StatusBar");
+  writer.add(u"message", record.message);
+  writer.add(u"progress", record.progress);
+  writer.add(u"actionText", record.actionText);
+  writer.add(u"imageType", imageWord(record.imageType));
+  writer.add(u"actionType", actionWord(record.actionType));
+  writer.add(u"onActionMessage", record.onActionMessage);
+  writer.add(u"context", record.context);
+  appendReceiverInfo(writer, record.receiver);
+  return writer.finish();
 }
 
 }  // namespace filespanel

@@ -14,23 +14,23 @@ bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16
                                       const std::u16string& targetVersion,
                                       const std::u16string& targetInstanceId) const {
   if (name.empty()) return false;
-  Message message;
-  message.kind = u"CmdCtr";
-  message.targetId = targetId;
-  message.targetVersion = targetVersion;
-  message.targetInstanceId = targetInstanceId;
-  message.name = name;
-  message.data = data;
-  message.flag1 = 1;
-  send(message);
+  HostMessage record = outgoingRecord();
+  record.kind = u"CmdCtr";
+  record.targetId = targetId.c_str();
+  record.targetVersion = targetVersion.c_str();
+  record.targetInstanceId = targetInstanceId.c_str();
+  record.name = name.c_str();
+  record.data = data.c_str();
+  record.flag1 = 1;
+  send(record);
   return true;
 }
 
-std::u16string CommandCenterSender::send(Message& message) const {
-  message.sourceId = id_;
-  message.sourceVersion = version_;
-  message.sourceInstanceId = instanceId_;
-  return sendThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, message);
+std::u16string CommandCenterSender::send(HostMessage& record) const {
+  record.sourceId = id_.c_str();
+  record.sourceVersion = version_.c_str();
+  record.sourceInstanceId = instanceId_.c_str();
+  return sendRecordThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, record);
 }
 
 bool CommandCenterSender::sendToDriftwell(const std::u16string& name,
@@ -46,12 +46,13 @@ std::u16string CommandCenterSender::showTrayNotification(TrayNotificationData re
   if (record.receiver.id.empty()) record.receiver.id = id_;
   if (record.receiver.version.empty()) record.receiver.version = version_;
   if (record.receiver.instanceId.empty()) record.receiver.instanceId = instanceId_;
-  Message message;
+  const std::u16string data = trayNotificationXml(record);
+  HostMessage message = outgoingRecord();
   message.kind = u"Applet";
   message.targetId = u"TrayNotificationManager_CoreExt";
   message.targetVersion = u"1.0";
   message.name = u"ShowTrayNotification";
-  message.data = trayNotificationXml(record);
+  message.data = data.c_str();
   message.flag1 = 1;
   message.flag3 = 0;
   return send(message);

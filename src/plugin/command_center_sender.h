@@ -32,8 +32,8 @@ class CommandCenterSender {
   const HostCallbacks* callbacks() const { return callbacks_; }
 
  private:
-  // Puts this sender's identity into the source fields and hands the message to the host.
-  std::u16string send(Message& message) const;
+  // Points the source fields at this sender's identity and hands the record to the host.
+  std::u16string send(HostMessage& record) const;
 
   const HostCallbacks* callbacks_;
   std::u16string id_;

@@ -8,8 +8,22 @@
 
 namespace filespanel {
 
-// The current controller, created on first use (thread-safe). A delivery keeps its share until it
-// returns.
+// The current controller, created on first use (thread-safe).
 std::shared_ptr<ProcessMessageManager> currentControllerManager();
+
+// Holds the current controller for one delivery without taking a lock: a controller replaced
+// meanwhile stays alive until no delivery is in flight. Creates the controller on first use.
+class ControllerDelivery {
+ public:
+  ControllerDelivery();
+  ~ControllerDelivery();
+  ControllerDelivery(const ControllerDelivery&) = delete;
+  ControllerDelivery& operator=(const ControllerDelivery&) = delete;
+
+  ProcessMessageManager& manager() const { return *manager_; }
+
+ private:
+  ProcessMessageManager* manager_;
+};
 
 }  // namespace filespanel

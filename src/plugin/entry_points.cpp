@@ -32,22 +32,15 @@ void logCaughtAtBoundary(const char16_t* where) {
            where);
 }
 
-const char16_t* deliver(const HostMessage& record, ReleaseStringFn* releaseSlot) {
-  Message message = Message::fromHost(record);
-  std::shared_ptr<ProcessMessageManager> registered = findInstanceManager(message.targetInstanceId);
-  std::shared_ptr<ProcessMessageManager> controller =
-      registered ? nullptr : currentControllerManager();
-  ProcessMessageManager& manager = registered ? *registered : *controller;
-
-  HandlerResult result;
-  manager.dispatchMessage(message.name, message.data, result, message);
-
+// Hands the result to the host: a constant as it is, a text in a buffer the host releases.
+const char16_t* reply(const HostMessage& record, HandlerResult& result,
+                      ReleaseStringFn* releaseSlot) {
   if (result.status != nullptr) return result.status;
   if (result.text.empty()) return kEmptyReply;
   if (releaseSlot == nullptr) {
     // Without a slot the host could never release a buffer, so the text is not handed out.
     writeLog(g_processLogSink.load(), kLogWarning, kComponentPanel, u"",
-             u"Reply to %s dropped: no release slot was given", message.name);
+             u"Reply to %s dropped: no release slot was given", record.name);
     return kEmptyReply;
   }
   auto* buffer = new char16_t[result.text.size() + 1];
@@ -55,6 +48,23 @@ const char16_t* deliver(const HostMessage& record, ReleaseStringFn* releaseSlot)
   buffer[result.text.size()] = u'\0';
   *releaseSlot = &releaseString;
   return buffer;
+}
+
+const char16_t* deliver(const HostMessage& record, ReleaseStringFn* releaseSlot) {
+  HandlerResult result;
+  // A manager registered for the record's instance gets the whole Message; while none is
+  // registered (the plug-in registers none itself) the lookup is skipped.
+  if (anyInstanceManager()) {
+    if (std::shared_ptr<ProcessMessageManager> registered =
+            findInstanceManager(record.targetInstanceId)) {
+      Message message = Message::fromHost(record);
+      registered->dispatchMessage(message.name, message.data, result, message);
+      return reply(record, result, releaseSlot);
+    }
+  }
+  ControllerDelivery controller;
+  controller.manager().dispatchRecord(record, result);
+  return reply(record, result, releaseSlot);
 }
 
 }  // namespace

@@ -2,33 +2,77 @@
 
 namespace filespanel {
 
-void HandlerTable::onData(const std::u16string& name, DataHandler handler) {
+void HandlerTable::change(const std::function<void(Entries&)>& change) {
   MutexLock lock(mutex_);
-  dataHandlers_[name] = std::move(handler);
+  const Entries* current = published_.load(std::memory_order_acquire);
+  if (current == nullptr) {
+    if (!draft_) draft_ = std::make_unique<Entries>();
+    change(*draft_);
+    return;
+  }
+  auto next = std::make_unique<Entries>(*current);
+  change(*next);
+  published_.store(next.get(), std::memory_order_release);
+  versions_.push_back(std::move(next));
+}
+
+const HandlerTable::Entries& HandlerTable::published() const {
+  if (const Entries* current = published_.load(std::memory_order_acquire)) return *current;
+  MutexLock lock(mutex_);
+  if (const Entries* current = published_.load(std::memory_order_acquire)) return *current;
+  std::unique_ptr<Entries> first = draft_ ? std::move(draft_) : std::make_unique<Entries>();
+  published_.store(first.get(), std::memory_order_release);
+  versions_.push_back(std::move(first));
+  return *versions_.back();
+}
+
+void HandlerTable::onData(const std::u16string& name, DataHandler handler) {
+  change([&](Entries& entries) {
+    Entry& entry = entries[name];
+    entry.data = std::move(handler);
+    entry.dataless = nullptr;
+  });
+}
+
+void HandlerTable::onData(const std::u16string& name, DatalessHandler handler) {
+  change([&](Entries& entries) {
+    Entry& entry = entries[name];
+    entry.dataless = std::move(handler);
+    entry.data = nullptr;
+  });
 }
 
 void HandlerTable::onMessage(const std::u16string& name, MessageHandler handler) {
-  MutexLock lock(mutex_);
-  messageHandlers_[name] = std::move(handler);
+  change([&](Entries& entries) { entries[name].message = std::move(handler); });
+}
+
+const HandlerTable::Entry* HandlerTable::find(std::u16string_view name) const {
+  const Entries& entries = published();
+  auto it = entries.find(name);
+  return it == entries.end() ? nullptr : &it->second;
 }
 
 std::optional<DataHandler> HandlerTable::findData(const std::u16string& name) const {
-  MutexLock lock(mutex_);
-  auto it = dataHandlers_.find(name);
-  if (it == dataHandlers_.end()) return std::nullopt;
-  return it->second;
+  const Entry* entry = find(name);
+  if (entry == nullptr || !entry->takesData()) return std::nullopt;
+  if (entry->data) return entry->data;
+  return DataHandler([handler = entry->dataless](HandlerResult result, const std::u16string&) {
+    return handler(std::move(result));
+  });
 }
 
 std::optional<MessageHandler> HandlerTable::findMessage(const std::u16string& name) const {
-  MutexLock lock(mutex_);
-  auto it = messageHandlers_.find(name);
-  if (it == messageHandlers_.end()) return std::nullopt;
-  return it->second;
+  const Entry* entry = find(name);
+  if (entry == nullptr || !entry->message) return std::nullopt;
+  return entry->message;
 }
 
-bool HandlerTable::contains(const std::u16string& name) const {
-  MutexLock lock(mutex_);
-  return dataHandlers_.count(name) != 0 || messageHandlers_.count(name) != 0;
+bool HandlerTable::contains(const std::u16string& name) const { return find(name) != nullptr; }
+
+std::vector<std::u16string> HandlerTable::names() const {
+  std::vector<std::u16string> all;
+  for (const auto& entry : published()) all.push_back(entry.first);
+  return all;
 }
 
 }  // namespace filespanel

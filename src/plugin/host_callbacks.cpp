@@ -11,8 +11,23 @@ void HostCallbacks::store(const HostInterface& host) {
 
 std::u16string sendThroughHost(SendMessageFn send, Message& message) {
   if (send == nullptr) return std::u16string();
+  return sendRecordThroughHost(send, *message.hostRecord());
+}
+
+HostMessage outgoingRecord() {
+  HostMessage record{};
+  record.version = 3;
+  record.kind = record.targetId = record.targetVersion = record.targetInstanceId = u"";
+  record.sourceId = record.sourceVersion = record.sourceInstanceId = u"";
+  record.name = record.data = record.auxText = u"";
+  record.flag2 = 1;
+  return record;
+}
+
+std::u16string sendRecordThroughHost(SendMessageFn send, const HostMessage& record) {
+  if (send == nullptr) return std::u16string();
   ReleaseStringFn release = nullptr;
-  const char16_t* reply = send(message.hostRecord(), &release);
+  const char16_t* reply = send(&record, &release);
   if (reply == nullptr) return std::u16string();
   std::u16string copy(reply);
   if (release != nullptr) release(reply);

@@ -26,17 +26,13 @@ class HostSender {
 
   // Each returns the host's reply text (empty for none). The flagged forms set the record's
   // first flag, which the host reads as "deliver asynchronously".
-  virtual std::u16string sendToCore(const std::u16string& name, const std::u16string& data) = 0;
-  virtual std::u16string sendToApplet(const std::u16string& targetId,
-                                      const std::u16string& targetVersion,
-                                      const std::u16string& name, const std::u16string& data) = 0;
-  virtual std::u16string sendToAppletFlagged(const std::u16string& targetId,
-                                             const std::u16string& targetVersion,
-                                             const std::u16string& name,
-                                             const std::u16string& data) = 0;
+  virtual std::u16string sendToCore(SendText name, SendText data) = 0;
+  virtual std::u16string sendToApplet(SendText targetId, SendText targetVersion, SendText name,
+                                      SendText data) = 0;
+  virtual std::u16string sendToAppletFlagged(SendText targetId, SendText targetVersion,
+                                             SendText name, SendText data) = 0;
   // To the applet related to this one (the panel's own UI host), learned from the core.
-  virtual std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
-                                             uint8_t flag1) = 0;
+  virtual std::u16string sendToRelatedApplet(SendText name, SendText data, uint8_t flag1) = 0;
 
   // Logs with component "FileAppsUI" through the host's log callback.
   template <typename... Args>

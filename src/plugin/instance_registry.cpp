@@ -1,5 +1,6 @@
 #include "plugin/instance_registry.h"
 
+#include <atomic>
 #include <map>
 
 #include "foundation/mutex.h"
@@ -11,6 +12,7 @@ namespace {
 struct Registry {
   Mutex mutex;
   std::map<std::u16string, std::shared_ptr<ProcessMessageManager>> managers GUARDED_BY(mutex);
+  std::atomic<bool> any{false};  // whether `managers` holds one, set under the mutex
 };
 
 Registry& registry() {
@@ -19,6 +21,8 @@ Registry& registry() {
 }
 
 }  // namespace
+
+bool anyInstanceManager() { return registry().any.load(std::memory_order_acquire); }
 
 std::shared_ptr<ProcessMessageManager> findInstanceManager(const std::u16string& instanceId) {
   Registry& r = registry();
@@ -32,6 +36,7 @@ void addInstanceManager(const std::u16string& instanceId,
   Registry& r = registry();
   MutexLock lock(r.mutex);
   r.managers[instanceId] = std::move(manager);
+  r.any.store(true, std::memory_order_release);
 }
 
 void clearInstanceManagers() {
@@ -40,6 +45,7 @@ void clearInstanceManagers() {
     Registry& r = registry();
     MutexLock lock(r.mutex);
     doomed.swap(r.managers);
+    r.any.store(false, std::memory_order_release);
   }
   // The managers are destroyed here, outside the lock, as their destructors may log.
 }

@@ -10,6 +10,8 @@ namespace filespanel {
 class ProcessMessageManager;
 
 std::shared_ptr<ProcessMessageManager> findInstanceManager(const std::u16string& instanceId);
+// False while the registry is empty; read without a lock, so a delivery skips the lookup.
+bool anyInstanceManager();
 void addInstanceManager(const std::u16string& instanceId,
                         std::shared_ptr<ProcessMessageManager> manager);
 // Destroys every manager held (once no delivery still uses it) and empties the registry.

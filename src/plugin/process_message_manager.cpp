@@ -30,16 +30,33 @@ int32_t ProcessMessageManager::finalizeApplet(const char16_t* /*text*/) {
 
 bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const std::u16string& data,
                                             HandlerResult& result, const Message& message) {
-  if (auto handler = handlers_.findData(name)) {
-    result = (*handler)(HandlerResult(), data);
-    return true;
+  const HandlerTable::Entry* entry = handlers_.find(name);
+  if (entry != nullptr && entry->dataless) {
+    result = entry->dataless(HandlerResult());
+  } else if (entry != nullptr && entry->data) {
+    result = entry->data(HandlerResult(), data);
+  } else if (entry != nullptr && entry->message) {
+    result = entry->message(HandlerResult(), message);
+  } else {
+    log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
+    return false;
   }
-  if (auto handler = handlers_.findMessage(name)) {
-    result = (*handler)(HandlerResult(), message);
-    return true;
+  return true;
+}
+
+bool ProcessMessageManager::dispatchRecord(const HostMessage& record, HandlerResult& result) {
+  const HandlerTable::Entry* entry = handlers_.find(record.name);
+  if (entry != nullptr && entry->dataless) {
+    result = entry->dataless(HandlerResult());
+  } else if (entry != nullptr && entry->data) {
+    result = entry->data(HandlerResult(), std::u16string(record.data));
+  } else if (entry != nullptr && entry->message) {
+    result = entry->message(HandlerResult(), Message::fromHost(record));
+  } else {
+    log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", record.name);
+    return false;
   }
-  log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", name);
-  return false;
+  return true;
 }
 
 std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
@@ -49,61 +66,55 @@ std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {
   return sendThroughHost(callbacks_.sendMessage(), message);
 }
 
-std::u16string ProcessMessageManager::send(const char16_t* kind, const std::u16string& targetId,
-                                           const std::u16string& targetVersion,
-                                           const std::u16string& name, const std::u16string& data,
+std::u16string ProcessMessageManager::send(const char16_t* kind, SendText targetId,
+                                           SendText targetVersion, SendText name, SendText data,
                                            uint8_t flag1) {
-  Message message;
-  message.kind = kind;
-  message.targetId = targetId;
-  message.targetVersion = targetVersion;
-  message.name = name;
-  message.data = data;
-  message.flag1 = flag1;
-  return sendMessageRecord(message);
+  // The record points at the caller's texts and this manager's identity: nothing is copied.
+  HostMessage record = outgoingRecord();
+  record.kind = kind;
+  record.targetId = targetId.c_str();
+  record.targetVersion = targetVersion.c_str();
+  record.sourceId = appletId_.c_str();
+  record.sourceVersion = appletVersion_.c_str();
+  record.sourceInstanceId = appletInstanceId_.c_str();
+  record.name = name.c_str();
+  record.data = data.c_str();
+  record.flag1 = flag1;
+  return sendRecordThroughHost(callbacks_.sendMessage(), record);
 }
 
-std::u16string ProcessMessageManager::sendToCore(const std::u16string& name,
-                                                 const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToCore(SendText name, SendText data) {
   return send(u"Core", u"", u"", name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToCoreFlagged(const std::u16string& name,
-                                                        const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToCoreFlagged(SendText name, SendText data) {
   return send(u"Core", u"", u"", name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToContainer(const std::u16string& name,
-                                                      const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToContainer(SendText name, SendText data) {
   return send(u"Container", u"", u"", name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToContainerFlagged(const std::u16string& name,
-                                                             const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToContainerFlagged(SendText name, SendText data) {
   return send(u"Container", u"", u"", name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToApplet(const std::u16string& targetId,
-                                                   const std::u16string& targetVersion,
-                                                   const std::u16string& name,
-                                                   const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToApplet(SendText targetId, SendText targetVersion,
+                                                   SendText name, SendText data) {
   return send(u"Applet", targetId, targetVersion, name, data, 0);
 }
 
-std::u16string ProcessMessageManager::sendToAppletFlagged(const std::u16string& targetId,
-                                                          const std::u16string& targetVersion,
-                                                          const std::u16string& name,
-                                                          const std::u16string& data) {
+std::u16string ProcessMessageManager::sendToAppletFlagged(SendText targetId, SendText targetVersion,
+                                                          SendText name, SendText data) {
   return send(u"Applet", targetId, targetVersion, name, data, 1);
 }
 
-std::u16string ProcessMessageManager::sendToRelatedApplet(const std::u16string& name,
-                                                          const std::u16string& data,
+std::u16string ProcessMessageManager::sendToRelatedApplet(SendText name, SendText data,
                                                           uint8_t flag1) {
   Message message;
   message.kind = u"Applet";
-  message.name = name;
-  message.data = data;
+  message.name = name.c_str();
+  message.data = data.c_str();
   message.flag1 = flag1;
   return sendRecordToRelatedApplet(message);
 }

@@ -35,25 +35,26 @@ class ProcessMessageManager : public HostSender {
   // Runs the handler registered for `name`; false (and a warning) when there is none.
   virtual bool dispatchMessage(const std::u16string& name, const std::u16string& data,
                                HandlerResult& result, const Message& message);
+  // The same for a record straight from the host, as the entry points deliver to the
+  // controller: the name is looked up as it is, and only what the handler takes is copied (the
+  // data for a data handler, the whole Message for a message handler). Every text pointer of the
+  // record must be non-null, except auxText.
+  bool dispatchRecord(const HostMessage& record, HandlerResult& result);
   const HostCallbacks* hostCallbacks() const override { return &callbacks_; }
   // The handlers of this manager; registered at initialization, looked up on every delivery.
   HandlerTable& handlers() { return handlers_; }
 
   // Fills the empty source fields from the command-line identity and sends; returns the reply.
   virtual std::u16string sendMessageRecord(Message& message);
-  std::u16string sendToCore(const std::u16string& name, const std::u16string& data) override;
-  virtual std::u16string sendToCoreFlagged(const std::u16string& name, const std::u16string& data);
-  virtual std::u16string sendToContainer(const std::u16string& name, const std::u16string& data);
-  virtual std::u16string sendToContainerFlagged(const std::u16string& name,
-                                                const std::u16string& data);
-  std::u16string sendToApplet(const std::u16string& targetId, const std::u16string& targetVersion,
-                              const std::u16string& name, const std::u16string& data) override;
-  std::u16string sendToAppletFlagged(const std::u16string& targetId,
-                                     const std::u16string& targetVersion,
-                                     const std::u16string& name,
-                                     const std::u16string& data) override;
-  std::u16string sendToRelatedApplet(const std::u16string& name, const std::u16string& data,
-                                     uint8_t flag1) override;
+  std::u16string sendToCore(SendText name, SendText data) override;
+  virtual std::u16string sendToCoreFlagged(SendText name, SendText data);
+  virtual std::u16string sendToContainer(SendText name, SendText data);
+  virtual std::u16string sendToContainerFlagged(SendText name, SendText data);
+  std::u16string sendToApplet(SendText targetId, SendText targetVersion, SendText name,
+                              SendText data) override;
+  std::u16string sendToAppletFlagged(SendText targetId, SendText targetVersion, SendText name,
+                                     SendText data) override;
+  std::u16string sendToRelatedApplet(SendText name, SendText data, uint8_t flag1) override;
   virtual std::u16string sendRecordToRelatedApplet(const Message& message);
   virtual int32_t optionalQuery() { return 0; }
 
@@ -66,9 +67,8 @@ class ProcessMessageManager : public HostSender {
   std::u16string relatedAppletVersion() const;
 
  private:
-  std::u16string send(const char16_t* kind, const std::u16string& targetId,
-                      const std::u16string& targetVersion, const std::u16string& name,
-                      const std::u16string& data, uint8_t flag1);
+  std::u16string send(const char16_t* kind, SendText targetId, SendText targetVersion,
+                      SendText name, SendText data, uint8_t flag1);
 
   // Written only by initializeApplet(), which the host calls before any delivery.
   bool isHighDPI_ = false;

@@ -9,4 +9,12 @@ void appendReceiverInfo(PayloadBuilder& builder, const ReceiverInfo& receiver) {
   builder.add(info, u"instanceId", receiver.instanceId);
 }
 
+void appendReceiverInfo(MarkupWriter& writer, const ReceiverInfo& receiver) {
+  writer.open(u"ActionReceiverClientInfo");
+  writer.add(u"id", receiver.id);
+  writer.add(u"version", receiver.version);
+  writer.add(u"instanceId", receiver.instanceId);
+  writer.close();
+}
+
 }  // namespace filespanel

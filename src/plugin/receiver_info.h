@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
 
 namespace filespanel {
@@ -17,5 +18,7 @@ struct ReceiverInfo {
 
 // Appends the ActionReceiverClientInfo element as the last child of the builder's root.
 void appendReceiverInfo(PayloadBuilder& builder, const ReceiverInfo& receiver);
+// The same for a payload written straight as text, as a child of its innermost open element.
+void appendReceiverInfo(MarkupWriter& writer, const ReceiverInfo& receiver);
 
 }  // namespace filespanel

@@ -8,7 +8,8 @@ CloudPreference PanelPreferences::cloudPreference(const std::u16string& cloudId)
 }
 
 std::u16string PanelPreferences::syncPreference(const std::u16string& cloudId) {
-  return cloudPreference(cloudId).syncPreference;
+  MutexLock lock(mutex_);
+  return cloudPreferences_[cloudId].syncPreference;  // the one field, not the whole record
 }
 
 void PanelPreferences::setCloudPreference(const std::u16string& cloudId,

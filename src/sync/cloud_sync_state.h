@@ -38,6 +38,13 @@ class CloudSyncStates {
  public:
   // A copy of the cloud's record.
   CloudSyncState get(const std::u16string& cloudId);
+  // Runs `read` on the cloud's record under the lock (creating it as get() does) and returns its
+  // result: for the fields a caller needs, without copying the whole record.
+  template <typename Read>
+  auto read(const std::u16string& cloudId, Read&& read) {
+    MutexLock lock(mutex_);
+    return read(static_cast<const CloudSyncState&>(states_[cloudId]));
+  }
   // Runs `edit` on the cloud's record under the lock and returns its result. `edit` must not call
   // the host or take another lock.
   template <typename Edit>

@@ -1,7 +1,6 @@
 #include "sync/status_intake.h"
 
 #include "foundation/log_sink.h"
-#include "foundation/xml_parser.h"
 #include "plugin/handler_result.h"
 #include "sync/sync_keywords.h"
 
@@ -27,23 +26,23 @@ const char16_t* StatusIntake::accept(const std::u16string& message) {
              u"driftwelllaunch or panel frozen not recieved");
     return kStatusSuccess;
   }
-  XMLParser parser;
-  if (!parser.initWithXMLString(message)) {
+  StatusFields fields;
+  if (!StatusFields::parse(message, fields)) {
     writeLog(sink, kLogWarning, kComponentPanel, kTag,
              u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
     return kStatusFailure;
   }
-  std::u16string cloudId;
-  parser.stringValueForXQuery(u"//message/cloudid", cloudId);
+  const std::u16string cloudId = fields.cloudId;
   {
     NamedLockHolder hold(lock_);
     auto pending = pendingStatusByCloud_.find(cloudId);
-    if (pending != pendingStatusByCloud_.end() && !pending->second.empty()) {
-      pending->second = message;  // the cloud is queued already: only its newest status counts
+    if (pending != pendingStatusByCloud_.end() && !pending->second.message.empty()) {
+      // The cloud is queued already: only its newest status counts.
+      pending->second = std::move(fields);
       return kStatusSuccess;
     }
     statusCloudQueue_.push_back(cloudId);
-    pendingStatusByCloud_[cloudId] = message;
+    pendingStatusByCloud_[cloudId] = std::move(fields);
     if (statusProcessingActive_) return kStatusSuccess;
     // Claimed in the same critical section that found it free, so two threads never both drain.
     statusProcessingActive_ = true;
@@ -65,7 +64,7 @@ void StatusIntake::drain() {
   } release{this};
   for (;;) {
     std::u16string cloudId;
-    std::u16string message;
+    StatusFields fields;
     {
       NamedLockHolder hold(lock_);
       if (statusCloudQueue_.empty()) {
@@ -78,45 +77,39 @@ void StatusIntake::drain() {
       statusCloudQueue_.pop_front();
       auto it = pendingStatusByCloud_.find(cloudId);
       if (it != pendingStatusByCloud_.end()) {
-        message = std::move(it->second);
+        fields = std::move(it->second);
         pendingStatusByCloud_.erase(it);
       }
     }
-    processQueued(cloudId, message);
+    processQueued(cloudId, fields);
   }
 }
 
-void StatusIntake::processQueued(const std::u16string& cloudId, const std::u16string& message) {
+void StatusIntake::processQueued(const std::u16string& cloudId, const StatusFields& fields) {
   LogFn sink = callbacks_->log();
-  XMLParser parser;
-  if (!parser.initWithXMLString(message)) {
+  if (!fields.read) {
+    // Only a status that was never accepted has nothing read; it is reported as unreadable.
     writeLog(sink, kLogWarning, kComponentPanel, kTag,
-             u"Invalid XML recieved in sync status from Driftwell: %s", message);
+             u"Invalid XML recieved in sync status from Driftwell: %s", fields.message);
     return;
   }
   writeLog(sink, kLogFine, kComponentPanel, kTag,
-           u"Processing '%s' syncstatus in sync status from Driftwell.", message);
-  std::u16string status;
-  parser.stringValueForXQuery(u"//message/status", status);
+           u"Processing '%s' syncstatus in sync status from Driftwell.", fields.message);
   writeLog(sink, kLogFine, kComponentPanel, kTag,
-           u"Recieved '%s' status in sync status from Driftwell.", status);
-  std::u16string majorState;
-  std::u16string minorState;
-  parser.stringValueForXQuery(u"//message/majorstate", majorState);
-  parser.stringValueForXQuery(u"//message/minorstate", minorState);
+           u"Recieved '%s' status in sync status from Driftwell.", fields.status);
   int32_t major = kMajorError;
   int32_t minor = 0;
-  if (!majorState.empty() && !minorState.empty()) {
+  if (!fields.majorState.empty() && !fields.minorState.empty()) {
     writeLog(sink, kLogInfo, kComponentPanel, kTag,
-             u"Recieved '%s' majorState in sync status from Driftwell.", majorState);
+             u"Recieved '%s' majorState in sync status from Driftwell.", fields.majorState);
     writeLog(sink, kLogInfo, kComponentPanel, kTag,
-             u"Recieved '%s' minorstate in sync status from Driftwell.", minorState);
-    major = majorStateCode(majorState);
-    minor = minorStateCode(minorState);
+             u"Recieved '%s' minorstate in sync status from Driftwell.", fields.minorState);
+    major = majorStateCode(fields.majorState);
+    minor = minorStateCode(fields.minorState);
   } else {
-    minor = minorStateCode(status);
+    minor = minorStateCode(fields.status);
   }
-  if (processor_) processor_(cloudId, major, minor, message);
+  if (processor_) processor_(cloudId, major, minor, fields);
 }
 
 void StatusIntake::clear() {

@@ -1,8 +1,9 @@
 // StatusIntake: the queue through which the sync engine's status notifications reach the state
 // model. It keeps only the newest status per waiting cloud and lets one thread at a time drain
 // the queue, so a burst of statuses for a cloud is processed once and no cloud is processed on two
-// threads at once. Shared between handler threads: the three intake structures are guarded by
-// the "FilesPanel_Driftwell" named lock, which is never held while a status is processed.
+// threads at once. A status is parsed once, when it is accepted; what was read waits with it.
+// Shared between handler threads: the three intake structures are guarded by the
+// "FilesPanel_Driftwell" named lock, which is never held while a status is processed.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "foundation/named_lock.h"
 #include "plugin/host_callbacks.h"
+#include "sync/status_fields.h"
 
 namespace filespanel {
 
@@ -20,9 +22,9 @@ class StatusIntake {
  public:
   // Asked before a status is looked at; false drops it. Runs with no lock held.
   using Gate = std::function<bool()>;
-  // Process one status: cloud id, major code, minor code, the message.
+  // Process one status: cloud id, major code, minor code, and what was read from the message.
   using Processor =
-      std::function<void(const std::u16string&, int32_t, int32_t, const std::u16string&)>;
+      std::function<void(const std::u16string&, int32_t, int32_t, const StatusFields&)>;
 
   StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate, Processor processor);
 
@@ -38,13 +40,13 @@ class StatusIntake {
 
  private:
   void drain();
-  void processQueued(const std::u16string& cloudId, const std::u16string& message);
+  void processQueued(const std::u16string& cloudId, const StatusFields& fields);
 
   NamedLock& lock_;
   const HostCallbacks* callbacks_;
   Gate gate_;
   Processor processor_;
-  std::map<std::u16string, std::u16string> pendingStatusByCloud_ GUARDED_BY(lock_);
+  std::map<std::u16string, StatusFields> pendingStatusByCloud_ GUARDED_BY(lock_);
   std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
   bool statusProcessingActive_ GUARDED_BY(lock_) = false;
 };

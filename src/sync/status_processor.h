@@ -10,6 +10,7 @@
 #include "plugin/host_callbacks.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/state_manager.h"
+#include "sync/status_fields.h"
 
 namespace filespanel {
 
@@ -18,8 +19,8 @@ struct StatusProcessorHooks {
   std::function<std::u16string(const std::u16string& cloudId)> syncPreference;
   // The cloud model's active cloud id.
   std::function<std::u16string()> activeCloudId;
-  // The view update that follows a changed state: engine state, status message, cloud id.
-  std::function<void(int32_t, const std::u16string&, const std::u16string&)> updateViewState;
+  // The view update that follows a changed state: engine state, the status, cloud id.
+  std::function<void(int32_t, const StatusFields&, const std::u16string&)> updateViewState;
 };
 
 class StatusProcessor {
@@ -29,7 +30,12 @@ class StatusProcessor {
 
   // False when no rule matched: nothing changed and no view update follows.
   bool process(const std::u16string& cloudId, int32_t major, int32_t minor,
-               const std::u16string& message);
+               const StatusFields& status);
+  // The same for a status known only by its text.
+  bool process(const std::u16string& cloudId, int32_t major, int32_t minor,
+               const std::u16string& message) {
+    return process(cloudId, major, minor, StatusFields::ofText(message));
+  }
 
  private:
   CloudSyncStates& states_;

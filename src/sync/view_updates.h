@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plugin/unbound_notice.h"
+#include "sync/status_fields.h"
 
 namespace filespanel {
 
@@ -23,6 +24,12 @@ class ViewUpdates {
   // Settles the cloud's view state after an engine state (or none) and shows what follows.
   virtual void updateViewState(int32_t driftwellState, const std::u16string& message,
                                const std::u16string& cloudId) = 0;
+  // The same after a status, with what the intake read from it; unless a view reads the fields,
+  // it gets the text.
+  virtual void updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
+                                         const std::u16string& cloudId) {
+    updateViewState(driftwellState, status.message, cloudId);
+  }
   // Rebuilds the cloud's quota texts from its used and total space.
   virtual void updateQuotaTexts(const std::u16string& cloudId) = 0;
   // Sends the panel UI the view of the cloud (empty: the active cloud) when it changed.

@@ -1,9 +1,12 @@
 #include "view/view_presenter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <locale>
 #include <optional>
 #include <sstream>
 
+#include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
@@ -42,12 +45,22 @@ std::u16string itemError(const std::u16string& title, const std::u16string& desc
   return error.finish();
 }
 
-// The percentage as a wide stream writes a double by default: six significant digits, no
-// trailing zeros.
+// The percentage as a stream writes a double by default: six significant digits, no trailing
+// zeros, as "%g" does. Under the classic locale that is what to_chars writes, without building a
+// stream for every view; under any other global locale the stream writes it.
 std::u16string defaultNumberText(double value) {
-  std::ostringstream stream;
-  stream << value;
-  const std::string text = stream.str();
+  std::string text;
+  if (std::locale() == std::locale::classic()) {
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    if (error == std::errc()) text.assign(buffer, end);
+  }
+  if (text.empty()) {
+    std::ostringstream stream;
+    stream << value;
+    text = stream.str();
+  }
   return std::u16string(text.begin(), text.end());
 }
 
@@ -132,7 +145,9 @@ void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
   bar.actionType = kBarActionPause;
   bar.onActionMessage = u"StatusBarPauseSync";
   bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  if (panel_->isPanelActive() && states_.get(cloudId).viewState == FA_STATE_SYNCING) {
+  if (panel_->isPanelActive() && states_.read(cloudId, [](const CloudSyncState& s) {
+        return s.viewState;
+      }) == FA_STATE_SYNCING) {
     if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
     flags_.isStatusBarShown.store(true);
     changeNotificationIcon(kIconSync);
@@ -166,7 +181,7 @@ void ViewPresenter::forgetSignedInUser() {
 void ViewPresenter::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;
-  PayloadBuilder data(u"data");
+  MarkupWriter data(u"data");
   data.add(u"showError", shown ? u"TRUE" : u"FALSE");
   host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
 }
@@ -181,8 +196,14 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     const LocalizedTextTable& table = localization_.texts();
     std::u16string percentageText = text(TextKey::PercentageText);
     std::u16string quotaText = text(TextKey::QuotaText);
-    const CloudSyncState state = states_.get(cloudId);
-    const double p = quotaPercentage(state);
+    struct Space {
+      int64_t used, total;
+      double percentage;
+    };
+    const Space state = states_.read(cloudId, [](const CloudSyncState& s) {
+      return Space{s.usedSpace, s.totalSpace, quotaPercentage(s)};
+    });
+    const double p = state.percentage;
     // The warning goes out once as the quota nears its end, and again after it fell back.
     if (p >= 95 && p < 100) {
       warn = !flags_.isStorageLimitWarningShown.exchange(true);
@@ -190,8 +211,8 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
       flags_.isStorageLimitWarningShown.store(false);
     }
     ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
-    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.usedSpace));
-    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.totalSpace));
+    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
+    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
     states_.update(cloudId, [&](CloudSyncState& record) {
       record.percentageText = std::move(percentageText);
       record.quotaText = std::move(quotaText);
@@ -228,6 +249,11 @@ bool ViewPresenter::checkNetwork() {
 void ViewPresenter::updateViewState(int32_t driftwellState, const std::u16string& message,
                                     const std::u16string& cloudId) {
   settleViewState(driftwellState, message, cloudId);
+}
+
+void ViewPresenter::updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
+                                              const std::u16string& cloudId) {
+  settleViewState(driftwellState, status, cloudId);
 }
 
 uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
@@ -273,13 +299,25 @@ uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
 
 bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
                                     const std::u16string& requestedCloudId) {
+  return settle(d, message, nullptr, requestedCloudId);
+}
+
+bool ViewPresenter::settleViewState(int32_t d, const StatusFields& status,
+                                    const std::u16string& requestedCloudId) {
+  return settle(d, status.message, status.read ? &status : nullptr, requestedCloudId);
+}
+
+bool ViewPresenter::settle(int32_t d, const std::u16string& message, const StatusFields* read,
+                           const std::u16string& requestedCloudId) {
   host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
             driftwellStateName(d));
   const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   ViewOutcome outcome;
-  {
-    // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
+  // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
+  if (read != nullptr) {
+    outcome.doNotNotify = read->doNotNotify == u"true";
+  } else {
     XMLParser parser;
     std::u16string doNotNotify;
     if (parser.initWithXMLString(message)) {
@@ -359,7 +397,9 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, cloudId, outcome)) return false;
+      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, outcome)) {
+        return false;
+      }
       break;
     default:
       break;
@@ -372,7 +412,7 @@ bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
   return true;
 }
 
-bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
+bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XMLParser* parsed,
                                     const std::u16string& cloudId, ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
@@ -452,7 +492,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     }
     case DriftwellStateAuthError:
       changeNotificationIcon(kIconOffline);
-      return collectItemErrors(message, cloudId, outcome);
+      return collectItemErrors(message, parsed, cloudId, outcome);
     case DriftwellStateSyncLocalError:
     case DriftwellStateSyncServerError:
     case DriftwellStateOffline:
@@ -465,15 +505,16 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message,
     case DriftwellStateRemotePathConflict:
       return true;
     default:
-      return collectItemErrors(message, cloudId, outcome);
+      return collectItemErrors(message, parsed, cloudId, outcome);
   }
 }
 
-bool ViewPresenter::collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
-                                      ViewOutcome& outcome) {
+bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* parsed,
+                                      const std::u16string& cloudId, ViewOutcome& outcome) {
   // A message that does not parse ends the view update here.
-  XMLParser parser;
-  if (!parser.initWithXMLString(message)) return false;
+  XMLParser own;
+  if (parsed == nullptr && !own.initWithXMLString(message)) return false;
+  XMLParser& parser = parsed != nullptr ? *parsed : own;
   long count = 0;
   XMLNodeList nodes = parser.getNodeListForXQuery(u"//message/errors/error", count);
   if (count > 0) {
@@ -544,9 +585,20 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   const LastViewSent last = records_.lastSent(cloudId);
   host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
             viewStateName(last.viewState));
-  CloudSyncState state = states_.get(cloudId);
   constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
+  // One reading of the record; its texts are copied only when the view is sent.
+  CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
+    const bool unchanged = s.viewState == last.viewState &&
+                           ((last.viewState & kShowsQuota) == 0 ||
+                            (s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace));
+    if (!unchanged) return s;
+    CloudSyncState decided;
+    decided.viewState = s.viewState;
+    decided.usedSpace = s.usedSpace;
+    decided.totalSpace = s.totalSpace;
+    return decided;
+  });
   if (state.viewState == last.viewState) {
     if ((last.viewState & kShowsQuota) == 0) {
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
@@ -558,20 +610,21 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
     }
   }
   records_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
-  PayloadBuilder data(u"data");
-  XMLNode view = data.add(u"viewUpdate", u"");
+  // The view document goes out on every change, so it is written straight as text.
+  MarkupWriter data(u"data");
+  data.open(u"viewUpdate");
   const bool hasActiveCloud = !activeCloudId.empty();
   switch (state.viewState) {
     case FA_STATE_UNDEFINED:
       if (panel_->isPanelFrozen()) return;
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_NOT_SYNCED:
       if (!hasActiveCloud) {
         host_.log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
         return;
       }
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_SYNCED:
     case FA_STATE_SYNCING:
@@ -596,21 +649,20 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
       }
       states_.update(cloudId,
                      [&](CloudSyncState& record) { record.statusText = state.statusText; });
-      data.add(view, u"percentage", defaultNumberText(quotaPercentage(state)));
-      data.add(view, u"percentageText", htmlEscape(state.percentageText));
-      data.add(view, u"quotaText", htmlEscape(state.quotaText));
-      data.add(view, u"statusText", htmlEscape(state.statusText));
-      data.add(view, u"totalSpaceText",
-               htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
+      data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
+      data.add(u"percentageText", htmlEscape(state.percentageText));
+      data.add(u"quotaText", htmlEscape(state.quotaText));
+      data.add(u"statusText", htmlEscape(state.statusText));
+      data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
       if (activeCloudId == kPublicCloudIdentifier && state.totalSpace == 0) {
-        data.add(view, u"totalSpaceUnApplicable", u"true");
+        data.add(u"totalSpaceUnApplicable", u"true");
       }
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     }
     case FA_STATE_SYNC_OFF:
     case FA_STATE_DISABLED:
-      data.add(view, u"currentViewState", viewStateName(state.viewState));
+      data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     default:
       break;

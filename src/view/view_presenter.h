@@ -22,6 +22,7 @@
 #include "plugin/tray_notification_record.h"
 #include "preferences/panel_preferences.h"
 #include "sync/cloud_sync_state.h"
+#include "sync/status_fields.h"
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
 #include "sync/view_updates.h"
@@ -53,6 +54,8 @@ class ViewPresenter : public ViewUpdates {
   // ViewUpdates.
   void updateViewState(int32_t driftwellState, const std::u16string& message,
                        const std::u16string& cloudId) override;
+  void updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
+                                 const std::u16string& cloudId) override;
   void updateQuotaTexts(const std::u16string& cloudId) override { updateQuotaString(cloudId); }
   void refreshView(const std::u16string& cloudId) override;
   void hideStatusBar() override;
@@ -62,6 +65,9 @@ class ViewPresenter : public ViewUpdates {
 
   // False when the view update ended early (an item-error message that does not parse).
   bool settleViewState(int32_t driftwellState, const std::u16string& message,
+                       const std::u16string& cloudId);
+  // The same with what the intake read from the status (its text when nothing was read).
+  bool settleViewState(int32_t driftwellState, const StatusFields& status,
                        const std::u16string& cloudId);
   // False when the active cloud is not the public one, whose quota is shown.
   bool updateQuotaString(const std::u16string& cloudId);
@@ -93,11 +99,15 @@ class ViewPresenter : public ViewUpdates {
   };
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
-  bool settleSyncError(int32_t driftwellState, const std::u16string& message,
+  // `read` is what the intake read from the message, or null when only the text is known.
+  bool settle(int32_t driftwellState, const std::u16string& message, const StatusFields* read,
+              const std::u16string& requestedCloudId);
+  bool settleSyncError(int32_t driftwellState, const std::u16string& message, XMLParser* parsed,
                        const std::u16string& cloudId, ViewOutcome& outcome);
-  // False when the message does not parse: the view update ends there.
-  bool collectItemErrors(const std::u16string& message, const std::u16string& cloudId,
-                         ViewOutcome& outcome);
+  // False when the message does not parse: the view update ends there. `parsed`, when given,
+  // is the message already parsed.
+  bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
+                         const std::u16string& cloudId, ViewOutcome& outcome);
   void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
   std::u16string text(TextKey key) const { return localization_.text(key); }
 

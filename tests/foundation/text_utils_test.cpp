@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <regex>
 
 #include "foundation/log_sink.h"
+#include "foundation/utf_codec.h"
 #include "recording_host.h"
 
 namespace filespanel {
@@ -56,6 +59,107 @@ TEST_F(TextUtilsTest, ConversionStopsAtAnEmbeddedNul) {
   std::u16string wide(u"ab\0cd", 5);
   EXPECT_EQ(NativeToUTF8(wide), "ab");
   EXPECT_EQ(UTF8ToNative(std::string("xy\0z", 4)), u"xy");
+}
+
+// The conversions against the code-point-at-a-time reference (the codec the tools use), over
+// texts that put the first non-ASCII unit, an invalid sequence or a NUL at every position of a
+// vector-sized run, and over random mixes of every encoded length.
+class ConversionReference {
+ public:
+  static bool toUtf8(const std::u16string& text, std::string& out) {
+    const std::u16string in = text.substr(0, text.find(u'\0'));
+    out.clear();
+    for (size_t i = 0; i < in.size();) {
+      uint32_t c;
+      if (!utf::readCodePoint(in, i, c)) return false;
+      utf::appendCodePoint(c, out);
+    }
+    return true;
+  }
+  static bool toUtf16(const std::string& text, std::u16string& out) {
+    const std::string in = text.substr(0, text.find('\0'));
+    out.clear();
+    for (size_t i = 0; i < in.size();) {
+      uint32_t c;
+      if (!utf::readCodePoint(in, i, c)) return false;
+      utf::appendCodePoint(c, out);
+    }
+    return true;
+  }
+};
+
+void expectSameAsReference(const std::u16string& wide) {
+  std::string expected, actual = "kept";
+  const bool valid = ConversionReference::toUtf8(wide, expected);
+  ASSERT_EQ(NativeToUTF8(wide, actual), valid);
+  EXPECT_EQ(actual, valid ? expected : "kept");
+}
+
+void expectSameAsReference(const std::string& narrow) {
+  std::u16string expected, actual = u"kept";
+  const bool valid = ConversionReference::toUtf16(narrow, expected);
+  ASSERT_EQ(UTF8ToNative(narrow, actual), valid);
+  EXPECT_EQ(actual, valid ? expected : u"kept");
+}
+
+TEST_F(TextUtilsTest, ConversionsAgreeWithTheCodePointReference) {
+  const std::u16string wideInserts[] = {
+      u"\u007F", u"\u0080", u"\u07FF",     u"\u0800",      u"\uD7FF",
+      u"\uE000", u"\uFFFF", u"\U00010000", u"\U0010FFFF",  std::u16string(1, u'\0'),
+      u"\xD800", u"\xDFFF", u"\xDBFFx",    u"\xDC00\xD800"};
+  const std::string narrowInserts[] = {"\x7F",
+                                       "\xC2\x80",
+                                       "\xDF\xBF",
+                                       "\xE0\xA0\x80",
+                                       "\xEF\xBF\xBF",
+                                       "\xF0\x90\x80\x80",
+                                       "\xF4\x8F\xBF\xBF",
+                                       std::string(1, '\0'),
+                                       "\x80",
+                                       "\xC1\xBF",
+                                       "\xE0\x9F\xBF",
+                                       "\xED\xA0\x80",
+                                       "\xF4\x90\x80\x80",
+                                       "\xF8\x88\x80\x80\x80",
+                                       "\xE2\x82"};
+  for (size_t at = 0; at <= 40; ++at) {
+    for (const std::u16string& insert : wideInserts) {
+      SCOPED_TRACE(at);
+      expectSameAsReference(std::u16string(at, u'a') + insert + u"tail");
+      expectSameAsReference(std::u16string(at, u'a') + insert);
+    }
+    for (const std::string& insert : narrowInserts) {
+      SCOPED_TRACE(at);
+      expectSameAsReference(std::string(at, 'a') + insert + "tail");
+      expectSameAsReference(std::string(at, 'a') + insert);
+    }
+  }
+  std::mt19937 random(20240611);
+  const char16_t units[] = {u'a',   u'<',   0x00E9, 0x07FF, 0x0800, 0x20AC,
+                            0xFFFD, 0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0x0000};
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string wide;
+    const size_t length = random() % 70;
+    for (size_t i = 0; i < length; ++i) {
+      // Mostly letters, so that valid texts with every kind of unit come up often.
+      wide.push_back(random() % 3 == 0 ? units[random() % std::size(units)] : u'a' + i % 26);
+    }
+    expectSameAsReference(wide);
+    std::string narrow;
+    if (ConversionReference::toUtf8(wide, narrow) && !narrow.empty()) {
+      expectSameAsReference(narrow);
+      narrow[random() % narrow.size()] = static_cast<char>(random() % 256);
+      expectSameAsReference(narrow);
+    }
+  }
+  // The pointer forms read only the units they are given.
+  const char16_t unterminated[] = {u'o', u'k', 0xD800};
+  std::string out;
+  ASSERT_TRUE(NativeToUTF8(unterminated, 2, out));
+  EXPECT_EQ(out, "ok");
+  std::u16string back;
+  ASSERT_TRUE(UTF8ToNative("ok\xC3", 2, back));
+  EXPECT_EQ(back, u"ok");
 }
 
 TEST_F(TextUtilsTest, Base64UsesMimeLinesOf76Characters) {

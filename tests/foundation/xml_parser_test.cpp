@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "foundation/log_sink.h"
 #include "recording_host.h"
@@ -278,6 +281,120 @@ TEST_F(XMLParserTest, AMalformedQueryIsCaughtAndLogged) {
   std::u16string value;
   EXPECT_FALSE(parser.stringValueForXQuery(u"//[[", value));
   EXPECT_TRUE(host_.hasLogContaining(u"Caught exception in ... nodeExistsXQuery. error:"));
+}
+
+// Every query function logs a malformed query once, with the existence check's line, however
+// often the same query comes again; a query that selects no nodes is malformed too.
+TEST_F(XMLParserTest, EachUseOfAMalformedQueryLogsOneLine) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(u"<a><b c=\"1\">t</b></a>"));
+  const auto caughtLines = [&] {
+    size_t lines = 0;
+    for (const auto& entry : host_.logs()) {
+      if (entry.tag == u"XMLParser" && entry.level == 40 &&
+          entry.line.rfind(u"Caught exception in ... nodeExistsXQuery. error:", 0) == 0) {
+        ++lines;
+      }
+    }
+    return lines;
+  };
+  for (const std::u16string query : {u"//[[", u"count(//b)", u"//b\xD800"}) {
+    SCOPED_TRACE(RecordingHost::utf8(query));
+    const size_t before = caughtLines();
+    std::u16string value = u"kept";
+    long count = 7;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_FALSE(parser.nodeExistsXQuery(query));
+      EXPECT_FALSE(parser.stringValueForXQuery(query, value));
+      EXPECT_TRUE(parser.getNodeForXQuery(query).isNull());
+      EXPECT_TRUE(parser.getNodeListForXQuery(query, count).isNull());
+    }
+    EXPECT_EQ(value, u"kept");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(caughtLines() - before, 8u);
+  }
+  // A query that selects an attribute exists, but has no element text to give.
+  std::u16string value = u"kept";
+  EXPECT_TRUE(parser.nodeExistsXQuery(u"//b/@c"));
+  EXPECT_FALSE(parser.stringValueForXQuery(u"//b/@c", value));
+  EXPECT_EQ(value, u"kept");
+  long count = 7;
+  XMLNodeList attributes = parser.getNodeListForXQuery(u"//b/@c", count);
+  EXPECT_FALSE(attributes.isNull());
+  EXPECT_EQ(count, 0);
+}
+
+// Plain location paths ("/a/b", "//a/b") are answered by a walk of the document; the same query
+// in parentheses goes to the XPath engine. Both must pick the same node, the first in document
+// order, on documents that nest the same names, mix text and elements and reuse names as
+// attributes.
+TEST_F(XMLParserTest, PlainPathsAnswerAsTheXPathEngineDoes) {
+  const std::u16string documents[] = {
+      u"<a><a><b>X</b></a><b>Y</b></a>",
+      u"<root><m><s>1</s><s>2</s></m><x><m><s>3</s></m></x><m><s>4</s></m></root>",
+      u"<m><![CDATA[c]]><s><![CDATA[cd]]></s><s>e</s></m>",
+      u"<m>t<s>a<i>b</i>c</s><i>d</i></m>",
+      u"<m s=\"attr\"><x><s/></x><s>later</s></m>",
+      u"<a.b><c-d1>v</c-d1><c-d1>w</c-d1></a.b>",
+      u"<doc><!--m--><?m x?><m><s>in</s></m></doc>",
+      u"<x><y><x><y><z>deep</z></y></x></y><z>shallow</z></x>",
+  };
+  const std::u16string queries[] = {
+      u"//a/b",       u"/a/b",    u"/a/a/b", u"//b",     u"/b",         u"//m/s",     u"/root/m/s",
+      u"/root/x/m/s", u"//x/m/s", u"//s/i",  u"//m/i",   u"//a.b/c-d1", u"/a.b/c-d1", u"//missing",
+      u"/root",       u"//root",  u"/m/s",   u"//m/s/i", u"/a",         u"//a/a",     u"//x/y/z",
+      u"/x/y/x/y/z",  u"/x/z",    u"//y/z",  u"//m",     u"/doc/m/s",   u"//s"};
+  for (const std::u16string& document : documents) {
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(document));
+    for (const std::u16string& query : queries) {
+      SCOPED_TRACE(RecordingHost::utf8(document + u" " + query));
+      const std::u16string engine = u"(" + query + u")";
+      EXPECT_EQ(parser.nodeExistsXQuery(query), parser.nodeExistsXQuery(engine));
+      std::u16string walked = u"unset", evaluated = u"unset";
+      EXPECT_EQ(parser.stringValueForXQuery(query, walked),
+                parser.stringValueForXQuery(engine, evaluated));
+      EXPECT_EQ(walked, evaluated);
+      const XMLNode a = parser.getNodeForXQuery(query);
+      const XMLNode b = parser.getNodeForXQuery(engine);
+      EXPECT_EQ(a.isNull(), b.isNull());
+      std::u16string markupA, markupB;
+      parser.getXMLStringOfNode(a, markupA);
+      parser.getXMLStringOfNode(b, markupB);
+      EXPECT_EQ(markupA, markupB);
+    }
+  }
+}
+
+// The compiled queries are shared by every parser: many threads, each with its own documents,
+// ask more distinct queries than the shared table holds, and each gets its own document's answer.
+TEST(XMLParserConcurrencyTest, SharedCompiledQueriesAnswerEachDocument) {
+  constexpr int kThreads = 6, kQueries = 400;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int round = 0; round < 3; ++round) {
+        for (int q = 0; q < kQueries; ++q) {
+          const std::u16string name =
+              u"e" + std::u16string(1, u'a' + q % 26) + std::u16string(1, u'a' + q / 26 % 26);
+          const std::u16string text =
+              u"t" + std::u16string(1, u'0' + t) + std::u16string(1, u'a' + round);
+          XMLParser parser;
+          if (!parser.initWithXMLString(u"<m><" + name + u">" + text + u"</" + name + u"></m>")) {
+            ++wrong;
+            continue;
+          }
+          std::u16string value;
+          const std::u16string query = q % 2 == 0 ? u"//m/" + name : u"/m/" + name;
+          if (!parser.stringValueForXQuery(query, value) || value != text) ++wrong;
+          if (parser.nodeExistsXQuery(u"//m/" + name + u"x")) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ TEST_F(ContainerClientTest, ExactTrueRequestsGoOutAddressedAndFlaggedAndAnswerOn
       EXPECT_EQ(m.name, c.name);
       EXPECT_EQ(m.flag1, c.flag1);
       EXPECT_EQ(m.flag3, c.flag3);
+      // The rest as a fresh message has them.
+      EXPECT_EQ(m.version, 3);
+      EXPECT_EQ(m.targetInstanceId, u"");
+      EXPECT_EQ(m.flag2, 1);
+      EXPECT_EQ(m.auxText, u"");
+      EXPECT_EQ(m.flag4 + m.flag5 + m.flag6, 0);
       if (c.rootName.empty()) {
         EXPECT_EQ(m.data, u"<dialog a='1'/>");  // passed on untouched
       } else {

@@ -6,6 +6,7 @@
 
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
+#include "latch.h"
 #include "plugin/instance_registry.h"
 #include "plugin/process_message_manager.h"
 #include "recording_host.h"
@@ -112,6 +113,60 @@ TEST_F(EntryPointsTest, TheInstanceRegistryRoutesAndFinalizeEmptiesIt) {
   EXPECT_EQ(destroyed.load(), 1);
   EXPECT_EQ(instanceManagerCount(), 0u);
   EXPECT_TRUE(host_.hasLogContaining(u"Finalize called: bye"));
+}
+
+TEST_F(EntryPointsTest, WithTheRegistryEmptyEveryRecordReachesTheController) {
+  getController().handlers().onData(u"Here", [](HandlerResult r) {
+    r.status = kStatusSuccess;
+    return r;
+  });
+  testing::Delivery toOther;
+  toOther.name = u"Here";
+  toOther.targetInstanceId = u"other";
+  EXPECT_EQ(host_.deliver(toOther).text, u"Success");
+  std::atomic<int> destroyed{0};
+  addInstanceManager(u"other", std::make_shared<RoutingManager>(&destroyed));
+  EXPECT_EQ(host_.deliver(toOther).text, u"Routed");
+  clearInstanceManagers();
+  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(host_.deliver(toOther).text, u"Success");
+}
+
+// A controller replaced while a delivery is still running in it stays alive until that delivery
+// returns; deliveries that start after the replacement reach the fresh controller.
+TEST(EntryPointsConcurrencyTest, AReplacedControllerOutlivesTheDeliveryInIt) {
+  testing::TempHome home;
+  RecordingHost host;
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine();
+  startFreshController();
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  testing::Latch latch;
+  std::atomic<bool> oldAliveInside{false};
+  std::weak_ptr<FilesPanelBLMessageProcessor> old = currentController();
+  std::atomic<int> calls{0};
+  getController().handlers().onData(u"Hold", [&](HandlerResult r) {
+    if (calls++ > 0) {
+      r.status = u"Old";  // a later delivery that reached the replaced controller
+      return r;
+    }
+    latch.enterAndWait();
+    oldAliveInside = !old.expired();
+    r.status = kStatusSuccess;
+    return r;
+  });
+  std::thread held([&] { EXPECT_EQ(host.deliver(u"Hold", u"").text, u"Success"); });
+  ASSERT_TRUE(latch.waitEntered());
+  startFreshController();
+  EXPECT_FALSE(old.expired());
+  // The fresh controller has no "Hold": a delivery now is answered by it, not by the old one.
+  EXPECT_EQ(host.deliver(u"Hold", u"").text, u"");
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_FALSE(old.expired());
+  latch.release();
+  held.join();
+  EXPECT_TRUE(oldAliveInside.load());
+  EXPECT_TRUE(old.expired());
 }
 
 TEST(EntryPointsConcurrencyTest, ManyThreadsAndReentrantSendsDispatchSafely) {

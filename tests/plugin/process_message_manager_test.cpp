@@ -150,6 +150,36 @@ TEST_F(ProcessMessageManagerTest, EachSendSetsItsKindTargetAndFlag) {
   }
 }
 
+// Every send, whatever builds its record, carries the remaining fields as a fresh message does.
+TEST_F(ProcessMessageManagerTest, EverySendCarriesTheFieldsOfAFreshMessage) {
+  CommandCenterSender sender(manager_.hostCallbacks(), u"FilesPanel_BL", u"2.5", u"inst-9");
+  manager_.sendToCore(u"n", u"d");
+  manager_.sendToContainerFlagged(u"n", u"d");
+  manager_.sendToAppletFlagged(u"T", u"3", u"n", u"d");
+  sender.sendCommand(u"n", u"d", u"X", u"1", u"i");
+  sender.showTrayNotification({});
+  Message message;
+  message.kind = u"Applet";
+  manager_.sendMessageRecord(message);
+  const Message fresh;
+  auto sent = host_.sent();
+  ASSERT_EQ(sent.size(), 6u);
+  for (const RecordedMessage& m : sent) {
+    SCOPED_TRACE(RecordingHost::utf8(m.kind + u"/" + m.name));
+    EXPECT_EQ(m.version, 3);
+    EXPECT_EQ(m.flag2, fresh.flag2);
+    EXPECT_EQ(m.auxText, fresh.auxText);
+    EXPECT_EQ(m.flag4, fresh.flag4);
+    EXPECT_EQ(m.flag5, fresh.flag5);
+    EXPECT_EQ(m.flag6, fresh.flag6);
+  }
+  EXPECT_EQ(sent[4].name, u"ShowTrayNotification");
+  EXPECT_EQ(sent[4].targetId, u"TrayNotificationManager_CoreExt");
+  EXPECT_EQ(sent[4].flag1, 1);
+  EXPECT_EQ(sent[4].flag3, 0);
+  EXPECT_EQ(sent[4].sourceInstanceId, u"inst-9");
+}
+
 TEST_F(ProcessMessageManagerTest, OnlyEmptySourceFieldsAreFilled) {
   Message message;
   message.kind = u"Applet";

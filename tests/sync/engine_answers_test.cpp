@@ -22,20 +22,17 @@ class EngineAnswersTest : public ::testing::Test {
       : syncLinks(fh.manager.hostCallbacks()),
         clouds(cloudPorts, fh.manager.hostCallbacks()),
         stateManager(states, ledger, fh.manager.hostCallbacks(), nullptr),
-        processor(
-            states, stateManager, fh.manager.hostCallbacks(),
-            StatusProcessorHooks{
-                [this](const std::u16string& id) { return preferences.syncPreference(id); },
-                [] { return std::u16string(); },
-                [this](int32_t state, const std::u16string& message, const std::u16string& id) {
-                  view->updateViewState(state, message, id);
-                }}),
+        processor(states, stateManager, fh.manager.hostCallbacks(),
+                  StatusProcessorHooks{
+                      [this](const std::u16string& id) { return preferences.syncPreference(id); },
+                      [] { return std::u16string(); },
+                      [this](int32_t state, const StatusFields& status, const std::u16string& id) {
+                        view->updateViewStateFromStatus(state, status, id);
+                      }}),
         intake(
             locks.driftwell, fh.manager.hostCallbacks(), [this] { return gate->isPanelActive(); },
             [this](const std::u16string& id, int32_t major, int32_t minor,
-                   const std::u16string& message) {
-              processor.process(id, major, minor, message);
-            }),
+                   const StatusFields& status) { processor.process(id, major, minor, status); }),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
         engine(fh.manager, fh.links, syncLinks, lifecycle, clouds, states, jobs, preferences,
                intake, processor) {

@@ -32,6 +32,7 @@ struct Processed {
   int32_t major;
   int32_t minor;
   std::u16string message;
+  StatusFields fields;
 };
 
 class StatusIntakeTest : public ::testing::Test {
@@ -44,12 +45,12 @@ class StatusIntakeTest : public ::testing::Test {
   StatusIntake make(std::function<bool()> gate = nullptr) {
     return StatusIntake(locks.driftwell, &callbacks, std::move(gate),
                         [this](const std::u16string& cloud, int32_t major, int32_t minor,
-                               const std::u16string& message) {
+                               const StatusFields& fields) {
                           {
                             std::lock_guard<std::mutex> lock(mutex);
-                            processed.push_back({cloud, major, minor, message});
+                            processed.push_back({cloud, major, minor, fields.message, fields});
                           }
-                          if (during) during(cloud, message);
+                          if (during) during(cloud, fields.message);
                         });
   }
   std::vector<Processed> snapshot() {
@@ -116,6 +117,42 @@ TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatu
                             u"Driftwell."));
   EXPECT_FALSE(intake.isDraining());
   EXPECT_EQ(intake.queuedClouds(), 0u);
+}
+
+// What the intake read when it accepted a status reaches the processor with it: the processor
+// gets the newest status's own fields and a document that is that status, parsed.
+TEST_F(StatusIntakeTest, WhatWasReadTravelsWithTheNewestStatus) {
+  StatusIntake intake = make();
+  Latch latch;
+  during = [&](const std::u16string& cloud, const std::u16string&) {
+    if (cloud == u"busy") latch.enterAndWait();
+  };
+  std::thread drainer([&] { intake.accept(status(u"busy", u"idle", u"complete")); });
+  EXPECT_TRUE(latch.waitEntered());
+  const std::u16string older = status(u"x", u"syncing", u"starting", u"<status>one</status>");
+  const std::u16string newest =
+      status(u"x", u"stopped", u"connectivity",
+             u"<status>two</status><doNotNotify>true</doNotNotify><errors><error/></errors>");
+  intake.accept(older);
+  intake.accept(newest);
+  latch.release();
+  drainer.join();
+  std::vector<Processed> got = snapshot();
+  ASSERT_EQ(got.size(), 2u);
+  const StatusFields& fields = got[1].fields;
+  EXPECT_TRUE(fields.read);
+  EXPECT_EQ(fields.message, newest);
+  EXPECT_EQ(fields.cloudId, u"x");
+  EXPECT_EQ(fields.status, u"two");
+  EXPECT_EQ(fields.majorState, u"stopped");
+  EXPECT_EQ(fields.minorState, u"connectivity");
+  EXPECT_EQ(fields.doNotNotify, u"true");
+  ASSERT_NE(fields.document, nullptr);
+  long errors = 0;
+  fields.document->getNodeListForXQuery(u"//message/errors/error", errors);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(got[0].fields.doNotNotify, u"");  // absent elements read as empty
+  EXPECT_EQ(got[0].fields.status, u"");
 }
 
 TEST_F(StatusIntakeTest, ProcessorThatThrowsDoesNotStrandTheQueue) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "../sync/feature_fakes.h"
 #include "../sync/feature_host.h"
 #include "foundation/xml_parser.h"
 #include "sync/driftwell_state.h"
+#include "sync/status_fields.h"
 
 namespace filespanel {
 namespace {
@@ -111,6 +115,140 @@ TEST_F(ViewPresenterTest, AFrozenPanelShowsNoPinTheNormalIconAndNoBar) {
             u"normal");
   EXPECT_EQ(fh.host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_FALSE(view.flags().isErrorPinShown.load());
+}
+
+// The view's percentage is written as a stream writes the number by default.
+TEST_F(ViewPresenterTest, ThePercentageIsWrittenAsAStreamWritesIt) {
+  operational();
+  ui.setPanelVisible(true);
+  ui.setInitialized(true);
+  preferences.setSyncPreference(u"p1", u"on");
+  const int64_t spaces[][2] = {{1, 3},
+                               {2, 3},
+                               {1, 8},
+                               {0, 8},
+                               {1, 1 << 30},
+                               {999999, 1000000},
+                               {9999999, 10000000},
+                               {1, 1000000},
+                               {1, 10000000},
+                               {7, 7},
+                               {123456789, 987654321}};
+  for (const auto& space : spaces) {
+    SCOPED_TRACE(std::to_string(space[0]) + "/" + std::to_string(space[1]));
+    states.update(u"p1", [&](CloudSyncState& s) {
+      s.viewState = FA_STATE_SYNCED;
+      s.usedSpace = space[0];
+      s.totalSpace = space[1];
+    });
+    view.records().forgetLastSent(u"p1");
+    fh.host.clear();
+    view.refreshView(u"p1");
+    const auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
+    ASSERT_EQ(sent.size(), 1u);
+    std::ostringstream stream;
+    stream << quotaPercentage(states.get(u"p1"));
+    const std::string expected = stream.str();
+    EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/percentage"),
+              std::u16string(expected.begin(), expected.end()));
+  }
+}
+
+// A presenter of its own with everything it reaches, so that two can settle the same status side
+// by side.
+struct PresenterRig {
+  PresenterRig()
+      : localization(fh.manager),
+        ui(fh.manager),
+        syncLinks(fh.manager.hostCallbacks()),
+        clouds(cloudPorts, fh.manager.hostCallbacks()),
+        view(fh.manager, fh.links, ui, localization, clouds, states, preferences, jobs, syncLinks,
+             quotaLock) {
+    view.bindPanelState(panel);
+    cloudPorts.activeCloud = u"p1";
+    panel->signedIn = true;
+    panel->active = true;
+    ui.setInitialized(true);
+    ui.setPanelVisible(true);
+    preferences.setSyncPreference(u"p1", u"on");
+    preferences.showTrayNotifications = true;
+    fh.host.reply(u"K7Container_BL", u"IsWindowVisible", u"false");
+  }
+  // Everything the host saw, in order: each message with its addressing, then each log line.
+  std::vector<std::u16string> seen() const {
+    std::vector<std::u16string> lines;
+    for (const auto& m : fh.host.sent()) {
+      lines.push_back(m.kind + u"|" + m.targetId + u"|" + m.name + u"|" + m.data);
+    }
+    for (const auto& l : fh.host.logs()) lines.push_back(l.tag + u"|" + l.line);
+    return lines;
+  }
+
+  FeatureHost fh;
+  PanelLocalization localization;
+  UiChannel ui;
+  SilentCloudPorts cloudPorts;
+  SyncLinks syncLinks;
+  CloudModel clouds;
+  CloudSyncStates states;
+  PanelPreferences preferences;
+  SyncJobRecords jobs;
+  NamedLock quotaLock{u"test.quota"};
+  ViewPresenter view;
+  std::shared_ptr<FakePanelState> panel = std::make_shared<FakePanelState>();
+};
+
+// Settling with what the intake read from a status sends, logs and records exactly what settling
+// with its text does: the notify switch and the item errors come from the one parse.
+TEST(ViewPresenterStatusFieldsTest, ReadFieldsSettleExactlyAsTheText) {
+  const std::u16string errors =
+      u"<errors><error type=\"sync_err\" code=\"x\" path=\"/a/b/one.txt\"/>"
+      u"<error type=\"disk_full\" code=\"none\" path=\"/a/two\"/></errors>";
+  struct Case {
+    const char* name;
+    int32_t driftwellState;
+    uint32_t viewState;
+    std::u16string message;
+  } cases[] = {
+      {"synced", DriftwellStateSyncOk, FA_STATE_SYNCED,
+       u"<message><cloudid>p1</cloudid></message>"},
+      {"item errors", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
+       u"<message><cloudid>p1</cloudid>" + errors + u"</message>"},
+      {"item errors, not news", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
+       u"<message><cloudid>p1</cloudid><doNotNotify>true</doNotNotify>" + errors + u"</message>"},
+      {"one transient error", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
+       u"<message><errors><error type=\"local_err\" code=\"transient_error\"/></errors>"
+       u"</message>"},
+      {"quota", DriftwellStateQuotaLimited, FA_STATE_SYNC_ERROR, u"<message/>"},
+      {"quota, not news", DriftwellStateQuotaLimited, FA_STATE_SYNC_ERROR,
+       u"<message><doNotNotify>true</doNotNotify></message>"},
+      {"offline, not news", DriftwellStateOffline, FA_STATE_SYNC_ERROR,
+       u"<message><doNotNotify>true</doNotNotify></message>"},
+      {"auth", DriftwellStateAuthError, FA_STATE_SYNC_ERROR,
+       u"<message><errors><error type=\"auth\" path=\"/x/y\"/></errors></message>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusFields fields;
+    ASSERT_TRUE(StatusFields::parse(c.message, fields));
+    // One recording host at a time: the two settle one after the other, each on a fresh rig.
+    const auto settle = [&](bool withFields) {
+      PresenterRig rig;
+      rig.states.update(u"p1", [&](CloudSyncState& s) { s.viewState = c.viewState; });
+      rig.fh.host.clear();
+      EXPECT_TRUE(withFields ? rig.view.settleViewState(c.driftwellState, fields, u"p1")
+                             : rig.view.settleViewState(c.driftwellState, c.message, u"p1"));
+      std::vector<std::u16string> outcome = rig.seen();
+      for (const std::u16string& error : rig.view.records().itemErrors(u"p1")) {
+        outcome.push_back(u"item error|" + error);
+      }
+      outcome.push_back(u"status text|" + rig.states.get(u"p1").statusText);
+      return outcome;
+    };
+    const std::vector<std::u16string> byText = settle(false);
+    EXPECT_GT(byText.size(), 2u);
+    EXPECT_EQ(settle(true), byText);
+  }
 }
 
 }  // namespace
