@@ -572,15 +572,41 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
 }
 
 void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
+  // Two threads may decide their views in one order and hand them to the host in the other, so
+  // the UI could end on the older one. A sender that finds the cloud moved on once its view went
+  // out sends the newest again; the few rounds bound a cloud that keeps changing.
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    std::u16string cloudId;
+    std::optional<LastViewSent> sent = sendViewIfChanged(requestedCloudId, cloudId);
+    if (!sent) return;
+    const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
+      return LastViewSent{s.viewState, s.totalSpace, s.usedSpace};
+    });
+    if (sameView(now, *sent)) return;
+    records_.forgetLastSent(cloudId);
+  }
+}
+
+bool ViewPresenter::sameView(const LastViewSent& a, const LastViewSent& b) {
+  constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
+                                   FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
+  return a.viewState == b.viewState &&
+         ((a.viewState & kShowsQuota) == 0 ||
+          (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace));
+}
+
+std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16string& requestedCloudId,
+                                                             std::u16string& cloudId) {
   if (!panel_->isSignedIn()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
-    return;
+    return std::nullopt;
   }
   const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+  cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   if (!ui_.isInitialized()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
-    return;
+    return std::nullopt;
   }
   const LastViewSent last = records_.lastSent(cloudId);
   host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
@@ -602,11 +628,11 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   if (state.viewState == last.viewState) {
     if ((last.viewState & kShowsQuota) == 0) {
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
-      return;
+      return std::nullopt;
     }
     if (state.usedSpace == last.usedSpace && state.totalSpace == last.totalSpace) {
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in used space and space");
-      return;
+      return std::nullopt;
     }
   }
   records_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
@@ -616,13 +642,13 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   const bool hasActiveCloud = !activeCloudId.empty();
   switch (state.viewState) {
     case FA_STATE_UNDEFINED:
-      if (panel_->isPanelFrozen()) return;
+      if (panel_->isPanelFrozen()) return std::nullopt;
       data.add(u"currentViewState", viewStateName(state.viewState));
       break;
     case FA_STATE_NOT_SYNCED:
       if (!hasActiveCloud) {
         host_.log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
-        return;
+        return std::nullopt;
       }
       data.add(u"currentViewState", viewStateName(state.viewState));
       break;
@@ -639,7 +665,7 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
             kLogFine, kTag,
             u"Inside UpdateView: displayData.usedSpace  = %d and  displayData.totalSpace = %d",
             static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
-        return;
+        return std::nullopt;
       }
       if (state.viewState == FA_STATE_SYNC_PAUSED) {
         state.statusText = text(TextKey::PausedStatusText);
@@ -670,6 +696,7 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
   const std::u16string xml = data.finish();
   host_.log(kLogInfo, kTag, u"Inside UpdateView: Sending updateView xml to ui :  %s", xml);
   host_.sendToAppletFlagged(u"FilesPanel_UI", u"1.0", u"UPDATE_VIEW", xml);
+  return LastViewSent{state.viewState, state.totalSpace, state.usedSpace};
 }
 
 }  // namespace filespanel

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "cloud/cloud_model.h"
@@ -97,6 +98,12 @@ class ViewPresenter : public ViewUpdates {
     // The status was an answer, not news: no tray notification goes out for it.
     bool doNotNotify = false;
   };
+  // Sends the cloud's view when it differs from the last one sent; what it sent, or nothing.
+  // `cloudId` receives the cloud it looked at (the active one for an empty request).
+  std::optional<LastViewSent> sendViewIfChanged(const std::u16string& requestedCloudId,
+                                                std::u16string& cloudId);
+  // Whether the UI would show the two alike: the space matters only where the view shows it.
+  static bool sameView(const LastViewSent& a, const LastViewSent& b);
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
   // `read` is what the intake read from the message, or null when only the text is known.

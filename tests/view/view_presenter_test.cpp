@@ -251,5 +251,31 @@ TEST(ViewPresenterStatusFieldsTest, ReadFieldsSettleExactlyAsTheText) {
   }
 }
 
+TEST_F(ViewPresenterTest, AViewOvertakenOnItsWayIsFollowedByTheNewestOne) {
+  operational();
+  ui.setInitialized(true);
+  ui.setPanelVisible(true);
+  preferences.setSyncPreference(u"p1", u"off");
+  // While the first view is with the host, the cloud moves on, as another thread's status would
+  // move it; that thread's own view could reach the UI before this one.
+  bool movedOn = false;
+  fh.host.setOnSend([&](const testing::RecordedMessage& m) {
+    if (m.name != u"UPDATE_VIEW" || movedOn) return;
+    movedOn = true;
+    states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_PAUSED; });
+  });
+  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p1"));
+  auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/currentViewState"),
+            viewStateName(FA_STATE_SYNC_OFF));
+  EXPECT_EQ(valueOf(sent[1].data, u"//viewUpdate/currentViewState"),
+            viewStateName(FA_STATE_SYNC_PAUSED));
+  // Settled: the next refresh sends nothing.
+  fh.host.setOnSend(nullptr);
+  view.refreshView(u"p1");
+  EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 2u);
+}
+
 }  // namespace
 }  // namespace filespanel
