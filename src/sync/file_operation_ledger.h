@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/named_lock.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -38,8 +39,8 @@ class FileOperationLedger {
 
  private:
   NamedLock& lock_;
-  std::map<std::u16string, std::vector<FileOperation>> pending_ GUARDED_BY(lock_);
-  std::map<std::u16string, bool> syncCompleted_ GUARDED_BY(lock_);
+  std::map<std::u16string, std::vector<FileOperation>, TextOrder> pending_ GUARDED_BY(lock_);
+  std::map<std::u16string, bool, TextOrder> syncCompleted_ GUARDED_BY(lock_);
 };
 
 }  // namespace filespanel
