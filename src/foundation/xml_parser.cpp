@@ -18,6 +18,7 @@
 
 #include "foundation/log_sink.h"
 #include "foundation/read_utf8_text_file.h"
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 
 namespace filespanel {
@@ -208,7 +209,7 @@ class CompiledQueries {
         }
         // Another thread filled the slot first; `entry` is what it stored.
       }
-      if (entry->text == query) return *entry;
+      if (compareText(entry->text, query) == 0) return *entry;
     }
     if (compiled) return local.emplace(std::move(*compiled));
     return local.emplace(query);
