@@ -40,7 +40,7 @@ std::u16string childText(XMLParser& parser, const XMLNode& element, const char16
 
 }  // namespace
 
-ContainerNotifications::ContainerNotifications(Parts parts)
+ContainerNotifications::ContainerNotifications(const Parts& parts)
     : p_(parts),
       recent_(std::make_shared<UnboundRecentFileLists>(parts.host.hostCallbacks())),
       screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())) {}

@@ -43,7 +43,7 @@ class ContainerNotifications {
     PanelSession& session;
     SignInTaskRunner& signIn;
   };
-  explicit ContainerNotifications(Parts parts);
+  explicit ContainerNotifications(const Parts& parts);
 
   void registerMessages(HandlerTable& table);
   void bindRecentFiles(std::shared_ptr<RecentFileLists> lists) { recent_.bind(std::move(lists)); }

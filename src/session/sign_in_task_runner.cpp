@@ -23,7 +23,7 @@ UserProfileCopy parseProfile(const std::u16string& xml) {
 
 }  // namespace
 
-SignInTaskRunner::SignInTaskRunner(Parts parts)
+SignInTaskRunner::SignInTaskRunner(const Parts& parts)
     : p_(parts),
       folders_(std::make_shared<UnboundUserFolders>(parts.host.hostCallbacks())),
       screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())),

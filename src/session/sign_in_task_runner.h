@@ -41,7 +41,7 @@ class SignInTaskRunner : public SignInTasks {
     ViewPresenter& view;
     PanelSession& session;
   };
-  explicit SignInTaskRunner(Parts parts);
+  explicit SignInTaskRunner(const Parts& parts);
 
   void bindFolders(std::shared_ptr<UserFolders> folders) { folders_.bind(std::move(folders)); }
   void bindScreens(std::shared_ptr<PanelScreens> screens) { screens_.bind(std::move(screens)); }
