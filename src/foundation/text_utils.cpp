@@ -27,11 +27,13 @@ constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
 // the rest is validated as it is converted, and the first invalid sequence fails the whole
 // conversion. Both stop at the first NUL.
 
+#if !defined(__SSE2__)
 constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // set in any 16-bit unit above ASCII
 constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
 constexpr uint64_t kUnitTops = 0x8000800080008000ULL;
 constexpr uint64_t kByteTops = 0x8080808080808080ULL;
 constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+#endif
 
 // Copies the units before the first one that is NUL or above ASCII, narrowed; returns how many.
 // Eight units at a time with SSE2 (every x86-64 has it), else four at a time in a machine word.
