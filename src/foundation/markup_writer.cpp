@@ -14,11 +14,6 @@ void logRefusedElement() {
   logUtility(kLogWarning, u"XMLParser", u"Caught exception in ... addChildToNode error:%d", errno);
 }
 
-std::u16string_view untilNul(std::u16string_view text) {
-  const size_t nul = text.find(u'\0');
-  return nul == std::u16string_view::npos ? text : text.substr(0, nul);
-}
-
 bool isValidUtf16(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
@@ -45,23 +40,12 @@ MarkupWriter::MarkupWriter(std::u16string_view root) {
   startTagOpen_ = true;
 }
 
-bool MarkupWriter::accept(std::u16string_view name, std::u16string_view text) {
+bool MarkupWriter::acceptName(std::u16string_view name) {
   if (!ok_) return false;
-  // In the parser's order: the name first, then the text, then the name's own conversion.
-  bool valid = isXmlElementName(name);
-  if (valid && !isValidUtf16(untilNul(text))) {
-    std::string ignored;
-    NativeToUTF8(std::u16string(text), ignored, nullptr);  // logs the conversion failure
-    valid = false;
-  }
-  if (valid && !isValidUtf16(name)) {
-    std::string ignored;
-    NativeToUTF8(std::u16string(name), ignored, nullptr);
-    valid = false;
-  }
-  if (!valid) {
-    logRefusedElement();
-    ok_ = false;
+  if (!isXmlElementName(name)) {
+    refuse(u"");
+  } else if (!isValidUtf16(name)) {
+    refuse(name);
   }
   return ok_;
 }
@@ -71,10 +55,21 @@ void MarkupWriter::endStartTag() {
   startTagOpen_ = false;
 }
 
-void MarkupWriter::appendEscaped(std::u16string_view text) {
+bool MarkupWriter::appendEscaped(std::u16string_view text) {
   size_t plain = 0;  // the start of the run not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
     const char16_t c = text[i];
+    if (c > u'>') {
+      if (c < 0xD800 || c > 0xDFFF) continue;
+      // A surrogate: only a high one followed by a low one is valid UTF-16.
+      if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    if (c == u'\0') break;  // a text ends at its first NUL
     const bool special =
         c == u'&' || c == u'<' || c == u'>' || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r');
     if (!special) continue;
@@ -93,11 +88,12 @@ void MarkupWriter::appendEscaped(std::u16string_view text) {
       out_.append(reference, 5);
     }
   }
-  out_.append(text.substr(plain));
+  out_.append(text.substr(plain, i - plain));
+  return true;
 }
 
 MarkupWriter& MarkupWriter::open(std::u16string_view name) {
-  if (!accept(name, u"")) return *this;
+  if (!acceptName(name)) return *this;
   endStartTag();
   out_.push_back(u'<');
   open_.emplace_back(out_.size(), name.size());
@@ -125,20 +121,35 @@ void MarkupWriter::closeInnermost() {
 }
 
 MarkupWriter& MarkupWriter::add(std::u16string_view name, std::u16string_view text) {
-  if (!accept(name, text)) return *this;
+  if (!ok_) return *this;
+  // Checked in the parser's order: the name, then the text (while it is written), then the
+  // name's own conversion.
+  if (!isXmlElementName(name)) return refuse(u"");
   endStartTag();
   out_.push_back(u'<');
   out_.append(name);
-  const std::u16string_view content = untilNul(text);
-  if (content.empty()) {
-    out_.append(u"/>");
+  out_.push_back(u'>');
+  const size_t content = out_.size();
+  if (!appendEscaped(text)) return refuse(text);
+  if (!isValidUtf16(name)) return refuse(name);
+  if (out_.size() == content) {
+    out_.back() = u'/';  // no text: "<name/>"
+    out_.push_back(u'>');
     return *this;
   }
-  out_.push_back(u'>');
-  appendEscaped(content);
   out_.append(u"</");
   out_.append(name);
   out_.push_back(u'>');
+  return *this;
+}
+
+MarkupWriter& MarkupWriter::refuse(std::u16string_view invalid) {
+  if (!invalid.empty()) {
+    std::string ignored;
+    NativeToUTF8(std::u16string(invalid), ignored, nullptr);  // logs the conversion failure
+  }
+  logRefusedElement();
+  ok_ = false;
   return *this;
 }
 

@@ -37,10 +37,15 @@ class MarkupWriter {
   std::u16string finish();
 
  private:
-  bool accept(std::u16string_view name, std::u16string_view text);
+  // False (and the writer failed) when the name is refused or is not valid UTF-16.
+  bool acceptName(std::u16string_view name);
+  // Logs what the parser logs for a refused element (and, given the invalid text, its failed
+  // conversion) and fails the writer.
+  MarkupWriter& refuse(std::u16string_view invalid);
   void endStartTag();
   void closeInnermost();
-  void appendEscaped(std::u16string_view text);
+  // Writes the text up to its first NUL, escaped; false when it is not valid UTF-16.
+  bool appendEscaped(std::u16string_view text);
 
   std::u16string out_;
   // Where each open element's name lies in out_, innermost last.

@@ -2,6 +2,10 @@
 
 #include <uuid/uuid.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -19,19 +23,35 @@ constexpr size_t kBase64MaxCount = 536870912;  // four times the count must fit 
 constexpr size_t kBase64GroupsPerLine = 19;    // 76 characters
 
 // Strict conversions in one pass over an output sized once. The ASCII run at the start, all of a
-// text in the usual case of the XML the system exchanges, is copied a machine word at a time;
+// text in the usual case of the XML the system exchanges, is copied many units at a time;
 // the rest is validated as it is converted, and the first invalid sequence fails the whole
 // conversion. Both stop at the first NUL.
 
+#if !defined(__SSE2__)
 constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // set in any 16-bit unit above ASCII
 constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
 constexpr uint64_t kUnitTops = 0x8000800080008000ULL;
 constexpr uint64_t kByteTops = 0x8080808080808080ULL;
 constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+#endif
 
 // Copies the units before the first one that is NUL or above ASCII, narrowed; returns how many.
+// Eight units at a time with SSE2 (every x86-64 has it), else four at a time in a machine word.
 size_t narrowAsciiRun(const char16_t* in, size_t size, char* out) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  for (; i + 8 <= size; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i stop =
+        _mm_or_si128(_mm_cmpeq_epi16(units, zero),
+                     _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero),
+                                   _mm_cmpeq_epi16(zero, zero)));
+    if (_mm_movemask_epi8(stop) != 0) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+  }
+#else
   for (; i + 4 <= size; i += 4) {
     uint64_t word;
     std::memcpy(&word, in + i, sizeof word);
@@ -39,6 +59,7 @@ size_t narrowAsciiRun(const char16_t* in, size_t size, char* out) {
     if ((word & kUnitHighBits) != 0 || ((word - kUnitOnes) & ~word & kUnitTops) != 0) break;
     for (size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
   }
+#endif
   for (; i < size && in[i] != 0 && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
   return i;
 }
@@ -46,12 +67,23 @@ size_t narrowAsciiRun(const char16_t* in, size_t size, char* out) {
 // The same from UTF-8 to UTF-16.
 size_t widenAsciiRun(const char* in, size_t size, char16_t* out) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    // The top bit of a byte above ASCII, or the byte that is NUL.
+    if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero))) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#else
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, in + i, sizeof word);
     if ((word & kByteTops) != 0 || ((word - kByteOnes) & ~word & kByteTops) != 0) break;
     for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(in[i + k]);
   }
+#endif
   for (; i < size && in[i] != 0 && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
     out[i] = static_cast<char16_t>(in[i]);
   }

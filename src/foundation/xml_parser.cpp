@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,12 +11,14 @@
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/log_sink.h"
 #include "foundation/read_utf8_text_file.h"
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 
 namespace filespanel {
@@ -206,7 +209,7 @@ class CompiledQueries {
         }
         // Another thread filled the slot first; `entry` is what it stored.
       }
-      if (entry->text == query) return *entry;
+      if (compareText(entry->text, query) == 0) return *entry;
     }
     if (compiled) return local.emplace(std::move(*compiled));
     return local.emplace(query);
@@ -469,21 +472,85 @@ bool XMLParser::nodeExistsXQuery(std::u16string_view query) {
   return evaluateFirst(*document_, query, match) && static_cast<bool>(match);
 }
 
+namespace {
+
+// The text of a query's match into `value`, as stringValueForXQuery answers it.
+bool valueOfMatch(const pugi::xml_node& match, std::u16string& value) {
+  if (!match) return false;
+  try {
+    std::u16string text;
+    if (!textContentUtf16(match, text)) return false;
+    value = std::move(text);
+    return true;
+  } catch (const std::exception&) {
+    logCaught(u"Caught exception in ... stringValueForXQuery. error:%d");
+    return false;
+  }
+}
+
+}  // namespace
+
 bool XMLParser::stringValueForXQuery(std::u16string_view query, std::u16string& value) {
   if (!document_) {
     logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");
     return false;
   }
   pugi::xpath_node match;
-  if (!evaluateFirst(*document_, query, match) || !match.node()) return false;
-  try {
-    std::u16string text;
-    if (!textContentUtf16(match.node(), text)) return false;
-    value = std::move(text);
-    return true;
-  } catch (const std::exception&) {
-    logCaught(u"Caught exception in ... stringValueForXQuery. error:%d");
-    return false;
+  if (!evaluateFirst(*document_, query, match)) return false;
+  return valueOfMatch(match.node(), value);
+}
+
+void XMLParser::stringValuesForXQueries(std::span<XQueryValue> queries) {
+  if (!document_) {
+    for (XQueryValue& q : queries) q.found = stringValueForXQuery(q.query, *q.value);
+    return;
+  }
+  // A few at a time, so that the bookkeeping stays on the stack.
+  constexpr size_t kBatch = 8;
+  for (size_t first = 0; first < queries.size(); first += kBatch) {
+    answerTogether(queries.subspan(first, std::min(kBatch, queries.size() - first)));
+  }
+}
+
+void XMLParser::answerTogether(std::span<XQueryValue> queries) {
+  // Each query is looked up, and those that are not "//" paths are answered, in order; the
+  // "//" paths are then answered together by one walk of the document.
+  pugi::xml_node matches[8];
+  const SimplePath* walked[8] = {};
+  std::optional<CompiledQuery> locals[8];
+  size_t pending = 0;
+  for (size_t i = 0; i < queries.size(); ++i) {
+    try {
+      const CompiledQuery& compiled = g_compiledQueries.find(queries[i].query, locals[i]);
+      if (compiled.path.valid && compiled.path.anywhere) {
+        walked[i] = &compiled.path;
+        ++pending;
+      } else {
+        matches[i] = compiled.first(document_->doc).node();
+      }
+    } catch (const std::exception&) {
+      logCaught(u"Caught exception in ... nodeExistsXQuery. error:%d");
+    }
+  }
+  const pugi::xml_node top = document_->doc;
+  for (pugi::xml_node current = top.first_child(); pending > 0 && current && current != top;) {
+    const char* name = current.name();
+    for (size_t i = 0; i < queries.size(); ++i) {
+      if (walked[i] == nullptr || std::strcmp(name, walked[i]->steps.back().c_str()) != 0) continue;
+      if (current.type() != pugi::node_element || !walked[i]->ancestorsMatch(current)) continue;
+      matches[i] = current;
+      walked[i] = nullptr;
+      --pending;
+    }
+    if (current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current != top && !current.next_sibling()) current = current.parent();
+    if (current != top) current = current.next_sibling();
+  }
+  for (size_t i = 0; i < queries.size(); ++i) {
+    queries[i].found = valueOfMatch(matches[i], *queries[i].value);
   }
 }
 

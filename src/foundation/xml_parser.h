@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,15 @@ class XMLParser {
   // Queries over the whole document; the first match is the first in document order.
   bool nodeExistsXQuery(std::u16string_view query);
   bool stringValueForXQuery(std::u16string_view query, std::u16string& value);
+  // Several queries at once, each answered (and logged) as stringValueForXQuery answers it: the
+  // value is left as it was when there is no match, and `found` says whether there was one. The
+  // "//" paths among them are answered by one walk of the document.
+  struct XQueryValue {
+    std::u16string_view query;
+    std::u16string* value;
+    bool found = false;
+  };
+  void stringValuesForXQueries(std::span<XQueryValue> queries);
   XMLNode getNodeForXQuery(std::u16string_view query);
   XMLNodeList getNodeListForXQuery(std::u16string_view query, long& count);
   XMLNode getNodeAtIndexFromNodeList(const XMLNodeList& list, long index);
@@ -102,6 +112,8 @@ class XMLParser {
 
  private:
   bool loadUtf8(std::string utf8, bool fromFile);
+  // Up to eight of stringValuesForXQueries' queries.
+  void answerTogether(std::span<XQueryValue> queries);
   bool appendElement(const std::u16string& name, const std::u16string& text, const XMLNode& parent,
                      XMLNode* created, const char16_t* caughtLine);
   std::shared_ptr<xml_detail::Document> document_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/mutex.h"
+#include "foundation/text_order.h"
 #include "plugin/handler_result.h"
 #include "plugin/message.h"
 
@@ -60,7 +61,7 @@ class HandlerTable {
   std::vector<std::u16string> names() const;
 
  private:
-  using Entries = std::map<std::u16string, Entry, std::less<>>;
+  using Entries = std::map<std::u16string, Entry, TextOrder>;
   // Applies `change` to the table: in place before the first lookup, else to a published copy.
   void change(const std::function<void(Entries&)>& change);
   const Entries& published() const;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/mutex.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -43,7 +44,7 @@ class PanelPreferences {
 
  private:
   mutable Mutex mutex_;
-  std::map<std::u16string, CloudPreference> cloudPreferences_ GUARDED_BY(mutex_);
+  std::map<std::u16string, CloudPreference, TextOrder> cloudPreferences_ GUARDED_BY(mutex_);
   std::u16string downloadSpeed_ GUARDED_BY(mutex_) = u"max";
   std::u16string uploadSpeed_ GUARDED_BY(mutex_) = u"max";
 };

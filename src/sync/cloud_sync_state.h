@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/mutex.h"
+#include "foundation/text_order.h"
 #include "sync/driftwell_state.h"
 
 namespace filespanel {
@@ -61,7 +62,7 @@ class CloudSyncStates {
 
  private:
   mutable Mutex mutex_;
-  std::map<std::u16string, CloudSyncState> states_ GUARDED_BY(mutex_);
+  std::map<std::u16string, CloudSyncState, TextOrder> states_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/named_lock.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -97,7 +98,7 @@ class FileOperationLedger {
   };
 
   NamedLock& lock_;
-  std::map<std::u16string, CloudFiles> clouds_ GUARDED_BY(lock_);
+  std::map<std::u16string, CloudFiles, TextOrder> clouds_ GUARDED_BY(lock_);
 };
 
 }  // namespace filespanel

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/named_lock.h"
+#include "foundation/text_order.h"
 #include "plugin/host_callbacks.h"
 #include "sync/status_fields.h"
 
@@ -46,7 +47,7 @@ class StatusIntake {
   const HostCallbacks* callbacks_;
   Gate gate_;
   Processor processor_;
-  std::map<std::u16string, StatusFields> pendingStatusByCloud_ GUARDED_BY(lock_);
+  std::map<std::u16string, StatusFields, TextOrder> pendingStatusByCloud_ GUARDED_BY(lock_);
   std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
   bool statusProcessingActive_ GUARDED_BY(lock_) = false;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/mutex.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -65,7 +66,7 @@ class SyncJobRecords {
   std::map<std::u16string, std::u16string> cloudJobs_ GUARDED_BY(mutex_);
   std::map<std::u16string, bool> syncOnAfterCreate_ GUARDED_BY(mutex_);
   std::map<std::u16string, bool> openFolderAfterEnable_ GUARDED_BY(mutex_);
-  std::map<std::u16string, bool> pendingEnableDisable_ GUARDED_BY(mutex_);
+  std::map<std::u16string, bool, TextOrder> pendingEnableDisable_ GUARDED_BY(mutex_);
   std::map<std::u16string, std::set<std::u16string>> failedEnables_ GUARDED_BY(mutex_);
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/mutex.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -42,7 +43,7 @@ class ViewRecords {
 
  private:
   mutable Mutex mutex_;
-  std::map<std::u16string, LastViewSent> lastSent_ GUARDED_BY(mutex_);
+  std::map<std::u16string, LastViewSent, TextOrder> lastSent_ GUARDED_BY(mutex_);
   std::map<std::u16string, std::vector<std::u16string>> itemErrors_ GUARDED_BY(mutex_);
 };
 

@@ -366,6 +366,58 @@ TEST_F(XMLParserTest, PlainPathsAnswerAsTheXPathEngineDoes) {
   }
 }
 
+// Several queries answered together give each the value, the answer and the log lines that
+// asking them one by one gives, in order; more than one batch of them, mixed kinds, repeats and
+// malformed ones included.
+TEST_F(XMLParserTest, QueriesAskedTogetherAnswerAsOneByOne) {
+  const std::u16string document =
+      u"<root><m><s>1</s><t>a&amp;b</t></m><x><m><s>2</s><u>deep</u></m></x><m s=\"at\"/></root>";
+  const std::vector<std::u16string> queries = {
+      u"//m/s",      u"//m/u",  u"/root/m/t", u"//missing", u"//[[",
+      u"(//m/s)[2]", u"//m/s",  u"//x/m/s",   u"/root/x",   u"//m/@s",
+      u"count(//m)", u"//root", u"//m/t",     u"//u\xD800", u"//m/t"};
+  const auto askOneByOne = [&](XMLParser& parser) {
+    std::vector<std::u16string> answers;
+    for (const std::u16string& query : queries) {
+      std::u16string value = u"kept";
+      const bool found = parser.stringValueForXQuery(query, value);
+      answers.push_back((found ? u"found:" : u"none:") + value);
+    }
+    return answers;
+  };
+  const auto askTogether = [&](XMLParser& parser) {
+    std::vector<std::u16string> values(queries.size(), u"kept");
+    std::vector<XMLParser::XQueryValue> asked;
+    for (size_t i = 0; i < queries.size(); ++i) asked.push_back({queries[i], &values[i]});
+    parser.stringValuesForXQueries(asked);
+    std::vector<std::u16string> answers;
+    for (size_t i = 0; i < queries.size(); ++i) {
+      answers.push_back((asked[i].found ? u"found:" : u"none:") + values[i]);
+    }
+    return answers;
+  };
+  const auto logLines = [&](size_t from) {
+    std::vector<std::u16string> lines;
+    const auto logs = host_.logs();
+    for (size_t i = from; i < logs.size(); ++i) lines.push_back(logs[i].tag + u"|" + logs[i].line);
+    return lines;
+  };
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "loaded" : "no document");
+    XMLParser parser;
+    if (loaded) {
+      ASSERT_TRUE(parser.initWithXMLString(document));
+    }
+    size_t before = host_.logs().size();
+    const std::vector<std::u16string> expected = askOneByOne(parser);
+    const std::vector<std::u16string> expectedLogs = logLines(before);
+    before = host_.logs().size();
+    EXPECT_EQ(askTogether(parser), expected);
+    EXPECT_EQ(logLines(before), expectedLogs);
+    EXPECT_FALSE(expectedLogs.empty());
+  }
+}
+
 // The compiled queries are shared by every parser: many threads, each with its own documents,
 // ask more distinct queries than the shared table holds, and each gets its own document's answer.
 TEST(XMLParserConcurrencyTest, SharedCompiledQueriesAnswerEachDocument) {
