@@ -393,8 +393,7 @@ bool UrlEncode(std::u16string& text) {
   return true;
 }
 
-void ReplaceAll(std::u16string& text, const std::u16string& search,
-                const std::u16string& replacement) {
+void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
   if (search.empty()) return;
   size_t pos = 0;
   while ((pos = text.find(search, pos)) != std::u16string::npos) {
