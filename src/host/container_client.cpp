@@ -95,6 +95,10 @@ bool ContainerClient::showProxyDialog() {
 }
 
 bool ContainerClient::changeNotificationIcon(const NotificationIconData& record) {
+  // The icon changes on every status; the usual payloads are written once.
+  if (const std::u16string* plain = plainNotificationIconXml(record)) {
+    return sendExpectingTrue(u"ChangeNotificationIcon", *plain, 1, 0);
+  }
   return sendExpectingTrue(u"ChangeNotificationIcon", notificationIconXml(record), 1, 0);
 }
 
