@@ -1,7 +1,6 @@
 #include "bench_controller.h"
 
 #include <string>
-#include <string_view>
 
 #include "filespanel/plugin.h"
 #include "recording_host.h"
@@ -10,12 +9,17 @@
 namespace filespanel::bench {
 namespace {
 
+// Compares as a C host would, stopping at the first unit that differs.
+bool named(const char16_t* name, const char16_t* expected) {
+  while (*name != u'\0' && *name == *expected) ++name, ++expected;
+  return *name == *expected;
+}
+
 const char16_t* answerSend(const HostMessage* message, ReleaseStringFn* release) {
   *release = nullptr;
   if (message == nullptr || message->name == nullptr) return nullptr;
-  const std::u16string_view name = message->name;
-  if (name == u"GetValue") return kPublicCloudIdentifier;
-  if (name == u"IsOnline" || name == u"IsWindowVisible") return u"true";
+  if (named(message->name, u"GetValue")) return kPublicCloudIdentifier;
+  if (named(message->name, u"IsOnline") || named(message->name, u"IsWindowVisible")) return u"true";
   return nullptr;
 }
 

@@ -352,14 +352,16 @@ bool CreateGUIDString(std::u16string& output) {
 std::u16string IntToString(int32_t value) { return Int64ToString(value); }
 
 std::u16string Int64ToString(int64_t value) {
-  std::u16string out;
+  // Written backwards into a buffer that holds the longest one, then copied once.
+  char16_t digits[20];
+  char16_t* first = digits + 20;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
-    out.insert(out.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
+    *--first = static_cast<char16_t>(u'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  if (value < 0) out.insert(out.begin(), u'-');
-  return out;
+  if (value < 0) *--first = u'-';
+  return std::u16string(first, digits + 20);
 }
 
 int64_t StringToInt64(const std::u16string& text) {
@@ -393,8 +395,7 @@ bool UrlEncode(std::u16string& text) {
   return true;
 }
 
-void ReplaceAll(std::u16string& text, const std::u16string& search,
-                const std::u16string& replacement) {
+void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
   if (search.empty()) return;
   size_t pos = 0;
   while ((pos = text.find(search, pos)) != std::u16string::npos) {

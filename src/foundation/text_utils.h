@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filespanel/plugin.h"
@@ -45,8 +46,8 @@ bool UrlEncode(std::u16string& text);
 std::u16string ByteToHex(uint8_t byte);
 
 // Replaces every occurrence, resuming after each inserted replacement.
-void ReplaceAll(std::u16string& text, const std::u16string& search,
-                const std::u16string& replacement);
+// A literal search or replacement is read where it is, not copied into a string first.
+void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement);
 
 // Every delimiter ends a piece; a non-empty input always yields the piece after the last one.
 size_t SplitString(const std::u16string& text, const std::u16string& delimiter,

@@ -536,7 +536,9 @@ void XMLParser::answerTogether(std::span<XQueryValue> queries) {
   for (pugi::xml_node current = top.first_child(); pending > 0 && current && current != top;) {
     const char* name = current.name();
     for (size_t i = 0; i < queries.size(); ++i) {
-      if (walked[i] == nullptr || std::strcmp(name, walked[i]->steps.back().c_str()) != 0) continue;
+      if (walked[i] == nullptr) continue;
+      const std::string& last = walked[i]->steps.back();
+      if (name[0] != last[0] || std::strcmp(name, last.c_str()) != 0) continue;
       if (current.type() != pugi::node_element || !walked[i]->ancestorsMatch(current)) continue;
       matches[i] = current;
       walked[i] = nullptr;

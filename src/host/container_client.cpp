@@ -57,9 +57,7 @@ std::u16string ContainerClient::sendRequest(SendText name, SendText payload, uin
   record.kind = kindOverride_.empty() ? u"Applet" : kindOverride_.c_str();
   record.targetId = targetId_.c_str();
   record.targetVersion = targetVersion_.c_str();
-  record.sourceId = ownId_.c_str();
-  record.sourceVersion = ownVersion_.c_str();
-  record.sourceInstanceId = ownInstanceId_.c_str();
+  setRecordSource(record, ownId_, ownVersion_, ownInstanceId_);
   record.flag1 = flag1;
   record.flag3 = flag3;
   record.name = name.c_str();
@@ -95,6 +93,10 @@ bool ContainerClient::showProxyDialog() {
 }
 
 bool ContainerClient::changeNotificationIcon(const NotificationIconData& record) {
+  // The icon changes on every status; the usual payloads are written once.
+  if (const std::u16string* plain = plainNotificationIconXml(record)) {
+    return sendExpectingTrue(u"ChangeNotificationIcon", *plain, 1, 0);
+  }
   return sendExpectingTrue(u"ChangeNotificationIcon", notificationIconXml(record), 1, 0);
 }
 

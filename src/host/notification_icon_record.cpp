@@ -22,4 +22,19 @@ std::u16string notificationIconXml(const NotificationIconData& record) {
   return writer.finish();
 }
 
+const std::u16string* plainNotificationIconXml(const NotificationIconData& record) {
+  if (record.showCount || record.count != 0 || record.iconType < kIconSync ||
+      record.iconType > kIconNormal) {
+    return nullptr;
+  }
+  // Written once, when first asked for (thread-safe), and never changed.
+  static const std::u16string kPlain[] = {notificationIconXml({kIconSync, false, 0}),
+                                          notificationIconXml({kIconSyncError, false, 0}),
+                                          notificationIconXml({kIconBadge, false, 0}),
+                                          notificationIconXml({kIconSyncPaused, false, 0}),
+                                          notificationIconXml({kIconOffline, false, 0}),
+                                          notificationIconXml({kIconNormal, false, 0})};
+  return &kPlain[record.iconType];
+}
+
 }  // namespace filespanel

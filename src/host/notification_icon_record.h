@@ -25,5 +25,8 @@ struct NotificationIconData {
 
 // The "NotificationIconData" document; the empty text when it cannot be built.
 std::u16string notificationIconXml(const NotificationIconData& record);
+// The same document for a record that shows no count, as a text kept for the library's lifetime
+// (one per icon type, written on first use); null for any other record.
+const std::u16string* plainNotificationIconXml(const NotificationIconData& record);
 
 }  // namespace filespanel

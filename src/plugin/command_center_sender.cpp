@@ -27,9 +27,7 @@ bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16
 }
 
 std::u16string CommandCenterSender::send(HostMessage& record) const {
-  record.sourceId = id_.c_str();
-  record.sourceVersion = version_.c_str();
-  record.sourceInstanceId = instanceId_.c_str();
+  setRecordSource(record, id_, version_, instanceId_);
   return sendRecordThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, record);
 }
 

@@ -24,6 +24,13 @@ HostMessage outgoingRecord() {
   return record;
 }
 
+void setRecordSource(HostMessage& record, const std::u16string& id, const std::u16string& version,
+                     const std::u16string& instanceId) {
+  record.sourceId = id.c_str();
+  record.sourceVersion = version.c_str();
+  record.sourceInstanceId = instanceId.c_str();
+}
+
 std::u16string sendRecordThroughHost(SendMessageFn send, const HostMessage& record) {
   if (send == nullptr) return std::u16string();
   ReleaseStringFn release = nullptr;

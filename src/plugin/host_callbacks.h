@@ -44,6 +44,10 @@ std::u16string sendThroughHost(SendMessageFn send, Message& message);
 // the second flag set and the others clear. The sender points its fields at its own texts, which
 // must live until the send returns, so nothing is copied to send.
 HostMessage outgoingRecord();
+// Points the record's source fields at an applet's identity, which must live until the send
+// returns.
+void setRecordSource(HostMessage& record, const std::u16string& id, const std::u16string& version,
+                     const std::u16string& instanceId);
 // The same as sendThroughHost, for such a record.
 std::u16string sendRecordThroughHost(SendMessageFn send, const HostMessage& record);
 

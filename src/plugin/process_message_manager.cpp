@@ -74,9 +74,7 @@ std::u16string ProcessMessageManager::send(const char16_t* kind, SendText target
   record.kind = kind;
   record.targetId = targetId.c_str();
   record.targetVersion = targetVersion.c_str();
-  record.sourceId = appletId_.c_str();
-  record.sourceVersion = appletVersion_.c_str();
-  record.sourceInstanceId = appletInstanceId_.c_str();
+  setRecordSource(record, appletId_, appletVersion_, appletInstanceId_);
   record.name = name.c_str();
   record.data = data.c_str();
   record.flag1 = flag1;

@@ -39,6 +39,7 @@ ViewStateDecision decideViewState(uint32_t currentView, int32_t state, bool sync
                                   const std::u16string& preference, bool publicCloudActive,
                                   int64_t totalSpace, int64_t usedSpace) {
   ViewStateDecision decision;
+  decision.logLines.reserve(4);  // at most four lines: one allocation for all of them
   uint32_t view = currentView;
   if (!syncOn) {
     view = preference == u"paused" ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;

@@ -32,17 +32,16 @@ const char16_t* StatusIntake::accept(const std::u16string& message) {
              u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
     return kStatusFailure;
   }
-  const std::u16string cloudId = fields.cloudId;
   {
     NamedLockHolder hold(lock_);
-    auto pending = pendingStatusByCloud_.find(cloudId);
+    auto pending = pendingStatusByCloud_.find(fields.cloudId);
     if (pending != pendingStatusByCloud_.end() && !pending->second.message.empty()) {
       // The cloud is queued already: only its newest status counts.
       pending->second = std::move(fields);
       return kStatusSuccess;
     }
-    statusCloudQueue_.push_back(cloudId);
-    pendingStatusByCloud_[cloudId] = std::move(fields);
+    statusCloudQueue_.push_back(fields.cloudId);
+    pendingStatusByCloud_[statusCloudQueue_.back()] = std::move(fields);
     if (statusProcessingActive_) return kStatusSuccess;
     // Claimed in the same critical section that found it free, so two threads never both drain.
     statusProcessingActive_ = true;

@@ -61,45 +61,38 @@ TEST_F(TextUtilsTest, ConversionStopsAtAnEmbeddedNul) {
   EXPECT_EQ(UTF8ToNative(std::string("xy\0z", 4)), u"xy");
 }
 
-// The conversions against the code-point-at-a-time reference (the codec the tools use), over
-// texts that put the first non-ASCII unit, an invalid sequence or a NUL at every position of a
-// vector-sized run, and over random mixes of every encoded length.
-class ConversionReference {
- public:
-  static bool toUtf8(const std::u16string& text, std::string& out) {
-    const std::u16string in = text.substr(0, text.find(u'\0'));
-    out.clear();
-    for (size_t i = 0; i < in.size();) {
-      uint32_t c;
-      if (!utf::readCodePoint(in, i, c)) return false;
-      utf::appendCodePoint(c, out);
-    }
-    return true;
+// The conversions against a reference that converts the text up to its NUL one code point at a
+// time with the codec the tools use, over texts that put the first non-ASCII unit, an invalid
+// sequence or a NUL at every position of a vector-sized run, and over random mixes of every
+// encoded length.
+template <typename In, typename Out>
+bool convertByCodePoint(const In& text, Out& out) {
+  const In in = text.substr(0, text.find(typename In::value_type{}));
+  out.clear();
+  for (size_t i = 0; i < in.size();) {
+    uint32_t c;
+    if (!utf::readCodePoint(in, i, c)) return false;
+    utf::appendCodePoint(c, out);
   }
-  static bool toUtf16(const std::string& text, std::u16string& out) {
-    const std::string in = text.substr(0, text.find('\0'));
-    out.clear();
-    for (size_t i = 0; i < in.size();) {
-      uint32_t c;
-      if (!utf::readCodePoint(in, i, c)) return false;
-      utf::appendCodePoint(c, out);
-    }
-    return true;
-  }
-};
-
-void expectSameAsReference(const std::u16string& wide) {
-  std::string expected, actual = "kept";
-  const bool valid = ConversionReference::toUtf8(wide, expected);
-  ASSERT_EQ(NativeToUTF8(wide, actual), valid);
-  EXPECT_EQ(actual, valid ? expected : "kept");
+  return true;
 }
 
+bool convertFast(const std::u16string& in, std::string& out) { return NativeToUTF8(in, out); }
+bool convertFast(const std::string& in, std::u16string& out) { return UTF8ToNative(in, out); }
+
+template <typename In, typename Out>
+void expectSameAsReference(const In& text, Out kept) {
+  Out expected, actual = kept;
+  const bool valid = convertByCodePoint(text, expected);
+  ASSERT_EQ(convertFast(text, actual), valid);
+  EXPECT_EQ(actual, valid ? expected : kept);
+}
+
+void expectSameAsReference(const std::u16string& wide) {
+  expectSameAsReference(wide, std::string("kept"));
+}
 void expectSameAsReference(const std::string& narrow) {
-  std::u16string expected, actual = u"kept";
-  const bool valid = ConversionReference::toUtf16(narrow, expected);
-  ASSERT_EQ(UTF8ToNative(narrow, actual), valid);
-  EXPECT_EQ(actual, valid ? expected : u"kept");
+  expectSameAsReference(narrow, std::u16string(u"kept"));
 }
 
 TEST_F(TextUtilsTest, ConversionsAgreeWithTheCodePointReference) {
@@ -146,7 +139,7 @@ TEST_F(TextUtilsTest, ConversionsAgreeWithTheCodePointReference) {
     }
     expectSameAsReference(wide);
     std::string narrow;
-    if (ConversionReference::toUtf8(wide, narrow) && !narrow.empty()) {
+    if (convertByCodePoint(wide, narrow) && !narrow.empty()) {
       expectSameAsReference(narrow);
       narrow[random() % narrow.size()] = static_cast<char>(random() % 256);
       expectSameAsReference(narrow);
@@ -209,6 +202,7 @@ TEST_F(TextUtilsTest, NumbersToText) {
   EXPECT_EQ(IntToString(-2147483647 - 1), u"-2147483648");
   EXPECT_EQ(IntToString(0), u"0");
   EXPECT_EQ(Int64ToString(9223372036854775807LL), u"9223372036854775807");
+  EXPECT_EQ(Int64ToString(-9223372036854775807LL - 1), u"-9223372036854775808");
   EXPECT_EQ(ByteToHex(0x0F), u"0F");
   EXPECT_EQ(ByteToHex(0xA0), u"A0");
 }

@@ -416,6 +416,31 @@ TEST_F(ContainerClientTest, AlertWithListPayloadListsItsMessagesInOrder) {
                                  {u"messages/message/onActionMessage", u"a2"}}));
 }
 
+// The icon payloads written once are the ones written each time, and the client sends them.
+TEST_F(ContainerClientTest, TheIconPayloadsKeptForReuseAreTheOnesWrittenEachTime) {
+  const NotificationIconData plain[] = {{kIconSync, false, 0},    {kIconSyncError, false, 0},
+                                        {kIconBadge, false, 0},   {kIconSyncPaused, false, 0},
+                                        {kIconOffline, false, 0}, {kIconNormal, false, 0}};
+  for (const NotificationIconData& icon : plain) {
+    SCOPED_TRACE(icon.iconType);
+    const std::u16string* kept = plainNotificationIconXml(icon);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, notificationIconXml(icon));
+    host_.clear();
+    client_->changeNotificationIcon(icon);
+    EXPECT_EQ(onlySent().data, notificationIconXml(icon));
+  }
+  const NotificationIconData written[] = {
+      {kIconBadge, true, 0}, {kIconBadge, false, 3}, {-1, false, 0}, {6, false, 0}};
+  for (const NotificationIconData& icon : written) {
+    SCOPED_TRACE(icon.iconType);
+    EXPECT_EQ(plainNotificationIconXml(icon), nullptr);
+    host_.clear();
+    client_->changeNotificationIcon(icon);
+    EXPECT_EQ(onlySent().data, notificationIconXml(icon));
+  }
+}
+
 TEST_F(ContainerClientTest, StatusBarGoesOutWithTheClientsOwnReceiver) {
   StatusBar bar;
   bar.imageType = 1;

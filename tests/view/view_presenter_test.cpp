@@ -23,9 +23,10 @@ std::u16string valueOf(const std::u16string& xml, const char16_t* query) {
   return value;
 }
 
-class ViewPresenterTest : public ::testing::Test {
- protected:
-  ViewPresenterTest()
+// The presenter with everything it reaches: a panel state the test sets, the UI channel, and a
+// frame manager as its host.
+struct PresenterParts {
+  PresenterParts()
       : localization(fh.manager),
         ui(fh.manager),
         syncLinks(fh.manager.hostCallbacks()),
@@ -53,6 +54,8 @@ class ViewPresenterTest : public ::testing::Test {
   ViewPresenter view;
   std::shared_ptr<FakePanelState> panel = std::make_shared<FakePanelState>();
 };
+
+class ViewPresenterTest : public ::testing::Test, public PresenterParts {};
 
 TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChanged) {
   operational();
@@ -154,20 +157,11 @@ TEST_F(ViewPresenterTest, ThePercentageIsWrittenAsAStreamWritesIt) {
   }
 }
 
-// A presenter of its own with everything it reaches, so that two can settle the same status side
-// by side.
-struct PresenterRig {
-  PresenterRig()
-      : localization(fh.manager),
-        ui(fh.manager),
-        syncLinks(fh.manager.hostCallbacks()),
-        clouds(cloudPorts, fh.manager.hostCallbacks()),
-        view(fh.manager, fh.links, ui, localization, clouds, states, preferences, jobs, syncLinks,
-             quotaLock) {
-    view.bindPanelState(panel);
-    cloudPorts.activeCloud = u"p1";
-    panel->signedIn = true;
-    panel->active = true;
+// A presenter of its own, operational with the UI running and shown, the public cloud syncing
+// and the window hidden, so that two can settle the same status one after the other.
+struct PresenterRig : PresenterParts {
+  PresenterRig() {
+    operational();
     ui.setInitialized(true);
     ui.setPanelVisible(true);
     preferences.setSyncPreference(u"p1", u"on");
@@ -183,19 +177,6 @@ struct PresenterRig {
     for (const auto& l : fh.host.logs()) lines.push_back(l.tag + u"|" + l.line);
     return lines;
   }
-
-  FeatureHost fh;
-  PanelLocalization localization;
-  UiChannel ui;
-  SilentCloudPorts cloudPorts;
-  SyncLinks syncLinks;
-  CloudModel clouds;
-  CloudSyncStates states;
-  PanelPreferences preferences;
-  SyncJobRecords jobs;
-  NamedLock quotaLock{u"test.quota"};
-  ViewPresenter view;
-  std::shared_ptr<FakePanelState> panel = std::make_shared<FakePanelState>();
 };
 
 // Settling with what the intake read from a status sends, logs and records exactly what settling
