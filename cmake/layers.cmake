@@ -36,7 +36,8 @@ filespanel_layer(view sync)
 filespanel_layer(session view)
 filespanel_layer(preferencespage session)
 filespanel_layer(filesservice session)
-filespanel_layer(controller session preferencespage filesservice)
+filespanel_layer(panelui session)
+filespanel_layer(controller session preferencespage filesservice panelui)
 
 # Run as a script (cmake -P), it prints the table, one "folder: visible folders" line each, for
 # the include check.
