@@ -181,9 +181,19 @@ void ViewPresenter::forgetSignedInUser() {
 void ViewPresenter::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;
+  sendErrorPin(shown);
+}
+
+void ViewPresenter::sendErrorPin(bool shown) {
   MarkupWriter data(u"data");
   data.add(u"showError", shown ? u"TRUE" : u"FALSE");
   host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
+}
+
+void ViewPresenter::reshowErrorPin() {
+  if (!flags_.isErrorPinShown.load()) return;
+  sendErrorPin(true);
+  changeNotificationIcon(kIconSyncError);
 }
 
 bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
