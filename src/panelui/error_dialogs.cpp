@@ -86,8 +86,7 @@ NamedLock& ErrorDialogs::lockOf(SyncErrorDialogKind kind) {
 }
 
 void ErrorDialogs::showFolderMissingDialog(const std::u16string& cloudId,
-                                           const std::u16string& reason,
-                                           const std::u16string& name,
+                                           const std::u16string& reason, const std::u16string& name,
                                            const std::u16string& location) {
   showDialog({cloudId, reason, name, location, SyncErrorDialogKind::kFolderMissing});
 }
@@ -156,8 +155,7 @@ void ErrorDialogs::showCleanUpFailedDialogAfterMove(const std::u16string& locati
   dialog.add(u"header", localization_.text(TextKey::SyncErr_CleanUpFailedHeader));
   dialog.add(u"headerText", headerText);
   dialog.add(u"button4Text", localization_.text(TextKey::SyncErr_Ok));
-  host_.sendToAppletFlagged(kUiAppletId, kUiAppletVersion, u"ShowSyncErrorDialog",
-                            dialog.finish());
+  host_.sendToAppletFlagged(kUiAppletId, kUiAppletVersion, u"ShowSyncErrorDialog", dialog.finish());
   host_.log(kLogFine, kTag, u"Sending showCleanUpFailedDialogAfterMove to UI");
 }
 
@@ -207,8 +205,7 @@ HandlerResult ErrorDialogs::onDialogResponse(HandlerResult result, const std::u1
   return answer(std::move(result), kStatusSuccess);
 }
 
-void ErrorDialogs::recoverFromMoveFailure(const std::u16string& cloudId,
-                                          const std::u16string& type,
+void ErrorDialogs::recoverFromMoveFailure(const std::u16string& cloudId, const std::u16string& type,
                                           const std::u16string& errorType,
                                           const std::u16string& location,
                                           const std::u16string& name) {

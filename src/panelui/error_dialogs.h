@@ -42,8 +42,7 @@ class ErrorDialogs : public SyncErrorDialogs {
 
   // SyncErrorDialogs.
   void showFolderMissingDialog(const std::u16string& cloudId, const std::u16string& reason,
-                               const std::u16string& name,
-                               const std::u16string& location) override;
+                               const std::u16string& name, const std::u16string& location) override;
   void showFolderCreationFailedDialog(const std::u16string& cloudId, const std::u16string& reason,
                                       const std::u16string& name,
                                       const std::u16string& location) override;

@@ -20,12 +20,10 @@ NoNetworkRetries::NoNetworkRetries(HostSender& host, PanelLocks& locks, SyncJobR
     : host_(host), locks_(locks), jobs_(jobs), lifecycle_(lifecycle), session_(session) {}
 
 void NoNetworkRetries::registerMessages(HandlerTable& table) {
-  table.onData(u"FILES_NO_NETWORK_ERROR_RETRY", [this](HandlerResult result) {
-    return onRetry(std::move(result));
-  });
-  table.onData(u"FILES_NO_NETWORK_ERROR_RETRYCancel", [this](HandlerResult result) {
-    return onContinueOffline(std::move(result));
-  });
+  table.onData(u"FILES_NO_NETWORK_ERROR_RETRY",
+               [this](HandlerResult result) { return onRetry(std::move(result)); });
+  table.onData(u"FILES_NO_NETWORK_ERROR_RETRYCancel",
+               [this](HandlerResult result) { return onContinueOffline(std::move(result)); });
 }
 
 HandlerResult NoNetworkRetries::onRetry(HandlerResult result) {

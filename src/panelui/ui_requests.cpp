@@ -180,7 +180,8 @@ HandlerResult UiRequests::onUIQuit(HandlerResult result, const std::u16string& d
   p_.view.hideStatusBar();
   hasUIQuit_.store(true);
   for (const std::u16string& cloudId : p_.clouds.getCloudIds()) {
-    p_.syncStates.update(cloudId, [](CloudSyncState& state) { state.viewState = FA_STATE_UNDEFINED; });
+    p_.syncStates.update(cloudId,
+                         [](CloudSyncState& state) { state.viewState = FA_STATE_UNDEFINED; });
     p_.view.records().forgetLastSent(cloudId);
   }
   p_.dialogs.forgetShownDialogs();
@@ -286,8 +287,7 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
       pending = true;
     } else if (p_.jobs.jobState(choice.id)) {
       p_.lifecycle.awaitingDestroyAnswer();
-      p_.lifecycle.turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, choice.id,
-                               JobMemory::kForget);
+      p_.lifecycle.turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, choice.id, JobMemory::kForget);
       pending = true;
       wait = true;
     }

@@ -220,11 +220,11 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
                    {u"CreatePrefsView", u"ShowingPreferences", u"HandlePrefMessagesFromUI",
                     u"TurnFileSyncOn", u"GetFileSyncPref"});
   // The panel UI's requests and the answers to its dialogs.
-  dataNames.insert(dataNames.end(),
-                   {u"Init", u"OnUIQuit", u"HandleMessagesFromUI", u"openFolderForCloud",
-                    u"UpdateCloudsInfo", u"HandleErrorScreenReloadClick",
-                    u"GlobalErrorRetryClicked", u"FILES_NO_NETWORK_ERROR_RETRY",
-                    u"FILES_NO_NETWORK_ERROR_RETRYCancel", u"SyncErrorDialogResponse"});
+  dataNames.insert(
+      dataNames.end(),
+      {u"Init", u"OnUIQuit", u"HandleMessagesFromUI", u"openFolderForCloud", u"UpdateCloudsInfo",
+       u"HandleErrorScreenReloadClick", u"GlobalErrorRetryClicked", u"FILES_NO_NETWORK_ERROR_RETRY",
+       u"FILES_NO_NETWORK_ERROR_RETRYCancel", u"SyncErrorDialogResponse"});
   for (const auto& name : dataNames) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     EXPECT_TRUE(controller().handlers().findData(name).has_value());
