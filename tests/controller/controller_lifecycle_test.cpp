@@ -34,7 +34,7 @@ size_t singleKeyCount() {
 TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsMasked) {
   testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
-  host.setResponder(&answerLocalizeData);
+  host.setResponder([](const testing::RecordedMessage& m) { return answerLocalizeData(m); });
   host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
   HostInterface table = host.table();
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5", u"instance-7");
