@@ -1,10 +1,15 @@
-// A signed-in user of the public cloud whose sync folder is a real folder under the test's home,
-// recorded in filesync.db, with the panel UI's start-up texts given placeholders so that the
-// dialogs' replacements show. Sleeps of the waits are recorded, not slept.
+// A signed-in user of the public cloud whose sync folder is a real folder in a place the user
+// chose under the test's home, recorded in filesync.db, with the panel UI's start-up texts given
+// placeholders so that the dialogs' replacements show. Sleeps of the waits are recorded, not slept.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "../controller/controller_fixture.h"
@@ -28,6 +33,15 @@ class PanelUiTest : public ControllerTest {
   }
   void SetUp() override {
     ControllerTest::SetUp();
+    // What the panel opens is written down, not shown on the desktop.
+    const std::filesystem::path opener = home.path() / "opener.sh";
+    {
+      std::ofstream script(opener);
+      script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (home.path() / "opened.txt").string()
+             << "\"\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("FILESPANEL_OPENER", opener.c_str(), 1);
     Clock::setSleepHookForTesting([this](Milliseconds nominal) {
       std::lock_guard<std::mutex> lock(mutex);
       sleeps.push_back(nominal);
@@ -44,6 +58,8 @@ class PanelUiTest : public ControllerTest {
     syncFolder = home.path() / "sync" / "Tessary Files";
     std::filesystem::create_directories(syncFolder);
     ASSERT_TRUE(store.addNewRecordInBucketTable(u"bucket-1", home.u16(u"sync/Tessary Files")));
+    // The user chose the folder's place, so it is where it belongs.
+    ASSERT_TRUE(store.addNewRecordInCustomFolderLocationsTable(kPublic, home.u16(u"sync")));
     preferences().setCloudPreference(kPublic, {u"on", home.u16(u"sync/Tessary Files")});
     // The engine has reported the cloud's space, so its states show as they are.
     syncStates().update(kPublic, [](CloudSyncState& state) {
@@ -52,7 +68,23 @@ class PanelUiTest : public ControllerTest {
     });
     host.clear();
   }
-  void TearDown() override { Clock::setSleepHookForTesting(nullptr); }
+  void TearDown() override {
+    Clock::setSleepHookForTesting(nullptr);
+    unsetenv("FILESPANEL_OPENER");
+  }
+  // Every text the panel handed to the desktop's opener, in order, once `count` arrived (the
+  // opener may still run when the panel's call returns) or a few seconds passed.
+  std::vector<std::string> opened(size_t count) {
+    std::vector<std::string> lines;
+    for (int round = 0; round < 500; ++round) {
+      lines.clear();
+      std::ifstream file(home.path() / "opened.txt");
+      for (std::string line; std::getline(file, line);) lines.push_back(line);
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return lines;
+  }
 
   std::u16string startUi(
       const std::u16string& data = u"<data><uiInstanceID>ui-1</uiInstanceID></data>") {
