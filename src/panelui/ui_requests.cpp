@@ -103,7 +103,6 @@ std::u16string UiRequests::initData() {
                          std::initializer_list<std::pair<const char16_t*, TextKey>> children) {
     const XMLNode node = init.add(screens, name, u"");
     for (const auto& [child, key] : children) init.add(node, child, text(key));
-    return node;
   };
   const XMLNode startSync = init.add(screens, u"startSync", u"");
   const XMLNode points = init.add(startSync, u"bulletPoints", u"");
