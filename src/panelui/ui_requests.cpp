@@ -168,7 +168,11 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   p_.clouds.sendCloudList();
   if (!p_.globalError.reshow()) {
     const bool errorShown = p_.clouds.showCloudStorageErrors();
-    if (!errorShown || p_.clouds.chooseCloudPending()) p_.clouds.showChooseCloudDialogIfNeeded();
+    if (!errorShown || p_.clouds.chooseCloudPending()) {
+      p_.clouds.showChooseCloudDialogIfNeeded();
+      // The change-cloud question is asked of this UI once.
+      p_.clouds.setChooseCloudPending(false);
+    }
   }
   p_.view.reshowErrorPin();
   p_.lifecycle.requestQuota(u"");

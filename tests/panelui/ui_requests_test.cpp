@@ -82,6 +82,18 @@ TEST_F(UiRequestsTest, InitSendsTheScreensTextsAndBringsTheUiUpToDate) {
   EXPECT_EQ(host.sentNamed(u"sync.in.request.job.getquota").size(), 1u);
 }
 
+TEST_F(UiRequestsTest, APendingCloudChangeIsAskedOfTheNextUiOnce) {
+  cloudModel().setChooseCloudPending(true);
+  ASSERT_EQ(startUi(), u"Success");
+  auto asked = host.sentNamed(u"ShowChooseCloudDialog");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].data, u"<isChangeCloudDialog>true</isChangeCloudDialog>");
+  EXPECT_FALSE(cloudModel().chooseCloudPending());
+  host.clear();
+  ASSERT_EQ(startUi(), u"Success");
+  EXPECT_TRUE(host.sentNamed(u"ShowChooseCloudDialog").empty());
+}
+
 TEST_F(UiRequestsTest, AnInitThatDoesNotParseIsAnsweredWithAnErrorAndChangesNothing) {
   EXPECT_EQ(host.deliver(u"Init", u"<data><uiInstanceID>").text, u"<error/>");
   EXPECT_TRUE(host.sentNamed(u"INIT").empty());
