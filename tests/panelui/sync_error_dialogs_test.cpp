@@ -108,6 +108,32 @@ TEST_F(SyncErrorDialogsTest, TurningSyncOffForgetsTheJobAndTheDialog) {
   EXPECT_TRUE(dialogs().empty());
 }
 
+TEST_F(SyncErrorDialogsTest, RetriesOfTheOtherDialogsAskTheEngineAgain) {
+  struct Case {
+    std::u16string errorType, reason, request, action;  // the request sent and its action
+  } cases[] = {
+      {u"FolderCreationFailed", u"JobCreationFailure", u"sync.in.request.job.create", u""},
+      {u"FolderCreationFailed", u"AccessDeniedFailure", u"sync.in.request.job.restart",
+       u"recommence"},
+      {u"FolderRestoreFailed", u"RestoreFailureForLocalFolderMissing",
+       u"sync.in.request.job.restart", u"restorefiles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::RecordingHost::utf8(c.errorType + u"/" + c.reason));
+    jobs().clear();
+    std::filesystem::remove_all(syncFolder);
+    host.clear();
+    EXPECT_EQ(respond(u"retry", c.errorType, c.reason), u"Success");
+    auto sent = host.sentNamed(c.request);
+    ASSERT_EQ(sent.size(), 1u);
+    if (!c.action.empty()) {
+      EXPECT_EQ(valueOf(sent[0].data, u"//action"), c.action);
+    }
+    // Nothing goes to the engine for a folder it could not use.
+    EXPECT_TRUE(std::filesystem::is_directory(syncFolder));
+  }
+}
+
 TEST_F(SyncErrorDialogsTest, AnswersThatDoNotParseFailAndChangeNothing) {
   reportFolderMissing();
   EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse", u"<xmldata><type>restore").text, u"Failure");
