@@ -1,5 +1,6 @@
 #include "panelui/ui_requests.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -271,7 +272,17 @@ HandlerResult UiRequests::onOpenFolderForCloud(HandlerResult result, const std::
 bool UiRequests::updateCloudsInfo(const std::u16string& data) {
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return false;
-  const std::vector<CloudChoice> choices = cloudChoices(parser);
+  // Only the user's own clouds are chosen, switched or stored; the UI may name others.
+  std::vector<CloudChoice> choices;
+  const std::vector<std::u16string> known = p_.clouds.getCloudIds();
+  for (CloudChoice& choice : cloudChoices(parser)) {
+    if (std::find(known.begin(), known.end(), choice.id) == known.end()) {
+      p_.host.log(kLogWarning, kTag, u"UpdateCloudsInfo: %s is not one of the user's clouds",
+                  choice.id);
+      continue;
+    }
+    choices.push_back(std::move(choice));
+  }
   for (const CloudChoice& choice : choices) {
     if (choice.active) p_.clouds.setActiveCloud(choice.id, choice.name);
   }

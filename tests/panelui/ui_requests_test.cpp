@@ -237,6 +237,16 @@ TEST_F(UiRequestsTest, ACloudChoiceWithNothingToWaitForCompletesAtOnce) {
   EXPECT_EQ(preferences().syncPreference(kPublic), u"off");
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(host.deliver(u"UpdateCloudsInfo", u"<clouds><cloud").text, u"Failure");
+  // A cloud the user does not have cannot become the active one.
+  host.clear();
+  EXPECT_EQ(host.deliver(u"UpdateCloudsInfo",
+                         u"<clouds><cloud id=\"stranger\" name=\"x\" syncPreference=\"off\" "
+                         u"activeCloud=\"true\"/></clouds>")
+                .text,
+            u"Success");
+  EXPECT_EQ(cloudModel().getActiveCloudId(ActiveCloudCheck::kAsStored), u"p1");
+  EXPECT_TRUE(host.hasLogContaining(u"stranger is not one of the user's clouds"));
+  EXPECT_FALSE(preferences().hasCloudPreference(u"stranger"));
 }
 
 TEST_F(UiRequestsTest, ACloudChoiceTurnsOffWhatIsOffAndCreatesWhatIsOn) {
