@@ -1,6 +1,7 @@
 #include "controller/panel_features.h"
 
 #include "controller/active_cloud_adapters.h"
+#include "controller/panel_ui_adapters.h"
 #include "controller/preference_page_adapters.h"
 #include "host/analytics_event.h"
 
@@ -53,7 +54,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                            preferenceStorage, syncLinks, lifecycle}),
       fileEvents(hostSender, clouds, fileOperations, localization.texts()),
       filesService(FilesService::Parts{hostSender, links, session.flags(), clouds, preferences,
-                                       lifecycle, jobs}) {
+                                       lifecycle, jobs}),
+      errorList(ErrorList::Parts{hostSender, links, localization, clouds, syncStates, view, session,
+                                 lifecycle, notifications}),
+      folderMoves(FolderMoves::Parts{hostSender, links, localization, clouds, preferences, session,
+                                     lifecycle, syncLinks, [this] { return store.get(); },
+                                     [this] { return folderManager.get(); }}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -82,8 +88,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   fileEvents.bindTray(std::make_shared<PresenterTray>(view));
   notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
   syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
-  // The folder moves' reports, the sync error dialogs and the panel's screens keep their unbound
-  // defaults until the UI feature is built.
+  auto screens = std::make_shared<PanelScreensAdapter>(errorList, hostSender.hostCallbacks());
+  signIn.bindScreens(screens);
+  notifications.bindScreens(screens);
+  folderLinks.reports.bind(
+      std::make_shared<FolderMoveReportsAdapter>(folderMoves, hostSender.hostCallbacks()));
+  // The sync error dialogs keep their unbound default until the UI feature is built.
 }
 
 AnalyticsEventSender PanelFeatures::analyticsSender() {

@@ -11,6 +11,8 @@
 #include "filesservice/files_service.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
+#include "panelui/error_list.h"
+#include "panelui/folder_moves.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
@@ -83,6 +85,8 @@ struct PanelFeatures {
   PreferencePage preferencePage;
   FileEvents fileEvents;
   FilesService filesService;
+  ErrorList errorList;
+  FolderMoves folderMoves;
 };
 
 }  // namespace filespanel
