@@ -232,27 +232,16 @@ HandlerResult FolderMoves::onProposalCancelled(HandlerResult result) {
 }
 
 bool FolderMoves::moveSyncFolders(const std::u16string& cloudId, const std::u16string& location) {
-  const std::u16string cloud = cloudOrActive(cloudId);
-  std::u16string normalized;
-  if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
-  const MoveTurn turn(moving_);
-  if (!turn.mine()) {
-    p_.host.log(kLogWarning, kTag, u"A sync folder move is running already; not moving to %s",
-                normalized);
-    return false;
-  }
-  showMovingAlert();
-  if (!relocate(cloud, normalized)) {
-    showMoveFailure(cloud);
-    hideMovingAlert();
-    return false;
-  }
-  hideMovingAlert();
-  return true;
+  return runMove(cloudId, location, MoveShown::kWithAlertAndFailure);
 }
 
 bool FolderMoves::relocateAllSyncFolders(const std::u16string& cloudId,
                                          const std::u16string& location) {
+  return runMove(cloudId, location, MoveShown::kQuietly);
+}
+
+bool FolderMoves::runMove(const std::u16string& cloudId, const std::u16string& location,
+                          MoveShown shown) {
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string normalized;
   if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
@@ -262,7 +251,12 @@ bool FolderMoves::relocateAllSyncFolders(const std::u16string& cloudId,
                 normalized);
     return false;
   }
-  return relocate(cloud, normalized);
+  if (shown == MoveShown::kQuietly) return relocate(cloud, normalized);
+  showMovingAlert();
+  const bool moved = relocate(cloud, normalized);
+  if (!moved) showMoveFailure(cloud);
+  hideMovingAlert();
+  return moved;
 }
 
 bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& location) {

@@ -81,6 +81,10 @@ class FolderMoves {
   // The same, with each refusal logged.
   Verdict screenLocation(const std::u16string& cloudId, const std::u16string& location,
                          std::u16string& normalized);
+  enum class MoveShown { kWithAlertAndFailure, kQuietly };
+  // One move at a time, of a location that passes the checks.
+  bool runMove(const std::u16string& cloudId, const std::u16string& location, MoveShown shown);
+  // Stops the jobs, moves every cloud's folder, `cloudId`'s first, and brings the jobs back.
   bool relocate(const std::u16string& cloudId, const std::u16string& location);
   std::u16string cloudOrActive(const std::u16string& cloudId);
 

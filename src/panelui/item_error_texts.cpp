@@ -62,15 +62,15 @@ bool chooseTexts(const std::u16string& code, const std::u16string& type, ItemErr
   } else if (type == u"disk_full") {
     keys.title = TextKey::Err_OutOfStorage;
     keys.description = TextKey::Err_OutOfStorage_Resolution;
-  } else if (isOneOf(code, kGenericCodes)) {
+  } else if (isOneOf(code, kGenericCodes) || type == u"local_err") {
+    // A type is one word, so testing "local_err" before the server and access types changes
+    // nothing.
     keys.title = TextKey::FileErr_Generic;
   } else if (isOneOf(type, kServerTypes)) {
     keys.title = TextKey::FileErr_ServerError;
   } else if (type == u"access_denied") {
     keys.title = TextKey::FileErr_AccessDenied;
     keys.description = TextKey::FileErr_AccessDenied_Resolution;
-  } else if (type == u"local_err") {
-    keys.title = TextKey::FileErr_Generic;
   } else {
     keys.title = TextKey::FileErr_Generic;
     return false;

@@ -141,6 +141,25 @@ class FolderMovesTest : public ControllerTest {
     }
     return steps;
   }
+  // The modal list alert that proposes a move or warns about a network drive, by its texts' keys.
+  static Outline listAlert(const std::u16string& title, const std::u16string& heading,
+                           const std::u16string& ok, const std::u16string& onAction,
+                           const std::u16string& context) {
+    return {{u"type", u"modal"},
+            {u"title", key(title)},
+            {u"heading", key(heading)},
+            {u"subHeading", u""},
+            {u"picture", u""},
+            {u"linkText", u""},
+            {u"iconType", u"FilesError"},
+            {u"onActionMessage", onAction},
+            {u"sendViaMainThread", u"false"},
+            {u"context", context},
+            {u"okText", key(ok)},
+            {u"cancelText", key(u"DirectoryChangeConfirmationCancel")},
+            {u"tertiatyButtonText", u""},
+            {u"messages", u""}};
+  }
   static Outline frameOf(const std::u16string& alert) {
     Outline frame;
     for (const auto& row : parsePayload(alert).rows) {
@@ -168,20 +187,9 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   const auto alerts = host.sentNamed(u"ShowAlertWithList");
   ASSERT_EQ(alerts.size(), 1u);
   const std::u16string context = valueOf(alerts[0].data, u"//context");
-  const Outline confirmation{{u"type", u"modal"},
-                             {u"title", key(u"DirectoryChangeConfirmationTitle")},
-                             {u"heading", key(u"DirectoryChangeConfirmationText")},
-                             {u"subHeading", u""},
-                             {u"picture", u""},
-                             {u"linkText", u""},
-                             {u"iconType", u"FilesError"},
-                             {u"onActionMessage", u"MoveSyncFolderClicked"},
-                             {u"sendViaMainThread", u"false"},
-                             {u"context", context},
-                             {u"okText", key(u"DirectoryChangeConfirmationOK")},
-                             {u"cancelText", key(u"DirectoryChangeConfirmationCancel")},
-                             {u"tertiatyButtonText", u""},
-                             {u"messages", u""}};
+  const Outline confirmation =
+      listAlert(u"DirectoryChangeConfirmationTitle", u"DirectoryChangeConfirmationText",
+                u"DirectoryChangeConfirmationOK", u"MoveSyncFolderClicked", context);
   EXPECT_EQ(frameOf(alerts[0].data), confirmation);
   // The location travels normalised.
   EXPECT_EQ(parsePayload(context).rows, (Outline{{u"cloudID", kWork}, {u"path", u16(target)}}));
@@ -347,20 +355,9 @@ TEST_F(FolderMovesTest, ANetworkDriveIsWarnedAboutAndTheUserPicksAgain) {
   const auto alerts = host.sentNamed(u"ShowAlertWithList");
   ASSERT_EQ(alerts.size(), 1u);
   const std::u16string context = valueOf(alerts[0].data, u"//context");
-  const Outline warning{{u"type", u"modal"},
-                        {u"title", key(u"NetworkDriveErrorTitle")},
-                        {u"heading", key(u"NetworkDriveErrorText")},
-                        {u"subHeading", u""},
-                        {u"picture", u""},
-                        {u"linkText", u""},
-                        {u"iconType", u"FilesError"},
-                        {u"onActionMessage", u"NetworkDriveErrorDialogClicked"},
-                        {u"sendViaMainThread", u"false"},
-                        {u"context", context},
-                        {u"okText", key(u"NetworkDriveErrorConfirmationText")},
-                        {u"cancelText", key(u"DirectoryChangeConfirmationCancel")},
-                        {u"tertiatyButtonText", u""},
-                        {u"messages", u""}};
+  const Outline warning =
+      listAlert(u"NetworkDriveErrorTitle", u"NetworkDriveErrorText",
+                u"NetworkDriveErrorConfirmationText", u"NetworkDriveErrorDialogClicked", context);
   EXPECT_EQ(frameOf(alerts[0].data), warning);
   EXPECT_EQ(parsePayload(context).rows, (Outline{{u"cloudID", kWork}}));
   EXPECT_EQ(canSelfUpdate(), u"0");
