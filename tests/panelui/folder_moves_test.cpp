@@ -238,6 +238,32 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
+TEST_F(FolderMovesTest, TheQuietRelocationMovesWithoutTheAlertAndChecksItsLocationToo) {
+  FolderMoves& moves = features().folderMoves;
+  EXPECT_FALSE(moves.relocateAllSyncFolders(kWork, u16(workFolder() / "in")));
+  EXPECT_TRUE(moveSteps().empty());
+
+  const fs::path target = root / "quiet";
+  EXPECT_TRUE(moves.relocateAllSyncFolders(u"", u16(target)));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
+  // The active cloud's folder goes first; no alert, no dialog, no word to the preference page.
+  const std::vector<std::u16string> steps = moveSteps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), u"ShowAlert modal"), 0);
+  EXPECT_EQ(steps.back(), u"create p1");
+  std::vector<std::u16string> movedFrom;
+  for (const auto& line : host.logs()) {
+    if (line.line.starts_with(u"Successfully moved sync folder from "))
+      movedFrom.push_back(line.line);
+  }
+  ASSERT_EQ(movedFrom.size(), 2u);
+  EXPECT_TRUE(movedFrom[0].starts_with(u"Successfully moved sync folder from " +
+                                       u16(publicFolder()) + u" to "));
+  EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
+  EXPECT_EQ(canSelfUpdate(), u"1");
+}
+
 TEST_F(FolderMovesTest, AFolderAlreadyAtTheTargetIsMovedAsideNotMergedInto) {
   const fs::path target = root / "new";
   testing::writeTree(target / "Tessary Files (Work)", sampleTree("occupant"));
