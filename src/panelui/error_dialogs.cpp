@@ -216,7 +216,7 @@ void ErrorDialogs::recoverFromMoveFailure(const std::u16string& cloudId, const s
     showFolderRestoreFailedDialog(cloudId, kMoveFailure, name, profileFolder());
   } else if (type == u"retry") {
     if (errorType == u"FolderCreationFailed") {
-      if (moves_->moveSyncFolders(cloudId, location)) announceFolderLocation(location);
+      if (moves_->moveSyncFolders(cloudId, location)) moves_->announceFolderLocation(location);
     } else if (errorType == u"FolderRestoreFailed") {
       recoverFromMoveFailure(cloudId, u"restore", errorType, profileFolder(), name);
     }
@@ -234,16 +234,9 @@ bool ErrorDialogs::handleRestoreOnMoveError(const std::u16string& cloudId, Resto
   const std::shared_ptr<FolderMoveSteps> moves = moves_.get();
   if (afterMove) moves->showMovingAlert();
   const bool moved = moves->relocateAllSyncFolders(cloudId, profile);
-  if (moved) announceFolderLocation(profile);
+  if (moved) moves->announceFolderLocation(profile);
   if (afterMove) moves->hideMovingAlert();
   return moved;
-}
-
-void ErrorDialogs::announceFolderLocation(const std::u16string& location) {
-  PayloadBuilder notice(u"data");
-  notice.add(u"folderLocation", location);
-  host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"ChangeFolderLocationInPrefUI",
-                     notice.finish());
 }
 
 }  // namespace filespanel

@@ -73,7 +73,6 @@ class ErrorDialogs : public SyncErrorDialogs {
   void showDialog(const SyncErrorDialogRecord& record);
   std::u16string dialogDocument(const SyncErrorDialogRecord& record) const;
   NamedLock& lockOf(SyncErrorDialogKind kind);
-  void announceFolderLocation(const std::u16string& location);
 
   HostSender& host_;
   const PanelLocalization& localization_;

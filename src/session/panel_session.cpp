@@ -46,13 +46,6 @@ void PanelSession::registerMessages(HandlerTable& table) {
     });
   };
   on(u"SignInComplete", &PanelSession::onSignInComplete);
-  // The user declined a proposed folder move (or its network-drive warning): self-update may run.
-  const auto declined = [this](HandlerResult result, const std::u16string&) {
-    flags_.canSelfUpdate.store(true);
-    return answer(std::move(result), kStatusSuccess);
-  };
-  table.onData(u"MoveSyncFolderClickedCancel", declined);
-  table.onData(u"NetworkDriveErrorDialogClickedCancel", declined);
   table.onData(u"driftwellTerminated", [this](HandlerResult result, const std::u16string&) {
     flags_.isDriftwellLaunched.store(false);
     return answer(std::move(result), kStatusSuccess);
