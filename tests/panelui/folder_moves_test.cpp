@@ -231,8 +231,8 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].targetId, u"FilesPanel_UI");
   EXPECT_EQ(parsePayload(moved[0].data).rows, (Outline{{u"folderLocation", u16(target)}}));
-  // Each job stopped is announced as it goes off, and the move once more at its end.
-  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 3u);
+  // The jobs stopped for the move are the panel's own business; the move is announced at its end.
+  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
   EXPECT_TRUE(ports->callsOf(u"showFolderCreationFailedDialog").empty());
   // The move is over: the container may update again.
   EXPECT_EQ(canSelfUpdate(), u"1");
@@ -303,8 +303,16 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
       u"EnableQuit",      u"ShowAlert hide_modal"};
   EXPECT_EQ(moveSteps(), expected);
   EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
-  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 3u);
+  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
   EXPECT_TRUE(features().folderManager->failedMoves().empty());
+  // A failed move leaves the user's choice to sync as it was, in memory and in filesync.db, so the
+  // next reconnect brings the jobs back.
+  for (const std::u16string& cloudId : {std::u16string(kPublic), std::u16string(kWork)}) {
+    EXPECT_EQ(preferences().syncPreference(cloudId), u"on");
+    std::u16string stored;
+    ASSERT_TRUE(features().syncLinks.records->readSyncStatus(cloudId, stored));
+    EXPECT_EQ(stored, u"on");
+  }
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
