@@ -1,0 +1,60 @@
+#include "xml_text.h"
+
+#include <sstream>
+
+#include "log_format.h"
+
+namespace filespanel::livehost {
+
+using standin::fromUtf8;
+using standin::toDisplayUtf8;
+
+bool parseXml(const std::u16string& text, pugi::xml_document& doc) {
+  const std::string utf8 = toDisplayUtf8(text);
+  return static_cast<bool>(doc.load_buffer(utf8.data(), utf8.size()));
+}
+
+std::u16string textAt(const pugi::xml_node& node, const char* query) {
+  try {
+    const pugi::xpath_node found = node.select_node(query);
+    if (found.node()) return fromUtf8(found.node().text().get());
+    if (found.attribute()) return fromUtf8(found.attribute().value());
+  } catch (const pugi::xpath_exception&) {
+  }
+  return u"";
+}
+
+std::u16string markup(const pugi::xml_node& node) {
+  std::ostringstream out;
+  if (node.type() == pugi::node_document) {
+    node.print(out, "", pugi::format_raw | pugi::format_no_declaration);
+  } else {
+    node.print(out, "", pugi::format_raw);
+  }
+  return fromUtf8(out.str());
+}
+
+std::u16string escapeXml(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace filespanel::livehost
