@@ -89,9 +89,8 @@ TEST_F(LiveHostTest, EachKindAndTargetReachesItsApplet) {
        u"<k7prefs><appID>hubc.panel.files</appID></k7prefs>", u"examples/local-config.xml</output>",
        ""},
       {"dictionary", u"Applet", u"LocManager_CoreExt", u"1.0", u"LocalizeData",
-       u"<localize><path>" FILESPANEL_SOURCE_DIR u"/resources/FilesPanel_BL/resource/Dictionary</"
-                                                 u"path><localizeData><data>$$$/FilesPanel/"
-       u"Title=Files</data></localizeData></localize>",
+       u"<localize><path>" FILESPANEL_SOURCE_DIR u"/resources/FilesPanel_BL/resource/Dictionary"
+       u"</path><localizeData><data>$$$/FilesPanel/Title=Files</data></localizeData></localize>",
        u">Files</data>", ""},
       {"analytics", u"Applet", u"Analytics_CoreExt", u"1.0", u"hubc.analytics.qtr.sendEvent",
        u"<event/>", u"", "analytics"},

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "user_action.h"
 #include "xml_text.h"
 
 namespace filespanel::livehost {
@@ -71,14 +72,7 @@ ContainerApplet::ContainerApplet(HostSwitches& switches, PanelUiApplet& ui, Plug
 std::u16string ContainerApplet::record(const std::string& category,
                                        const standin::OutgoingMessage& message,
                                        const std::u16string& reply) {
-  HostEvent event;
-  event.category = category;
-  event.name = message.name;
-  event.source = message.sourceId;
-  event.target = message.targetId;
-  event.data = message.data;
-  event.reply = reply;
-  events_.append(std::move(event));
+  events_.append(makeEvent(category, message, reply));
   return reply;
 }
 
@@ -147,28 +141,12 @@ void ContainerApplet::setProfile(std::u16string profile) {
 }
 
 void ContainerApplet::notify(const std::u16string& name, const std::u16string& data) {
-  Delivery message;
-  message.sourceId = kId;
-  message.name = name;
-  message.data = data;
-  inbox_.post(std::move(message));
+  inbox_.post(appletMessage(kId, name, data));
 }
 
 bool ContainerApplet::callBack(const std::u16string& receiver, const std::u16string& name,
                                const std::u16string& data) {
-  if (name.empty()) return false;
-  if (receiver != plugin_.id) {
-    HostEvent event;
-    event.category = "undelivered";
-    event.name = name;
-    event.source = kId;
-    event.target = receiver;
-    event.data = data;
-    events_.append(std::move(event));
-    return false;
-  }
-  notify(name, data);
-  return true;
+  return sendUserAction(inbox_, events_, plugin_, kId, receiver, name, data);
 }
 
 bool ContainerApplet::answerAlert(AlertAnswer answer) {

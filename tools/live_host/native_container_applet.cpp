@@ -1,16 +1,13 @@
 #include "native_container_applet.h"
 
+#include "user_action.h"
 #include "xml_text.h"
 
 namespace filespanel::livehost {
 
 std::optional<std::u16string> NativeContainerApplet::answer(
     const standin::OutgoingMessage& message) {
-  HostEvent event;
-  event.name = message.name;
-  event.source = message.sourceId;
-  event.target = message.targetId;
-  event.data = message.data;
+  std::string category = "container";
   std::u16string reply;
   if (message.name == u"ShowFileOpenDialogWithData") {
     pugi::xml_document doc;
@@ -19,16 +16,13 @@ std::optional<std::u16string> NativeContainerApplet::answer(
       std::lock_guard<std::mutex> lock(mutex_);
       openDialogCloud_ = cloud;
     }
-    event.category = "fileOpenDialog";
+    category = "fileOpenDialog";
     reply = u"true";
   } else if (message.name == u"ShowReLaunchDialog") {
-    event.category = "relaunchDialog";
+    category = "relaunchDialog";
     reply = u"true";
-  } else {
-    event.category = "container";
   }
-  event.reply = reply;
-  events_.append(std::move(event));
+  events_.append(makeEvent(category, message, reply));
   return reply;
 }
 

@@ -1,17 +1,12 @@
 #include "panel_ui_applet.h"
 
 #include "guid_text.h"
+#include "user_action.h"
 
 namespace filespanel::livehost {
 
 std::optional<std::u16string> PanelUiApplet::answer(const standin::OutgoingMessage& message) {
-  HostEvent event;
-  event.category = "ui";
-  event.name = message.name;
-  event.source = message.sourceId;
-  event.target = message.targetId;
-  event.data = message.data;
-  events_.append(std::move(event));
+  events_.append(makeEvent("ui", message));
   return std::u16string();
 }
 
@@ -26,12 +21,8 @@ void PanelUiApplet::sendInit(bool reload) {
     std::lock_guard<std::mutex> lock(mutex_);
     instanceId_ = id;
   }
-  Delivery init;
-  init.sourceId = kId;
-  init.name = u"Init";
-  init.data = u"<data><uiInstanceID>" + id + u"</uiInstanceID>" +
-              (reload ? u"<reloadData>true</reloadData>" : u"") + u"</data>";
-  inbox_.post(std::move(init));
+  send(u"Init", u"<data><uiInstanceID>" + id + u"</uiInstanceID>" +
+                    (reload ? u"<reloadData>true</reloadData>" : u"") + u"</data>");
 }
 
 bool PanelUiApplet::launchIfNotRunning(bool allowed) {
@@ -53,11 +44,7 @@ void PanelUiApplet::quit() {
 }
 
 void PanelUiApplet::send(const std::u16string& name, const std::u16string& data) {
-  Delivery message;
-  message.sourceId = kId;
-  message.name = name;
-  message.data = data;
-  inbox_.post(std::move(message));
+  inbox_.post(appletMessage(kId, name, data));
 }
 
 }  // namespace filespanel::livehost

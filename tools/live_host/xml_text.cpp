@@ -35,26 +35,9 @@ std::u16string markup(const pugi::xml_node& node) {
 }
 
 std::u16string escapeXml(const std::u16string& text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
+  pugi::xml_document doc;
+  doc.append_child(pugi::node_pcdata).set_value(toDisplayUtf8(text).c_str());
+  return markup(doc);
 }
 
 }  // namespace filespanel::livehost
