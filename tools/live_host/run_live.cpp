@@ -56,6 +56,10 @@ int runLiveHost(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--live") continue;
+    if (arg == "--help") {
+      std::cout << kUsage << "\ncommands on standard input:\n" << commandHelp();
+      return 0;
+    }
     if (arg == "--state" && hasValue) {
       options.stateDirectory = argv[++i];
     } else if (arg == "--library" && hasValue) {
