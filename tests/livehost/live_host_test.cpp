@@ -195,6 +195,26 @@ TEST_F(LiveHostTest, UserAnswersReachTheReceiverTheirRequestNamed) {
   EXPECT_EQ(clicked->data, u"<data><cloudId>c</cloudId></data>");
 }
 
+TEST_F(LiveHostTest, TheProxyPasswordOfAJumpRequestIsNeitherKeptNorLogged) {
+  auto host = start();
+  OutgoingMessage jump;
+  jump.kind = u"Applet", jump.targetId = u"K7Container_BL", jump.targetVersion = u"1.0";
+  jump.name = u"OpenKeyraJumpURL";
+  jump.data =
+      u"<JumpUrlData><clientId>c</clientId><proxyUserName>pat</proxyUserName>"
+      u"<proxyPassword>s3cret-pw</proxyPassword></JumpUrlData>";
+  EXPECT_EQ(host->route(jump), u"0");
+  auto kept = host->events().newest("jumpUrl");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->data.find(u"s3cret-pw"), std::u16string::npos);
+  EXPECT_NE(kept->data.find(u"<proxyUserName>pat</proxyUserName>"), std::u16string::npos);
+  host->stop();
+  std::ifstream log(home.path() / "state/host.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("OpenKeyraJumpURL"), std::string::npos);
+  EXPECT_EQ(logged.find("s3cret-pw"), std::string::npos);
+}
+
 TEST(FilePrefsExtensionTest, AFileThatCannotBeReadIsMovedAsideAndANewOneWritten) {
   testing::TempHome home;
   const std::filesystem::path file = home.path() / "preferences.xml";

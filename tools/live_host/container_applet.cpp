@@ -45,17 +45,6 @@ char16_t iconDigit(const std::u16string& word) {
   return u'5';  // "normal"
 }
 
-// The jump request carries the proxy credentials: the password never reaches the event log.
-std::u16string withoutPassword(const std::u16string& payload) {
-  pugi::xml_document doc;
-  if (!parseXml(payload, doc)) return u"";
-  for (const pugi::xpath_node& found : doc.select_nodes("//proxyPassword")) {
-    pugi::xml_node node = found.node();
-    if (node.text().get()[0] != '\0') node.text().set("(hidden)");
-  }
-  return markup(doc);
-}
-
 std::u16string truth(bool value) { return value ? u"true" : u"false"; }
 
 }  // namespace
@@ -106,7 +95,8 @@ std::optional<std::u16string> ContainerApplet::answer(const standin::OutgoingMes
   }
   if (name == u"OpenKeyraJumpURL") {
     standin::OutgoingMessage shown = message;
-    shown.data = withoutPassword(message.data);
+    // The jump request carries the proxy credentials: the password never reaches the events.
+    shown.data = withoutElementTexts(message.data, "proxyPassword");
     record("jumpUrl", shown, u"0");
     return std::u16string(u"0");
   }

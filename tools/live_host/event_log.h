@@ -47,7 +47,8 @@ class EventLog {
   // The newest event of a category with that name (any name when `name` is empty).
   std::optional<HostEvent> newest(const std::string& category,
                                   const std::u16string& name = u"") const;
-  // Waits until an event after `sequence` matches, or the timeout passes.
+  // Waits until an event after `sequence` matches, or the timeout passes. `matches` runs under
+  // the log's lock, so it must not call the log.
   std::optional<HostEvent> waitFor(uint64_t sequence,
                                    const std::function<bool(const HostEvent&)>& matches,
                                    std::chrono::milliseconds timeout) const;

@@ -21,8 +21,6 @@ std::atomic<LiveHost*> g_host{nullptr};
 thread_local int t_reentrantDepth = 0;
 constexpr int kMaxReentrantDepth = 4;
 
-std::mutex g_pumpMutex;
-
 constexpr const char16_t* kVersion = u"1.0";
 // The feature flags the container reports for a signed-in user: file sync on by default.
 constexpr const char16_t* kUserFeatures =
@@ -204,9 +202,9 @@ void LiveHost::deliverNow(const Delivery& message) {
 
 bool LiveHost::pumpEngine(bool fromSend) {
   std::vector<standin::IncomingMessage> queued;
-  std::vector<Delivery> inline_;
+  std::vector<Delivery> onThisThread;
   {
-    std::lock_guard<std::mutex> lock(g_pumpMutex);
+    std::lock_guard<std::mutex> lock(pumpMutex_);
     queued = engine_->takeMessages();
     for (standin::IncomingMessage& m : queued) {
       Delivery d;
@@ -218,13 +216,13 @@ bool LiveHost::pumpEngine(bool fromSend) {
                         t_reentrantDepth < kMaxReentrantDepth &&
                         centre_.subscribed(plugin_.id, d.name);
       if (here) {
-        inline_.push_back(std::move(d));
+        onThisThread.push_back(std::move(d));
       } else {
         centre_.deliverFromPeer(std::move(d));
       }
     }
   }
-  for (const Delivery& d : inline_) {
+  for (const Delivery& d : onThisThread) {
     ++t_reentrantDepth;
     ++reentrant_;
     deliverNow(d);
@@ -246,9 +244,13 @@ bool LiveHost::waitIdle(std::chrono::milliseconds timeout) {
 }
 
 std::u16string LiveHost::route(const standin::OutgoingMessage& message) {
+  // The jump request carries the proxy credentials: the password never reaches the log.
+  const std::u16string shown = message.name == u"OpenKeyraJumpURL"
+                                   ? withoutElementTexts(message.data, "proxyPassword")
+                                   : message.data;
   journal_.trace("<- send [" + toDisplayUtf8(message.kind) + "] " +
                  toDisplayUtf8(message.targetId) + "/" + toDisplayUtf8(message.targetVersion) +
-                 " " + toDisplayUtf8(message.name) + "  " + shortened(message.data, 100000));
+                 " " + toDisplayUtf8(message.name) + "  " + shortened(shown, 100000));
   std::u16string reply;
   const std::u16string& target = message.targetId;
   if (message.kind == u"Core") {

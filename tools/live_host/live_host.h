@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,7 @@ class LiveHost : private PluginInbox {
   TrayExtension tray_;
   CommandCentre centre_;
   std::unique_ptr<DeliveryPool> pool_;
+  std::mutex pumpMutex_;  // taking the engine's messages and handing them on is one step
   std::thread enginePump_;
   std::atomic<bool> running_{false};
   std::atomic<bool> engineRunning_{false};

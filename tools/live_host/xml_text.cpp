@@ -34,6 +34,17 @@ std::u16string markup(const pugi::xml_node& node) {
   return fromUtf8(out.str());
 }
 
+std::u16string withoutElementTexts(const std::u16string& payload, const char* element) {
+  pugi::xml_document doc;
+  if (!parseXml(payload, doc)) return u"";
+  const std::string query = std::string("//") + element;
+  for (const pugi::xpath_node& found : doc.select_nodes(query.c_str())) {
+    pugi::xml_node node = found.node();
+    if (node.text().get()[0] != '\0') node.text().set("(hidden)");
+  }
+  return markup(doc);
+}
+
 std::u16string escapeXml(const std::u16string& text) {
   pugi::xml_document doc;
   doc.append_child(pugi::node_pcdata).set_value(toDisplayUtf8(text).c_str());

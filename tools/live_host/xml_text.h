@@ -13,6 +13,9 @@ bool parseXml(const std::u16string& text, pugi::xml_document& doc);
 std::u16string textAt(const pugi::xml_node& node, const char* query);
 // The document (or node) as UTF-16 markup, without a declaration or indentation.
 std::u16string markup(const pugi::xml_node& node);
+// The payload with the text of every element named `element` replaced by "(hidden)"; empty
+// when it is not XML.
+std::u16string withoutElementTexts(const std::u16string& payload, const char* element);
 // `text` written as XML character data.
 std::u16string escapeXml(const std::u16string& text);
 
