@@ -60,6 +60,24 @@ TEST_F(LiveHostTest, PreferencesSurviveARestart) {
   EXPECT_EQ(count(*second, "engine", u"sync.in.request.job.create"), 0u);
 }
 
+TEST_F(LiveHostTest, HidingThePanelStopsItsJobAndShowingItStartsItAgain) {
+  auto host = start();
+  host->signIn(u"ada");
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  ASSERT_EQ(count(*host, "engine", u"sync.in.request.job.create"), 1u);
+  const size_t destroyed = count(*host, "engine", u"sync.in.request.job.destroy");
+
+  host->setPanelHidden(true);
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  EXPECT_GT(count(*host, "engine", u"sync.in.request.job.destroy"), destroyed);
+  EXPECT_EQ(count(*host, "engine", u"sync.in.request.job.create"), 1u);
+
+  host->setPanelHidden(false);
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  EXPECT_EQ(count(*host, "engine", u"sync.in.request.job.create"), 2u);
+  EXPECT_EQ(syncStatusAsked(*host, u"r-1"), u"on");
+}
+
 TEST_F(LiveHostTest, EachKindAndTargetReachesItsApplet) {
   auto host = start();
   ASSERT_TRUE(host->waitIdle(kSettle));

@@ -18,7 +18,8 @@ constexpr const char* kHelp =
     "engine start|stop              the sync engine starts or stops\n"
     "network online|offline         what the container and the core answer to \"IsOnline\"\n"
     "panel show|hide                the container shows or hides the panel (\"ShowView\")\n"
-    "panel masked|hidden on|off     what the container answers about the panel\n"
+    "panel masked on|off            what the container answers to \"IsPanelMasked\"\n"
+    "panel hidden on|off            the container hides or shows the panel (\"PanelsAPSData\")\n"
     "ui init [reload]               the panel UI starts (\"Init\")\n"
     "ui quit                        the panel UI ends (\"OnUIQuit\")\n"
     "click <message> [<data>]       the panel UI sends <message>\n"
@@ -149,7 +150,11 @@ CommandOutcome runCommand(LiveHost& host, const std::string& line) {
     if ((word != "masked" && word != "hidden") || (value != "on" && value != "off")) {
       return done(false, "panel show|hide, panel masked|hidden on|off");
     }
-    (word == "masked" ? host.switches().panelMasked : host.switches().panelHidden) = value == "on";
+    if (word == "masked") {
+      host.switches().panelMasked = value == "on";
+    } else {
+      host.setPanelHidden(value == "on");
+    }
     return done(true, "");
   }
   if (command == "ui") {

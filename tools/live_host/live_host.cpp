@@ -322,6 +322,11 @@ void LiveHost::setPanelShown(bool shown) {
                                        : u"<data><isvisible>0</isvisible></data>");
 }
 
+void LiveHost::setPanelHidden(bool hidden) {
+  switches_.panelHidden = hidden;
+  container_.notify(u"PanelsAPSData", u"");
+}
+
 void LiveHost::productSend(const std::u16string& product, const std::u16string& name,
                            const std::u16string& data) {
   Delivery request;

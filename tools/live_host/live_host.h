@@ -73,6 +73,9 @@ class LiveHost : private PluginInbox {
   void setEngineRunning(bool running);
   void setOnline(bool online);
   void setPanelShown(bool shown);
+  // The container's service data hides or shows the panel: its answer to "IsPanelHidden"
+  // changes and it sends "PanelsAPSData".
+  void setPanelHidden(bool hidden);
   HostSwitches& switches() { return switches_; }
 
   PanelUiApplet& ui() { return ui_; }
