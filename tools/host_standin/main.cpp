@@ -21,6 +21,7 @@
 #include "log_format.h"
 #include "peer.h"
 #include "prefs_peer.h"
+#include "run_live.h"
 #include "script.h"
 
 namespace filespanel::standin {
@@ -91,6 +92,9 @@ std::string defaultLibrary() {
 }
 
 int run(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--live") return livehost::runLiveHost(argc, argv);
+  }
   std::string library = defaultLibrary();
   std::string scriptPath;
   for (int i = 1; i < argc; ++i) {
@@ -102,7 +106,8 @@ int run(int argc, char** argv) {
     }
   }
   if (scriptPath.empty()) {
-    std::cerr << "usage: filespanel-host [--library PATH] SCRIPT.xml\n";
+    std::cerr << "usage: filespanel-host [--library PATH] SCRIPT.xml\n"
+                 "       filespanel-host --live [options]   (--live --help lists them)\n";
     return 2;
   }
   Script script;

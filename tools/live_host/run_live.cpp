@@ -1,0 +1,116 @@
+#include "run_live.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "control_commands.h"
+#include "live_host.h"
+
+#ifndef FILESPANEL_DEFAULT_APPLET_DIR
+#define FILESPANEL_DEFAULT_APPLET_DIR "resources/FilesPanel_BL"
+#endif
+
+namespace filespanel::livehost {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: filespanel-host --live [--state DIR] [--library PATH] [--applet-dir DIR]\n"
+    "                       [--local-config FILE] [--threads N] [--reentrant] [--no-grant]\n"
+    "                       [--no-ui-launch] [--keep-env] [--verbose]\n";
+
+std::string besideExecutable(const std::string& relative) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return relative;
+  self[n] = '\0';
+  return std::filesystem::path(self).parent_path() / relative;
+}
+
+// The plug-in keeps its store, the engine's seed database and the sync folders under HOME and
+// the XDG folders; the live host points them into the state folder so a person's own stay
+// untouched and a restart finds them again.
+void keepFilesUnder(const std::filesystem::path& state) {
+  const std::pair<const char*, const char*> kFolders[] = {
+      {"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}};
+  for (const auto& [variable, folder] : kFolders) {
+    const std::filesystem::path path = std::filesystem::absolute(state / folder);
+    std::filesystem::create_directories(path);
+    setenv(variable, path.c_str(), 1);
+  }
+}
+
+}  // namespace
+
+int runLiveHost(int argc, char** argv) {
+  LiveHostOptions options;
+  options.libraryPath = besideExecutable("../lib/libfilespanel_bl.so");
+  options.stateDirectory = "live-state";
+  options.appletDirectory = FILESPANEL_DEFAULT_APPLET_DIR;
+  options.console = true;
+  bool keepEnvironment = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--live") continue;
+    if (arg == "--help") {
+      std::cout << kUsage << "\ncommands on standard input:\n" << commandHelp();
+      return 0;
+    }
+    if (arg == "--state" && hasValue) {
+      options.stateDirectory = argv[++i];
+    } else if (arg == "--library" && hasValue) {
+      options.libraryPath = argv[++i];
+    } else if (arg == "--applet-dir" && hasValue) {
+      options.appletDirectory = argv[++i];
+    } else if (arg == "--local-config" && hasValue) {
+      options.localConfigPath = std::filesystem::absolute(argv[++i]);
+    } else if (arg == "--threads" && hasValue) {
+      options.threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--reentrant") {
+      options.reentrantEngineAnswers = true;
+    } else if (arg == "--no-grant") {
+      options.grantOnSignIn = false;
+    } else if (arg == "--no-ui-launch") {
+      options.launchUiOnRequest = false;
+    } else if (arg == "--keep-env") {
+      keepEnvironment = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(options.stateDirectory, ec);
+  if (ec) {
+    std::cerr << "cannot create " << options.stateDirectory << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (!keepEnvironment) keepFilesUnder(options.stateDirectory);
+
+  LiveHost host(options);
+  std::string error;
+  if (!host.start(error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::cout << "live host ready: state in " << options.stateDirectory.string() << ", log in "
+            << (options.stateDirectory / "host.log").string() << "; type \"help\" for the commands"
+            << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const CommandOutcome outcome = runCommand(host, line);
+    if (!outcome.text.empty()) std::cout << outcome.text << std::endl;
+    if (outcome.quit) break;
+  }
+  host.stop();
+  std::cout << "live host stopped" << std::endl;
+  return 0;
+}
+
+}  // namespace filespanel::livehost
