@@ -31,9 +31,12 @@ int main(void) {
     fprintf(stderr, "a null record was not refused\n");
     return 1;
   }
-  HostMessage message = {3,        u"Applet", u"FilesPanel_BL", u"1.0", u"", u"K7Container_BL",
-                         u"1.0",    u"",       u"NoSuchMessage", u"",    0,  1,
-                         0,        u"",       0,                0,     0};
+  HostMessage message = {3,      u"Applet", u"FilesPanel_BL",
+                         u"1.0", u"",       u"K7Container_BL",
+                         u"1.0", u"",       u"NoSuchMessage",
+                         u"",    0,         1,
+                         0,      u"",       0,
+                         0,      0};
   const char16_t* reply = processMessage(&message, &release);
   if (!sameText(reply, u"")) {
     fprintf(stderr, "an unknown message got a reply\n");

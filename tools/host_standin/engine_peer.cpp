@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <pugixml.hpp>
 #include <system_error>
 
@@ -214,7 +215,15 @@ class EnginePeer::Progress : public MirrorListener {
   Clock::time_point started_ = Clock::now(), lastSent_{};
 };
 
-EnginePeer::EnginePeer() : EnginePeer(EngineOptions{defaultStateFolder()}) {}
+EnginePeer::EnginePeer()
+    : EnginePeer([] {
+        EngineOptions options;
+        options.stateFolder = defaultStateFolder();
+        options.welcomeText = "Files put here are kept in step with the cloud.\n";
+        return options;
+      }()) {}
+
+void EnginePeer::settle() { syncNow(); }
 
 EnginePeer::EnginePeer(EngineOptions options)
     : options_(std::move(options)), quotaBytes_(options_.quotaBytes) {
@@ -406,8 +415,12 @@ std::u16string EnginePeer::createJob(const std::u16string& cloudId, const std::u
   }
   const fs::path cloud = options_.stateFolder / "clouds" / utf8(cloudId) / remote;
   std::error_code error;
+  const bool fresh = !fs::exists(cloud, error);
   fs::create_directories(cloud, error);
   if (error) return u"failure";
+  if (fresh && !options_.welcomeText.empty()) {
+    std::ofstream(cloud / "Welcome.txt", std::ios::binary) << options_.welcomeText;
+  }
   Job& job = jobs_[cloudId];
   job.userId = userId;
   job.localPath = local;

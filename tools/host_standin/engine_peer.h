@@ -35,11 +35,15 @@ struct EngineOptions {
   std::filesystem::path stateFolder;
   std::chrono::milliseconds scanPeriod{1000};
   int64_t quotaBytes = int64_t{10} << 30;
+  // When not empty, a cloud folder the engine makes holds "Welcome.txt" with this text, as a new
+  // account's storage does, so the cloud shows some use from the start.
+  std::string welcomeText;
 };
 
 class EnginePeer : public Peer {
  public:
-  // The state folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
+  // The state folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share), with a
+  // welcome file in each new cloud.
   EnginePeer();
   explicit EnginePeer(EngineOptions options);
   ~EnginePeer() override;
@@ -48,6 +52,8 @@ class EnginePeer : public Peer {
 
   std::optional<std::u16string> answer(const OutgoingMessage& message) override;
   std::vector<IncomingMessage> takeMessages() override;
+  // One pass of every job (syncNow), so a scripted host takes what the passes sent.
+  void settle() override;
   // Waits until a message is queued or `timeout` passes; true when one is. Lets a thread deliver
   // the engine's messages as they come, as the real engine's arrive on their own thread.
   bool waitForMessages(std::chrono::milliseconds timeout);
