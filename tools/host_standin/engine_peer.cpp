@@ -369,14 +369,15 @@ void EnginePeer::passJob(const PassTicket& ticket, int64_t quota) {
     appendText(message, u"type", u"sync.out.notify.job.fileevent");
     appendText(message, u"cloudid", ticket.cloudId);
     pugi::xml_node events = message.append_child("events");
-    const std::string local = job->localPath.string();
+    // Both sides' operations name the file by its place in the local folder, where the user
+    // finds it.
     for (const MirrorOperation& op : result.operations) {
       pugi::xml_node event = events.append_child("event");
       event.append_attribute("stage") = "after";
       event.append_attribute("operation") = utf8(operationName(op.kind)).c_str();
-      event.append_attribute("path") = (local + "/" + op.path).c_str();
+      event.append_attribute("path") = (job->localPath / op.path).c_str();
       if (op.kind == MirrorOperation::Kind::kMove) {
-        event.append_attribute("to") = (local + "/" + op.to).c_str();
+        event.append_attribute("to") = (job->localPath / op.to).c_str();
       }
       event.append_attribute("is_folder") = op.isFolder ? "true" : "false";
       event.append_attribute("side") =
