@@ -13,6 +13,7 @@
 
 #include "../store/folder_fixture.h"
 #include "temp_home.h"
+#include "unprivileged_child.h"
 
 namespace filespanel::standin {
 namespace {
@@ -260,6 +261,33 @@ TEST_F(FolderMirrorTest, AnItemToldToFailIsReportedAndLeftAlone) {
   failing.clear();
   EXPECT_TRUE(pass().errors.empty());
   EXPECT_EQ(files(local()), files(cloud()));
+}
+
+TEST_F(FolderMirrorTest, WhatCannotBeReadIsNeverTakenAsRemoved) {
+  const fs::path work = home.path() / "work";
+  testing::handToUnprivileged(home.path(), work);
+  const std::string failures = testing::runUnprivileged([&](testing::ChildChecks& check) {
+    FolderMirror m(work / "local", work / "cloud", work / "archive");
+    write(work / "local/secret/plans.txt", "plans");
+    write(work / "local/open.txt", "open");
+    m.runPass(int64_t{1} << 30, failing, listener);
+    check.expect(read(work / "cloud/secret/plans.txt") == "plans", "first pass copied");
+
+    ::chmod((work / "local/secret").c_str(), 0);
+    MirrorPassResult r = m.runPass(int64_t{1} << 30, failing, listener);
+    check.expect(read(work / "cloud/secret/plans.txt") == "plans", "unreadable folder kept");
+    check.expect(
+        r.errors.size() == 1 && r.errors[0].type == "access_denied" && r.errors[0].path == "secret",
+        "the folder is reported");
+
+    ::chmod((work / "local").c_str(), 0500);
+    r = m.runPass(int64_t{1} << 30, failing, listener);
+    check.expect(r.outcome == MirrorPassResult::Outcome::kLocalFolderInaccessible, "refused");
+    check.expect(read(work / "cloud/open.txt") == "open", "nothing removed");
+    ::chmod((work / "local").c_str(), 0700);
+    ::chmod((work / "local/secret").c_str(), 0700);
+  });
+  EXPECT_EQ(failures, "");
 }
 
 }  // namespace
