@@ -301,6 +301,10 @@ TEST_F(EngineTest, ItemErrorsAndRefusalsCarryTheirWords) {
     if (m->name == u"sync.out.response.auth.grant") bucket = m->text("bucketid");
   }
   EXPECT_EQ(bucket, "bucket-9");
+  engine.invalidateAuthorization();
+  EXPECT_EQ(answered(u"sync.out.response.auth.invalidate"), "success");
+  request(u"sync.in.request.job.create", jobFields(u"x", u"<localpath>/tmp/y</localpath>"));
+  EXPECT_EQ(answered(u"sync.out.response.job.create"), "unauthorized");
 }
 
 TEST_F(EngineTest, InputThatCouldLeaveItsFoldersIsRefused) {

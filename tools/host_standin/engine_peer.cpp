@@ -649,6 +649,14 @@ void EnginePeer::failAuthorization() {
   wake();
 }
 
+void EnginePeer::invalidateAuthorization() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  authorized_ = false;
+  queueFields(u"sync.out.response.auth.invalidate",
+              {{u"type", u"sync.out.response.auth.invalidate"}, {u"status", kSuccess}});
+  wake();
+}
+
 void EnginePeer::ping() {
   std::lock_guard<std::mutex> lock(mutex_);
   queueFields(u"sync.out.response.app.ping",

@@ -80,6 +80,9 @@ class EnginePeer : public Peer {
   // Sends "sync.out.broadcast.auth.failed"; until the next grant, jobs report "stopped"/"auth"
   // and creations and enables are answered "unauthorized".
   void failAuthorization();
+  // Sends "sync.out.response.auth.invalidate", as when the authorization was withdrawn on
+  // request (a sign-out); jobs then stop as after a failure.
+  void invalidateAuthorization();
   // Sends "sync.out.response.app.ping".
   void ping();
   // Sends "sync.out.notify.job.menuselected", as when the user chose the engine's menu item
