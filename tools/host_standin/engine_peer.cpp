@@ -640,21 +640,18 @@ void EnginePeer::grantAuthorization(const std::u16string& bucketId) {
   wake();
 }
 
-void EnginePeer::failAuthorization() {
+void EnginePeer::withdrawAuthorization(const std::u16string& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   authorized_ = false;
-  // "success" tells the panel that the broadcast is meant: its authorization is gone.
-  queueFields(u"sync.out.broadcast.auth.failed",
-              {{u"type", u"sync.out.broadcast.auth.failed"}, {u"status", kSuccess}});
+  // "success" tells the panel that the message is meant: its authorization is gone.
+  queueFields(message, {{u"type", message}, {u"status", kSuccess}});
   wake();
 }
 
+void EnginePeer::failAuthorization() { withdrawAuthorization(u"sync.out.broadcast.auth.failed"); }
+
 void EnginePeer::invalidateAuthorization() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  authorized_ = false;
-  queueFields(u"sync.out.response.auth.invalidate",
-              {{u"type", u"sync.out.response.auth.invalidate"}, {u"status", kSuccess}});
-  wake();
+  withdrawAuthorization(u"sync.out.response.auth.invalidate");
 }
 
 void EnginePeer::ping() {

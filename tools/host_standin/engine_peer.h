@@ -139,6 +139,8 @@ class EnginePeer : public Peer {
   void queue(const std::u16string& name, const std::u16string& data);
   void queueFields(const std::u16string& name, const Fields& fields);
   void wake();
+  // Ends the authorization and tells the panel with `message`.
+  void withdrawAuthorization(const std::u16string& message);
   std::u16string createJob(const std::u16string& cloudId, const std::u16string& userId,
                            const std::u16string& localPath, const std::u16string& remotePath);
   std::u16string restartJob(const std::u16string& cloudId, const std::u16string& action);
