@@ -229,7 +229,14 @@ void PanelSession::authorizationGranted() {
   if (getPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", u"") == u"public") {
     setPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", kPublicCloudIdentifier);
   }
-  if (!flags_.isSignInCompleteReceived.load()) waitForSignInComplete();
+  if (!flags_.isSignInCompleteReceived.load()) {
+    if (isWaitingForSignIn_.exchange(true)) return;
+    struct EndOfWait {
+      std::atomic<bool>& waiting;
+      ~EndOfWait() { waiting.store(false); }
+    } endOfWait{isWaitingForSignIn_};
+    waitForSignInComplete();
+  }
   signInTasks_->runSignInTasks();
 }
 
