@@ -24,7 +24,9 @@
 namespace filespanel {
 namespace {
 
-constexpr uint64_t kDeliveries = 20000;
+constexpr uint64_t kDeliveries = 10000;
+// More long ids than in the full soak, so that records kept for them would show in the figures.
+constexpr uint64_t kLongIdEvery = 9;
 constexpr uint64_t kSeed = 20261224;
 constexpr const char16_t* kKnown = u"p1";
 
@@ -60,9 +62,14 @@ class HostilePeerSoak : public ::testing::Test {
 };
 
 TEST_F(HostilePeerSoak, StrayIdsAndWordsKeepNothingAndHoldNoThread) {
-  testing::HostilePeer peer(kSeed, kKnown);
+  testing::HostilePeer peer(kSeed, kKnown, kLongIdEvery);
   const testing::SoakFigures figures = testing::soak(peer, kDeliveries);
   EXPECT_LT(figures.longest, std::chrono::milliseconds(1500));
+#ifndef FILESPANEL_SOAK_SANITIZED
+  // Each stray record would cost at least its id: the long ones alone are 64 kB each.
+  EXPECT_LT(figures.rssAfterKb, figures.rssBeforeKb + 8 * 1024)
+      << figures.rssBeforeKb << " kB before, " << figures.rssAfterKb << " kB after";
+#endif
 
   PanelFeatures& f = features();
   size_t kept = 0;
@@ -71,7 +78,7 @@ TEST_F(HostilePeerSoak, StrayIdsAndWordsKeepNothingAndHoldNoThread) {
   }
   EXPECT_EQ(kept, 0u) << "sync records of clouds nobody knows";
   // The same peer again names the same clouds: none of them left a record anywhere.
-  testing::HostilePeer again(kSeed, kKnown);
+  testing::HostilePeer again(kSeed, kKnown, kLongIdEvery);
   size_t strays = 0;
   for (uint64_t i = 0; i < kDeliveries + testing::HostilePeer::kinds(); ++i) {
     again.next();
@@ -90,11 +97,6 @@ TEST_F(HostilePeerSoak, StrayIdsAndWordsKeepNothingAndHoldNoThread) {
   const std::u16string active = f.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
   EXPECT_TRUE(active.empty() || active == kKnown || active == kPublicCloudIdentifier);
   EXPECT_EQ(f.statusIntake.queuedClouds(), 0u);
-#ifndef FILESPANEL_SOAK_SANITIZED
-  // Each stray record would cost at least its id: the long ones alone are 64 kB each.
-  EXPECT_LT(figures.rssAfterKb, figures.rssBeforeKb + 8 * 1024)
-      << figures.rssBeforeKb << " kB before, " << figures.rssAfterKb << " kB after";
-#endif
 }
 
 }  // namespace

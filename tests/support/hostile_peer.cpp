@@ -22,8 +22,8 @@ std::u16string engineMessage(const std::u16string& body) {
 
 }  // namespace
 
-HostilePeer::HostilePeer(uint64_t seed, std::u16string knownCloud)
-    : random_(seed), knownCloud_(std::move(knownCloud)) {}
+HostilePeer::HostilePeer(uint64_t seed, std::u16string knownCloud, uint64_t longIdEvery)
+    : random_(seed), knownCloud_(std::move(knownCloud)), longIdEvery_(longIdEvery) {}
 
 size_t HostilePeer::kinds() { return kKinds; }
 
@@ -36,7 +36,7 @@ std::u16string HostilePeer::word() {
 }
 
 std::u16string HostilePeer::freshId() {
-  if (sent_ % kLongIdEvery == 0) {
+  if (longIdEvery_ != 0 && sent_ % longIdEvery_ == 0) {
     std::u16string id(kLongIdUnits, u'L');
     // Distinct from every other long id: the count is written at its front.
     const std::string count = std::to_string(sent_);

@@ -21,11 +21,11 @@ namespace filespanel::testing {
 class HostilePeer {
  public:
   static constexpr size_t kLongIdUnits = 32000;
-  // Every how many deliveries one names a long id, and one the known cloud.
-  static constexpr uint64_t kLongIdEvery = 97;
+  // One delivery in this many names the known cloud.
   static constexpr uint64_t kKnownCloudEvery = 4;
 
-  HostilePeer(uint64_t seed, std::u16string knownCloud);
+  // One delivery in `longIdEvery` names a long id.
+  HostilePeer(uint64_t seed, std::u16string knownCloud, uint64_t longIdEvery = 97);
 
   // The next message, and the cloud id it names (empty for one that names none).
   Delivery next();
@@ -39,6 +39,7 @@ class HostilePeer {
 
   std::mt19937_64 random_;
   std::u16string knownCloud_;
+  uint64_t longIdEvery_;
   uint64_t sent_ = 0;
   std::u16string lastCloudId_;
 };
