@@ -60,7 +60,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       folderMoves(FolderMoves::Parts{hostSender, links, localization, clouds, preferences, session,
                                      lifecycle, syncLinks, [this] { return store.get(); },
                                      [this] { return folderManager.get(); }}),
-      errorDialogs(ErrorDialogs::Parts{hostSender, localization, locks, lifecycle}),
+      errorDialogs(ErrorDialogs::Parts{hostSender, localization, locks, lifecycle, clouds}),
       globalError(hostSender, ui, localization, view, signIn),
       noNetwork(hostSender, locks, jobs, lifecycle, session),
       uiRequests(UiRequests::Parts{hostSender, links, ui, localization, clouds, preferences,

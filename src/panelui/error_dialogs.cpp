@@ -64,6 +64,7 @@ ErrorDialogs::ErrorDialogs(const Parts& parts)
       localization_(parts.localization),
       locks_(parts.locks),
       lifecycle_(parts.lifecycle),
+      clouds_(parts.clouds),
       moves_(std::make_shared<UnboundFolderMoveSteps>(parts.host.hostCallbacks())) {}
 
 void ErrorDialogs::registerMessages(HandlerTable& table) {
@@ -185,6 +186,13 @@ HandlerResult ErrorDialogs::onDialogResponse(HandlerResult result, const std::u1
   const std::u16string errorType = valueOf(parser, u"//xmldata/context/errorType");
   const std::u16string name = valueOf(parser, u"//xmldata/context/name");
   const std::u16string location = valueOf(parser, u"//xmldata/context/location");
+  // The answer names its cloud; one the user does not have is no dialog the panel showed. (A move
+  // failure reported for every cloud names none.)
+  if (!cloudId.empty() && !clouds_.listsCloud(cloudId)) {
+    host_.log(kLogWarning, kTag, u"SyncErrorDialogResponse: %s is not one of the user's clouds",
+              cloudId);
+    return answer(std::move(result), kStatusFailure);
+  }
 
   records_.forgetRecord(cloudId);
   const std::optional<SyncErrorDialogKind> kind = dialogKindNamed(errorType);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/cloud_model.h"
 #include "foundation/port_slot.h"
 #include "localization/panel_localization.h"
 #include "panelui/folder_move_steps.h"
@@ -34,6 +35,7 @@ class ErrorDialogs : public SyncErrorDialogs {
     const PanelLocalization& localization;
     PanelLocks& locks;
     JobLifecycle& lifecycle;
+    CloudModel& clouds;
   };
   explicit ErrorDialogs(const Parts& parts);
 
@@ -78,6 +80,7 @@ class ErrorDialogs : public SyncErrorDialogs {
   const PanelLocalization& localization_;
   PanelLocks& locks_;
   JobLifecycle& lifecycle_;
+  CloudModel& clouds_;
   PortSlot<FolderMoveSteps> moves_;
   SyncErrorDialogRecords records_;
 };

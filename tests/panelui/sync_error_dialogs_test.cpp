@@ -138,6 +138,13 @@ TEST_F(SyncErrorDialogsTest, AnswersThatDoNotParseFailAndChangeNothing) {
   reportFolderMissing();
   EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse", u"<xmldata><type>restore").text, u"Failure");
   EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse", u"").text, u"Failure");
+  // An answer for a cloud the user does not have turns nothing off and keeps nothing.
+  EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse",
+                         u"<xmldata><type>turnSyncOff</type><context><cloudId>stranger</cloudId>"
+                         u"<errorType>FolderMissing</errorType></context></xmldata>")
+                .text,
+            u"Failure");
+  EXPECT_FALSE(preferences().hasCloudPreference(u"stranger"));
   EXPECT_TRUE(
       features().errorDialogs.records().isShown(SyncErrorDialogKind::kFolderMissing, kPublic));
 }
