@@ -11,6 +11,8 @@ std::u16string parentFolder(const std::u16string& path) {
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
+constexpr const char16_t* kListCommitFailure = u"The Error code is %d and error description is %s";
+
 std::u16string driftwellDatabasePath() {
   std::u16string folder;
   if (!GetKnownFolderPath(KnownFolder::kRoamingAppData, folder)) return {};
@@ -144,8 +146,9 @@ bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftw
   if (seedCode == 0 && upgraded) {
     // The custom folder rows get their clouds only now: the mapping table has its present
     // name from version 6 on, and before that every custom location would be dropped.
+    Transaction transaction(*this);
     assignCustomFolderClouds();
-    database_->commit();
+    transaction.commit();
   }
   if (seedCode != 0 || upgradeCode != 0) {
     recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
@@ -197,18 +200,32 @@ bool FileSyncDataManager::runStatementList(const StatementList& statements, int&
   return true;
 }
 
+bool FileSyncDataManager::finishStatementList(bool ok, int& code, int32_t level,
+                                              const char16_t* commitFailure) {
+  if (ok) {
+    code = database_->execute("COMMIT");
+    if (code == SQLITE_OK) return true;
+    log(level, commitFailure, code, UTF8ToNative(database_->lastErrorText()));
+  }
+  if (database_->inTransaction()) database_->execute("ROLLBACK");
+  return false;
+}
+
+// The list runs as one transaction, so a failure part-way leaves no half-made schema behind:
+// the file keeps what it had, and the next start sees it unreadable and recreates it.
 bool FileSyncDataManager::createLatestSchema() {
   if (!ready_.load() || !database_) return false;
   int code;
-  bool ok = runStatementList(freshStatements_, code);
-  database_->commit();
-  return ok;
+  if (!database_->inTransaction()) database_->execute("BEGIN");
+  return finishStatementList(runStatementList(freshStatements_, code), code, kLogError,
+                             kListCommitFailure);
 }
 
 int FileSyncDataManager::migrateFromDriftwellSchema() {
   int code;
-  runStatementList(versionOneStatements_, code);
-  database_->commit();
+  if (!database_->inTransaction()) database_->execute("BEGIN");
+  finishStatementList(runStatementList(versionOneStatements_, code), code, kLogError,
+                      kListCommitFailure);
   return code;
 }
 
@@ -246,8 +263,10 @@ bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
       return false;
     }
   }
-  database_->execute("COMMIT");
-  return true;
+  // A version whose commit failed is not reached: the next one would build on rows that are
+  // not there.
+  return finishStatementList(true, code, kLogWarning,
+                             u"Error initializing the schema.Error code - %d, and Error msg - %s");
 }
 
 bool FileSyncDataManager::upgradeSchema(int& code) {

@@ -48,6 +48,8 @@ class FileSyncSqliteDbWrapper {
   int openDatabase(const std::u16string& path) { return database_.openDatabase(path); }
   void closeConnection() { database_.closeConnection(); }
   bool isOpen() const { return database_.isOpen(); }
+  bool inTransaction() const { return database_.inTransaction(); }
+  unsigned transactionsLost() const { return database_.transactionsLost(); }
 
   template <typename... Args>
   int execute(const char* format, const Args&... args) {

@@ -92,6 +92,16 @@ int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings
     setNotInitialized();
     return SQLITE_ERROR;
   }
+  const bool wasInTransaction = inTransaction();
+  const int code = runOnConnection(statement, bindings, output);
+  if (code != SQLITE_OK && code != kSqliteNoValue && wasInTransaction && !inTransaction()) {
+    ++transactionsLost_;
+  }
+  return code;
+}
+
+int SqliteDBWrapper::runOnConnection(const std::string& statement, const ValueList& bindings,
+                                     ValueList* output) {
   if (sqlite3_get_autocommit(connection_) != 0 && opensTransaction(statement)) {
     sqlite3_exec(connection_, "BEGIN", nullptr, nullptr, nullptr);
   }

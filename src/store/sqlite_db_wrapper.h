@@ -67,6 +67,10 @@ class SqliteDBWrapper {
   bool isOpen() const { return connection_ != nullptr; }
   // True while a transaction is open (the connection is not in autocommit mode).
   bool inTransaction() const;
+  // How many times a failed statement ended the open transaction (SQLite rolls a transaction back
+  // by itself after a full disk or an I/O error), so that a caller spanning several statements
+  // can tell that the earlier ones are gone.
+  unsigned transactionsLost() const { return transactionsLost_; }
 
   // Formats with SQLite's formatting and runs the first statement of the text; returns the
   // result code (1 without a connection).
@@ -91,12 +95,14 @@ class SqliteDBWrapper {
   int runFormatted(char* statement, ValueList* output);
   // Runs `statement` with `bindings` for its parameters; fills `output` when given.
   int run(const std::string& statement, const ValueList& bindings, ValueList* output);
+  int runOnConnection(const std::string& statement, const ValueList& bindings, ValueList* output);
   void setResult(int code);
   void setNotInitialized();
 
   sqlite3* connection_ = nullptr;
   std::string lastError_;
   int lastCode_ = 0;
+  unsigned transactionsLost_ = 0;
 };
 
 }  // namespace filespanel
