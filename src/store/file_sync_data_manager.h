@@ -200,10 +200,11 @@ class FileSyncDataManager {
   std::u16string databasePathLocked() REQUIRES(lock_);
   bool createLatestSchema() REQUIRES(lock_);
   int migrateFromDriftwellSchema() REQUIRES(lock_);
-  void assignCustomFolderClouds() REQUIRES(lock_);
+  bool assignCustomFolderClouds(int& code) REQUIRES(lock_);
   bool applySchemaVersion(int version, int& code) REQUIRES(lock_);
   bool upgradeSchema(int& code) REQUIRES(lock_);
-  void recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // True when the new file was made complete.
+  bool recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
   bool deleteDatabaseFiles() REQUIRES(lock_);
   bool isDatabaseCorrupted() REQUIRES(lock_);
   bool runStatementList(const StatementList& statements, int& code) REQUIRES(lock_);

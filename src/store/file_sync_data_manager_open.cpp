@@ -137,21 +137,25 @@ bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftw
     log(kLogWarning,
         u"filesync db was copied but error in init after that. So going to create a fresh "
         u"database");
-    recreateDatabase(code, failedCodeNames);
-    return true;
+    // Ready only on a file the recreation completed; an empty one is for the next start.
+    return recreateDatabase(code, failedCodeNames);
   }
   int seedCode = migrateFromDriftwellSchema();
   int upgradeCode = 0;
   bool upgraded = upgradeSchema(upgradeCode);
   if (seedCode == 0 && upgraded) {
     // The custom folder rows get their clouds only now: the mapping table has its present
-    // name from version 6 on, and before that every custom location would be dropped.
-    Transaction transaction(*this);
-    assignCustomFolderClouds();
-    transaction.commit();
+    // name from version 6 on, and before that every custom location would be dropped. All of
+    // them or none: a half-done assignment counts as a failed seed.
+    beginTransaction();
+    int assignCode = SQLITE_OK;
+    const bool assigned = assignCustomFolderClouds(assignCode);
+    if (!endTransaction(assigned)) seedCode = assignCode != SQLITE_OK ? assignCode : SQLITE_ERROR;
   }
   if (seedCode != 0 || upgradeCode != 0) {
-    recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+    const bool recreated =
+        recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+    return upgraded && recreated;
   }
   return upgraded;
 }
@@ -229,22 +233,39 @@ int FileSyncDataManager::migrateFromDriftwellSchema() {
   return code;
 }
 
-void FileSyncDataManager::assignCustomFolderClouds() {
+bool FileSyncDataManager::assignCustomFolderClouds(int& code) {
+  // Every statement must work: a user whose rows were deleted but not written again would lose
+  // the custom location. `code` keeps the first failure.
+  const auto failed = [&code](int result) {
+    if (result == SQLITE_OK || result == kSqliteNoValue) return false;
+    code = result;
+    return true;
+  };
   ValueList users;
-  database_->queryValues(users, "SELECT user_id FROM custom_folder_locations");
+  if (failed(database_->queryValues(users, "SELECT user_id FROM custom_folder_locations"))) {
+    return false;
+  }
   for (const std::string& user : users) {
     ValueList clouds;
     ValueList paths;
-    database_->queryValues(clouds, "SELECT cloud_id FROM user_bucket_mapping WHERE user_id ='%q'",
-                           user);
-    database_->queryValues(paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'",
-                           user);
-    database_->execute("DELETE FROM custom_folder_locations WHERE user_id='%q'", user);
+    if (failed(database_->queryValues(
+            clouds, "SELECT cloud_id FROM user_bucket_mapping WHERE user_id ='%q'", user)) ||
+        failed(database_->queryValues(
+            paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'", user)) ||
+        failed(
+            database_->execute("DELETE FROM custom_folder_locations WHERE user_id='%q'", user))) {
+      return false;
+    }
     if (paths.empty()) continue;
     for (const std::string& cloud : clouds) {
-      addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front());
+      if (!addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front()) &&
+          !cloud.empty()) {
+        code = database_->lastResultCode();
+        return false;
+      }
     }
   }
+  return true;
 }
 
 bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
@@ -289,13 +310,11 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
   return true;
 }
 
-void FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
+bool FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
   log(kLogWarning, u"Not able to init the current db. Going to delete it and create a new one. ");
   failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
-  if (deleteDatabaseFiles()) {
-    database_->openDatabase(databasePathLocked());
-    createLatestSchema();
-  }
+  if (!deleteDatabaseFiles()) return false;
+  return database_->openDatabase(databasePathLocked()) == SQLITE_OK && createLatestSchema();
 }
 
 bool FileSyncDataManager::deleteDatabaseFiles() {

@@ -260,7 +260,13 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   if (!database_) return false;
   dropTransactionCaches();  // the rows it deletes may be any cloud's
   std::u16string bucketId;
-  if (getBucketIdForPath(path, bucketId)) {
+  const bool found = getBucketIdForPath(path, bucketId);
+  const int readCode = database_->lastResultCode();
+  if (!found && readCode != kSqliteNoValue && readCode != SQLITE_OK) {
+    // The lookup failed (it logged why): that is not a path without a bucket.
+    return false;
+  }
+  if (found) {
     const ColumnMap condition = {{"bucket_id", NativeToUTF8(bucketId)}};
     if (!database_->deleteRows(condition, kMappingTable)) {
       log(kLogInfo, u"Unable to delete record from user_bucket_mapping table for path - %s", path);
