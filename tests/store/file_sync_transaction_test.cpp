@@ -85,13 +85,15 @@ TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
     {
       FileSyncDataManager::Transaction outer(*store_);
       ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(kAcme, u"Acme", u"me_a", u"on"));
-      {
+      // An inner transaction on the same thread, as a compound operation called inside holds.
+      const auto writeInner = [&] {
         FileSyncDataManager::Transaction inner(*store_);
         ASSERT_TRUE(store_->addNewRecordInBucketTable(u"me_a", u"/a"));
         if (c.commitInner) {
           EXPECT_TRUE(inner.commit());
         }
-      }
+      };
+      writeInner();
       // Nothing is committed yet: a second connection still reads the rows of before.
       EXPECT_EQ(signInRows(), before);
       if (c.commitOuter) committed = outer.commit();
