@@ -227,6 +227,7 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
   // that cannot be handled leaves the records as they were (but for folders already moved).
   Transaction transaction(*this);
   const bool known = isCurrentUserKnown();
+  bool userRecorded = false;  // the same row each time, so once is enough
   for (const auto& [cloudId, cloudName] : clouds) {
     std::u16string currentPath, storedName;
     if (known && getCloudNameAndPathForCloudId(cloudId, currentPath, storedName)) {
@@ -234,7 +235,7 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
       continue;
     }
     if (!addNewCloudRecord(cloudId, cloudName, u"", u"off")) return false;
-    if (!known) addNewRecordInUsersTable();
+    if (!known && !userRecorded) userRecorded = addNewRecordInUsersTable();
   }
   return transaction.commit();
 }

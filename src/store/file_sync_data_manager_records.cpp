@@ -244,10 +244,11 @@ bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) 
   NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
-  if (database_->queryValues(values,
-                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                             "user_bucket_mapping where user_id ='%q')",
-                             currentUserUtf8()) != SQLITE_OK) {
+  // Asked once for every cloud a sign-in records, so the statement is kept prepared.
+  if (database_->queryBound(values,
+                            "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
+                            "user_bucket_mapping where user_id =?)",
+                            {currentUserUtf8()}) != SQLITE_OK) {
     return false;
   }
   path = UTF8ToNative(values.front());

@@ -60,6 +60,9 @@ class FileSyncSqliteDbWrapper {
   int queryValues(ValueList& output, const char* format, const Args&... args) {
     return database_.queryValues(output, format, args...);
   }
+  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
+    return database_.queryBound(output, statement, values);
+  }
   // "COMMIT" when a transaction is open: its code; -1 (nothing run) without one, 1 when closed.
   int commit();
 

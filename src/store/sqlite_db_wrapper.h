@@ -85,6 +85,12 @@ class SqliteDBWrapper {
     return runFormatted(sqlite3_mprintf(format, sqlite_format_detail::arg(args)...), &output);
   }
 
+  // As queryValues, with `values` bound in order to the statement's parameters instead of
+  // formatted into it, so that one text serves every value and is prepared only once.
+  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
+    return run(statement, values, &output);
+  }
+
   int lastResultCode() const { return lastCode_; }
   const std::string& lastErrorText() const { return lastError_; }
   std::string errorCodeName(int code) const { return sqliteResultName(code); }
@@ -98,6 +104,11 @@ class SqliteDBWrapper {
   int runOnConnection(const std::string& statement, const ValueList& bindings, ValueList* output);
   void setResult(int code);
   void setNotInitialized();
+  void finalizePrepared();
+
+  // The statements with parameters prepared so far, by text; emptied when it reaches the bound.
+  static constexpr size_t kPreparedKept = 64;
+  std::map<std::string, sqlite3_stmt*> prepared_;
 
   sqlite3* connection_ = nullptr;
   std::string lastError_;

@@ -179,15 +179,19 @@ class StoreFaultTest : public StoreTest {
   FaultVfs vfs_;
 };
 
-TEST_F(StoreFaultTest, OpeningCreatingAndSeeding) {
+TEST_F(StoreFaultTest, OpeningAndCreating) {
   const Scenario scenarios[] = {
       {"fresh", [] {}, [](FileSyncDataManager& s) { return s.initDatabase(); }, true},
       {"current file", [this] { writeCurrentStore(); },
        [](FileSyncDataManager& s) { return s.initDatabase(); }, true},
-      {"seeded from the engine", [this] { testing::writeEngineDatabase(engineFile(), true); },
-       [](FileSyncDataManager& s) { return s.initDatabase(); }, true},
   };
   for (const Scenario& scenario : scenarios) runEveryFault(scenario);
+}
+
+TEST_F(StoreFaultTest, SeedingFromTheEnginesDatabase) {
+  runEveryFault({"seeded from the engine",
+                 [this] { testing::writeEngineDatabase(engineFile(), true); },
+                 [](FileSyncDataManager& s) { return s.initDatabase(); }, true});
 }
 
 // A file at version 1 runs every later step in turn (the seed above runs the first), so a fault
