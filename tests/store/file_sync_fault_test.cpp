@@ -218,6 +218,12 @@ TEST_F(StoreFaultTest, RecordOperations) {
          return s.setSyncStatusForCloudId(kCloud, u"paused");
        },
        false},
+      {"active user", [this] { writeCurrentStore(); },
+       [asUser](FileSyncDataManager& s) {
+         asUser(s);
+         return s.saveActiveUserId();
+       },
+       false},
       {"delete and compact", [this] { writeCurrentStore(); },
        [this, asUser](FileSyncDataManager& s) {
          asUser(s);
