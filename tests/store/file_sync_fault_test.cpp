@@ -79,6 +79,27 @@ class StoreFaultTest : public StoreTest {
     fs::remove_all(home_.configHome());
     fs::create_directories(home_.path());
   }
+  // The files a scenario starts from are made once and copied back for every fault, which is
+  // far cheaper than writing them again.
+  fs::path startFiles() const { return home_.path() / "start"; }
+  void keepStartFiles() {
+    fs::remove_all(startFiles());
+    for (const fs::path& folder : {home_.dataHome(), home_.configHome()}) {
+      if (!fs::exists(folder)) continue;
+      const fs::path copy = startFiles() / folder.filename();
+      fs::create_directories(copy);
+      fs::copy(folder, copy, fs::copy_options::recursive);
+    }
+  }
+  void restoreStartFiles() {
+    reset();
+    for (const fs::path& folder : {home_.dataHome(), home_.configHome()}) {
+      const fs::path copy = startFiles() / folder.filename();
+      if (!fs::exists(copy)) continue;
+      fs::create_directories(folder);
+      fs::copy(copy, folder, fs::copy_options::recursive);
+    }
+  }
   // A current file with the user, one cloud and its folder.
   void writeCurrentStore() {
     auto store = makeStore();
@@ -111,6 +132,7 @@ class StoreFaultTest : public StoreTest {
     const std::string fresh = freshDump();
     reset();
     scenario.prepare();
+    keepStartFiles();
     const std::string before = dump(storeFile());
     std::string expected;
     {
@@ -126,8 +148,7 @@ class StoreFaultTest : public StoreTest {
         SCOPED_TRACE(std::string(scenario.name) + ", " + plan.name + " fault at call " +
                      std::to_string(n));
         ASSERT_LT(n, 400) << "the operation never ran clean";
-        reset();
-        scenario.prepare();
+        restoreStartFiles();
         auto store = makeStore();
         if (!scenario.opening) {
           ASSERT_TRUE(store->initDatabase());
