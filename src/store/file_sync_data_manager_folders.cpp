@@ -86,12 +86,14 @@ std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& clo
   KeyedTexts* names = transactionFolderNames_.get();
   if (names == nullptr) {
     ValueList rows;
-    database_->queryValues(rows,
-                           "SELECT cloud_id, IFNULL(cloud_name, '') FROM user_bucket_mapping "
-                           "WHERE user_id='%q'",
-                           currentUserUtf8());
-    names = transactionDepth_ > 0 ? (transactionFolderNames_ = std::make_unique<KeyedTexts>()).get()
-                                  : &local;
+    const int code = database_->queryValues(
+        rows,
+        "SELECT IFNULL(cloud_id, ''), IFNULL(cloud_name, '') FROM user_bucket_mapping "
+        "WHERE user_id='%q'",
+        currentUserUtf8());
+    // Only names that were read in full are kept for the rest of the transaction.
+    const bool keep = transactionDepth_ > 0 && (code == SQLITE_OK || code == kSqliteNoValue);
+    names = keep ? (transactionFolderNames_ = std::make_unique<KeyedTexts>()).get() : &local;
     for (size_t i = 0; i + 1 < rows.size(); i += 2) {
       const std::u16string otherId = UTF8ToNative(rows[i]);
       names->set(otherId, syncFolderNameForCloudId(otherId, UTF8ToNative(rows[i + 1])));

@@ -258,8 +258,9 @@ bool FileSyncDataManager::assignCustomFolderClouds(int& code) {
     }
     if (paths.empty()) continue;
     for (const std::string& cloud : clouds) {
-      if (!addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front()) &&
-          !cloud.empty()) {
+      // An empty input is refused and logged by the insert, and skipped as it always was.
+      const bool refused = cloud.empty() || user.empty() || paths.front().empty();
+      if (!addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front()) && !refused) {
         code = database_->lastResultCode();
         return false;
       }

@@ -37,13 +37,19 @@ bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, st
     // tables; a path that one has is looked up as always.
     if (!transactionFolderPaths_) {
       ValueList rows;
-      database_->queryValues(rows, "SELECT IFNULL(bucket_id, ''), IFNULL(path, '') FROM folders");
-      transactionFolderPaths_ = std::make_unique<KeyedTexts>();
-      for (size_t i = 0; i + 1 < rows.size(); i += 2) {
-        transactionFolderPaths_->set(UTF8ToNative(rows[i]), UTF8ToNative(rows[i + 1]));
+      const int code = database_->queryValues(
+          rows, "SELECT IFNULL(bucket_id, ''), IFNULL(path, '') FROM folders");
+      // Paths that could not be read are never taken for free ones: the lookup below asks.
+      if (code == SQLITE_OK || code == kSqliteNoValue) {
+        transactionFolderPaths_ = std::make_unique<KeyedTexts>();
+        for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+          transactionFolderPaths_->set(UTF8ToNative(rows[i]), UTF8ToNative(rows[i + 1]));
+        }
       }
     }
-    if (!transactionFolderPaths_->has(UTF8ToNative(path))) return false;
+    if (transactionFolderPaths_ && !transactionFolderPaths_->has(UTF8ToNative(path))) {
+      return false;
+    }
   }
   ValueList values;
   database_->queryValues(values,

@@ -230,7 +230,8 @@ TEST_F(StoreFaultTest, RecordOperations) {
       {"sign-in records", [this] { writeCurrentStore(); },
        [asUser](FileSyncDataManager& s) {
          asUser(s);
-         return s.updateCurrentUserCloudsData({{kCloud, u"Acme"}, {kNewCloud, u"Beta"}});
+         // The new cloud shares the stored one's name, so it needs the names read right.
+         return s.updateCurrentUserCloudsData({{kCloud, u"Acme"}, {kNewCloud, u"Acme"}});
        },
        false},
       {"sync status", [this] { writeCurrentStore(); },
