@@ -36,5 +36,6 @@ for host in "$work/host-pkg-config" "$work/find-package/host"; do
   ldd "$host" | grep -q "$work/prefix/.*libfilespanel_bl.so" ||
     { echo "$host does not load the installed library"; ldd "$host"; exit 1; }
   mkdir -p "$work/home"
-  HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" "$host"
+  HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+    FILESPANEL_PROGRAM_FILES="$work/programs" "$host"
 done
