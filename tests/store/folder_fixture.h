@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -122,6 +124,8 @@ class FolderTest : public StoreTest {
   }
   void TearDown() override {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+    std::error_code ignored;
+    for (const fs::path& folder : elsewhere_) fs::remove_all(folder, ignored);
     Clock::setSleepHookForTesting(nullptr);
     setUtilityLogSink(nullptr);
   }
@@ -152,6 +156,22 @@ class FolderTest : public StoreTest {
     return true;
   }
   const std::string& mountRefusal() const { return refusal_; }
+
+  // A folder on another file system than the home, where a move must copy: a tmpfs mounted at
+  // `where` when the system allows it, else a fresh folder on the shared-memory file system when
+  // that is another one. Empty when neither is to be had.
+  fs::path secondFileSystem(const fs::path& where) {
+    if (mountTmpfs(where, "8m")) return where;
+    struct stat homeInfo {
+    }, shmInfo{};
+    std::string pattern = "/dev/shm/filespanel-test-XXXXXX";
+    if (stat(home_.path().c_str(), &homeInfo) != 0 || stat("/dev/shm", &shmInfo) != 0 ||
+        homeInfo.st_dev == shmInfo.st_dev || mkdtemp(pattern.data()) == nullptr) {
+      return {};
+    }
+    elsewhere_.push_back(pattern);
+    return pattern;
+  }
 
   // A cloud of the current user with its folder row.
   void addCloud(const std::u16string& cloudId, const std::u16string& name, const fs::path& folder) {
@@ -194,6 +214,7 @@ class FolderTest : public StoreTest {
   std::vector<Milliseconds> sleeps_;
   bool privateNamespace_ = false;
   std::vector<fs::path> mounts_;
+  std::vector<fs::path> elsewhere_;
   std::string refusal_;
 };
 

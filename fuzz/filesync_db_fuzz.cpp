@@ -1,0 +1,78 @@
+// Opens damaged filesync.db files through the store, as a start of the plug-in finds them: the
+// input's bytes are the file (the seeds are valid databases at the current and an older schema
+// version, so the mutations are damaged databases more often than noise). The store must end
+// usable or cleanly unready, its record operations must answer without a crash whatever the file
+// held, and the next start must always find a usable file, whatever this one left.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "store/file_sync_data_manager.h"
+#include "temp_home.h"
+
+using filespanel::FileSyncDataManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+filespanel::testing::TempHome* g_home = nullptr;
+
+fs::path storeFolder() { return g_home->dataHome() / "Quorvin" / "OOBE"; }
+
+// The reads and writes a sign-in and a folder move make.
+void useStore(FileSyncDataManager& store) {
+  store.setCurrentUser(u"a@b.test", u"u1", u"type1");
+  std::u16string text, other;
+  std::map<std::u16string, std::u16string> folders;
+  store.getSyncFoldersForCurrentUser(folders);
+  for (const auto& [cloudId, path] : folders) {
+    store.getCloudNameAndPathForCloudId(cloudId, text, other);
+    store.getSyncStatusForCloudId(cloudId, text);
+    store.getCustomFolderPathForCloudId(cloudId, text);
+    store.isPathOfKnownUser(path);
+  }
+  store.isCurrentUserKnown();
+  store.getActiveUserId(text);
+  store.updateCurrentUserCloudsData({{u"c1", u"Acme"}, {filespanel::kPublicCloudId, u""}});
+  store.updateBucketIdForCurrentUser(u"bucket-1");
+  store.getSyncFolderPathForCloudId(u"c1", text);
+  store.setSyncFolderPathForCloudId(u"c1", u"/nowhere/Tessary Files (Acme)");
+  store.makeRoomForSyncFolder(u"/nowhere/Tessary Files", filespanel::OwnerCheck::kAnyOwner);
+  store.resetFavoritesForCurrentUser();
+  store.saveActiveUserId();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_home = new filespanel::testing::TempHome();
+  std::atexit([] { delete g_home; });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::error_code ignored;
+  fs::remove_all(storeFolder(), ignored);
+  fs::create_directories(storeFolder());
+  {
+    std::ofstream out(storeFolder() / "filesync.db", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  {
+    FileSyncDataManager store;
+    const bool ready = store.initDatabase();
+    if (ready != store.isReady()) __builtin_trap();
+    useStore(store);
+    store.closeDatabase();
+  }
+  FileSyncDataManager next;
+  if (!next.initDatabase()) __builtin_trap();
+  useStore(next);
+  next.closeDatabase();
+  return 0;
+}
