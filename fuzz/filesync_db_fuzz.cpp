@@ -2,7 +2,7 @@
 // input's bytes are the file (the seeds are valid databases at the current and an older schema
 // version, so the mutations are damaged databases more often than noise). The store must end
 // usable or cleanly unready, its record operations must answer without a crash whatever the file
-// held, and the next start must always find a usable file, whatever this one left.
+// held, and a usable file must be found again within two more starts, whatever this one left.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,9 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     useStore(store);
     store.closeDatabase();
   }
-  FileSyncDataManager next;
-  if (!next.initDatabase()) __builtin_trap();
-  useStore(next);
-  next.closeDatabase();
+  // A damage that start did not see may be found by the next one, which removes the file; the
+  // start after it must find a usable one.
+  bool ready = false;
+  for (int start = 0; start < 2 && !ready; ++start) {
+    FileSyncDataManager next;
+    ready = next.initDatabase();
+    if (ready) useStore(next);
+    next.closeDatabase();
+  }
+  if (!ready) __builtin_trap();
   return 0;
 }

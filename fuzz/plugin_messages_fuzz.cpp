@@ -6,14 +6,16 @@
 // controller's own handler table. Each message carries XML made of the element and attribute names
 // the handlers read, with texts of the words they compare against or of the input's bytes, or raw
 // text. The engine's answers and notifications are delivered after each message, so the job
-// answers, the status road and the view are reached. Crashes, sanitizer reports and hangs
-// (libFuzzer's -timeout) are the findings.
+// answers, the status road and the view are reached. Crashes, sanitizer reports, hangs
+// (libFuzzer's -timeout) and a file beside the home that was moved, changed or deleted are the
+// findings.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -285,6 +287,18 @@ struct Host {
 
 Host* g_host = nullptr;
 
+// The folder that holds the home and, beside it, a file that nothing a peer sends may move, change
+// or delete: the plug-in works in the user's folders only.
+std::filesystem::path g_root;
+const char kBesideTheHome[] = "beside the home";
+const char kKept[] = "kept";
+
+bool besideTheHomeIsKept() {
+  std::ifstream in(g_root / kBesideTheHome / "keep.txt");
+  std::string text;
+  return std::getline(in, text) && text == kKept && !std::getline(in, text);
+}
+
 }  // namespace
 }  // namespace filespanel
 
@@ -293,11 +307,17 @@ using namespace filespanel;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No opener program is started: the name cannot be found, so an open fails and is logged.
   setenv("FILESPANEL_OPENER", "filespanel-fuzz-no-opener", 1);
+  std::string root = (std::filesystem::temp_directory_path() / "filespanel-fuzz-XXXXXX").string();
+  if (mkdtemp(root.data()) == nullptr) __builtin_trap();
+  g_root = root;
+  std::filesystem::create_directories(g_root / kBesideTheHome);
+  std::ofstream(g_root / kBesideTheHome / "keep.txt") << kKept << "\n";
+  setenv("TMPDIR", root.c_str(), 1);  // the home goes below the root
   g_host = new Host();
-  // The host stays for the controller's own end; only the home's files go at exit.
+  // The host stays for the controller's own end; only the files go at exit.
   std::atexit([] {
     std::error_code ignored;
-    std::filesystem::remove_all(g_host->home.path(), ignored);
+    std::filesystem::remove_all(g_root, ignored);
   });
   // Polls and retries return at once, and every bounded wait lasts at most a few milliseconds.
   Clock::setSleepHookForTesting([](Milliseconds) {});
@@ -336,5 +356,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   finalize(u"");
   host.recording.clear();
+  if (!besideTheHomeIsKept()) __builtin_trap();
   return 0;
 }
