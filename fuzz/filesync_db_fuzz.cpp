@@ -24,7 +24,10 @@ filespanel::testing::TempHome* g_home = nullptr;
 
 fs::path storeFolder() { return g_home->dataHome() / "Quorvin" / "OOBE"; }
 
-// The reads and writes a sign-in and a folder move make.
+// The reads and record writes of a sign-in. Nothing here moves a folder: the operations that do
+// (a cloud's new name, the public cloud's bucket, making room for a folder) move whatever folder
+// the file records, and libFuzzer learns the home's own path from the comparisons it watches, so
+// a damaged file soon names the folders around the fuzzer's home.
 void useStore(FileSyncDataManager& store) {
   store.setCurrentUser(u"a@b.test", u"u1", u"type1");
   std::u16string text, other;
@@ -34,15 +37,20 @@ void useStore(FileSyncDataManager& store) {
     store.getCloudNameAndPathForCloudId(cloudId, text, other);
     store.getSyncStatusForCloudId(cloudId, text);
     store.getCustomFolderPathForCloudId(cloudId, text);
+    store.getFavoriteForCloudId(cloudId, text);
     store.isPathOfKnownUser(path);
   }
   store.isCurrentUserKnown();
+  store.addNewRecordInUsersTable();
   store.getActiveUserId(text);
-  store.updateCurrentUserCloudsData({{u"c1", u"Acme"}, {filespanel::kPublicCloudId, u""}});
-  store.updateBucketIdForCurrentUser(u"bucket-1");
+  store.addNewRecordInUserBucketMappingTable(u"c1", u"Acme", u"u1_c1", u"on");
+  store.addNewRecordInBucketTable(u"u1_c1", u"/nowhere/Tessary Files (Acme)");
+  store.setSyncStatusForCloudId(u"c1", u"paused");
+  store.setCloudNameForCloudId(u"c1", u"Acme 2");
   store.getSyncFolderPathForCloudId(u"c1", text);
-  store.setSyncFolderPathForCloudId(u"c1", u"/nowhere/Tessary Files (Acme)");
-  store.makeRoomForSyncFolder(u"/nowhere/Tessary Files", filespanel::OwnerCheck::kAnyOwner);
+  store.setSyncFolderPathForCloudId(u"c1", u"/nowhere/Tessary Files (Acme 2)");
+  store.addNewRecordInCustomFolderLocationsTable(u"c1", u"/nowhere");
+  store.deleteCustomFolderRecordForCloudId(u"c1");
   store.resetFavoritesForCurrentUser();
   store.saveActiveUserId();
 }

@@ -313,6 +313,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(g_root / kBesideTheHome);
   std::ofstream(g_root / kBesideTheHome / "keep.txt") << kKept << "\n";
   setenv("TMPDIR", root.c_str(), 1);  // the home goes below the root
+  // The product database's folder is made when missing; it too stays below the root.
+  setenv("FILESPANEL_PROGRAM_FILES", (g_root / "program files").c_str(), 1);
   g_host = new Host();
   // The host stays for the controller's own end; only the files go at exit.
   std::atexit([] {
