@@ -5,6 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -39,6 +41,8 @@ class FolderTest : public StoreTest {
   }
   void TearDown() override {
     mounts_.unmountAll();
+    std::error_code ignored;
+    for (const fs::path& folder : elsewhere_) fs::remove_all(folder, ignored);
     Clock::setSleepHookForTesting(nullptr);
     setUtilityLogSink(nullptr);
   }
@@ -54,6 +58,22 @@ class FolderTest : public StoreTest {
     return mounts_.mountTmpfs(where, size);
   }
   const std::string& mountRefusal() const { return mounts_.refusal(); }
+
+  // A folder on another file system than the home, where a move must copy: a tmpfs mounted at
+  // `where` when the system allows it, else a fresh folder on the shared-memory file system when
+  // that is another one. Empty when neither is to be had.
+  fs::path secondFileSystem(const fs::path& where) {
+    if (mountTmpfs(where, "8m")) return where;
+    struct stat homeInfo {
+    }, shmInfo{};
+    std::string pattern = "/dev/shm/filespanel-test-XXXXXX";
+    if (stat(home_.path().c_str(), &homeInfo) != 0 || stat("/dev/shm", &shmInfo) != 0 ||
+        homeInfo.st_dev == shmInfo.st_dev || mkdtemp(pattern.data()) == nullptr) {
+      return {};
+    }
+    elsewhere_.push_back(pattern);
+    return pattern;
+  }
 
   // A cloud of the current user with its folder row.
   void addCloud(const std::u16string& cloudId, const std::u16string& name, const fs::path& folder) {
@@ -95,6 +115,7 @@ class FolderTest : public StoreTest {
   std::mutex sleepsMutex_;
   std::vector<Milliseconds> sleeps_;
   PrivateMounts mounts_;
+  std::vector<fs::path> elsewhere_;
 };
 
 }  // namespace filespanel::testing
