@@ -327,8 +327,16 @@ bool FileSyncDataManager::deleteDatabaseFiles() {
 
 bool FileSyncDataManager::isDatabaseCorrupted() {
   ValueList values;
-  return database_->queryValues(
-             values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR;
+  if (database_->queryValues(
+          values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR) {
+    return true;
+  }
+  // Damage in a table that the query above does not read would make every later write to it
+  // fail, start after start; the quick check reads every page once.
+  ValueList verdict;
+  const int code = database_->queryValues(verdict, "PRAGMA quick_check");
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return false;
+  return code != SQLITE_OK || verdict.empty() || verdict.front() != "ok";
 }
 
 }  // namespace filespanel

@@ -203,7 +203,7 @@ TEST_F(StoreTest, DatabaseLockedByAnotherConnectionIsLeftAlone) {
 // start is ready and every sign-in's user record fails with SQLITE_CORRUPT, so the file is never
 // repaired. A start that notices damage removes the file, so a new user must be taken again
 // within three starts.
-TEST_F(StoreTest, DISABLED_DamageThatOpeningDoesNotReadIsRepairedByALaterStart) {
+TEST_F(StoreTest, DamageThatOpeningDoesNotReadIsRepairedByALaterStart) {
   writeCurrentDatabase(storeFile());
   long page = 0, pageSize = 0;
   {
