@@ -215,13 +215,14 @@ class EnginePeer::Progress : public MirrorListener {
   Clock::time_point started_ = Clock::now(), lastSent_{};
 };
 
-EnginePeer::EnginePeer()
-    : EnginePeer([] {
-        EngineOptions options;
-        options.stateFolder = defaultStateFolder();
-        options.welcomeText = "Files put here are kept in step with the cloud.\n";
-        return options;
-      }()) {}
+EngineOptions EnginePeer::defaultOptions() {
+  EngineOptions options;
+  options.stateFolder = defaultStateFolder();
+  options.welcomeText = "Files put here are kept in step with the cloud.\n";
+  return options;
+}
+
+EnginePeer::EnginePeer() : EnginePeer(defaultOptions()) {}
 
 void EnginePeer::settle() { syncNow(); }
 

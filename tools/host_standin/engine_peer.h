@@ -46,6 +46,8 @@ class EnginePeer : public Peer {
   // welcome file in each new cloud.
   EnginePeer();
   explicit EnginePeer(EngineOptions options);
+  // What EnginePeer() runs with: that state folder and welcome file, the default scan period.
+  static EngineOptions defaultOptions();
   ~EnginePeer() override;
   EnginePeer(const EnginePeer&) = delete;
   EnginePeer& operator=(const EnginePeer&) = delete;
