@@ -149,7 +149,7 @@ bool Scenario::signIn() {
   host_.setPanelShown(true);
   std::string error;
   if (!signInWithClouds(host_, u"ada", privateClouds_, options_.stepTimeout, error)) {
-    return fail("a job for each of the three clouds", error);
+    return fail("the choose-cloud dialog answered and the public cloud's job asked for", error);
   }
   const std::vector<CloudFolders> clouds = cloudFolders(host_, privateClouds_);
   out_ << describeFolders(clouds);
