@@ -1,9 +1,10 @@
 // The scripted session says so loudly when the panel does not get where a step expects: here the
 // engine never grants its authorization, so the sign-in tasks never run and no cloud is chosen.
+#include "scenario.h"
+
 #include <sstream>
 
 #include "live_host_fixture.h"
-#include "scenario.h"
 
 namespace filespanel::livehost {
 namespace {
