@@ -124,6 +124,8 @@ class Scenario {
   }
 
   bool signIn();
+  // A file written at `from` reaches `to`, the engine finishes and the panel's quota moves.
+  bool fileArrives(const fs::path& from, const fs::path& to, const std::string& tag);
   bool fileAddedLocally();
   bool fileAddedRemotely();
   bool pauseAndResume();
@@ -176,13 +178,12 @@ bool Scenario::signIn() {
       });
 }
 
-bool Scenario::fileAddedLocally() {
-  step("a file is dropped into the public cloud's sync folder");
+bool Scenario::fileArrives(const fs::path& from, const fs::path& to, const std::string& tag) {
   quotaBefore_ = panelView(host_.events()).quotaText;
   const uint64_t mark = host_.events().lastSequence();
-  const std::string text = fileContents("local");
-  writeFile(public_.syncFolder / "from-this-machine.txt", text);
-  if (!expectFile(public_.cloudFolder / "from-this-machine.txt", text)) return false;
+  const std::string text = fileContents(tag);
+  writeFile(from, text);
+  if (!expectFile(to, text)) return false;
   if (!expectThat(
           "the engine reports the cloud complete again", [&] { return engineCompletedSince(mark); },
           [] { return std::string("no complete status since the file was written"); })) {
@@ -193,21 +194,16 @@ bool Scenario::fileAddedLocally() {
       [&](const PanelView& v) { return synced(v) && v.quotaText != quotaBefore_; });
 }
 
+bool Scenario::fileAddedLocally() {
+  step("a file is dropped into the public cloud's sync folder");
+  return fileArrives(public_.syncFolder / "from-this-machine.txt",
+                     public_.cloudFolder / "from-this-machine.txt", "local");
+}
+
 bool Scenario::fileAddedRemotely() {
   step("a file arrives in the public cloud from elsewhere");
-  quotaBefore_ = panelView(host_.events()).quotaText;
-  const uint64_t mark = host_.events().lastSequence();
-  const std::string text = fileContents("remote");
-  writeFile(public_.cloudFolder / "from-the-cloud.txt", text);
-  if (!expectFile(public_.syncFolder / "from-the-cloud.txt", text)) return false;
-  if (!expectThat(
-          "the engine reports the cloud complete again", [&] { return engineCompletedSince(mark); },
-          [] { return std::string("no complete status since the file was written"); })) {
-    return false;
-  }
-  return expect(
-      "view FA_STATE_SYNCED with a quota text other than \"" + toDisplayUtf8(quotaBefore_) + "\"",
-      [&](const PanelView& v) { return synced(v) && v.quotaText != quotaBefore_; });
+  return fileArrives(public_.cloudFolder / "from-the-cloud.txt",
+                     public_.syncFolder / "from-the-cloud.txt", "remote");
 }
 
 bool Scenario::pauseAndResume() {
