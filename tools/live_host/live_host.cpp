@@ -300,20 +300,21 @@ void LiveHost::signIn(const std::u16string& user, const std::vector<PrivateCloud
   container_.notify(u"SignInComplete", u"");
   if (!engineRunning_.exchange(true)) container_.notify(u"driftwellLaunched", u"");
   if (!options_.grantOnSignIn || !pool_) return;
-  // The engine grants its authorization once the container is done with the sign-in.
-  pool_->post(toDisplayUtf8(ContainerApplet::kId), [this, user] {
-    engineSend(u"sync.out.response.auth.grant",
-               u"<message><type>sync.out.response.auth.grant</type><status>success</status>"
-               u"<bucketid>bucket-" +
-                   escapeXml(user) + u"</bucketid></message>");
-  });
+  // The engine grants its authorization once the container is done with the sign-in; the engine
+  // itself does it, so that it syncs again after a sign-out or a failed authorization.
+  pool_->post(toDisplayUtf8(ContainerApplet::kId),
+              [this, user] { engine_->grantAuthorization(u"bucket-" + user); });
 }
 
 void LiveHost::signOut() {
   container_.notify(u"SigningOut", u"");
   container_.notify(u"SignedOut", u"");
-  if (pool_)
-    pool_->post(toDisplayUtf8(ContainerApplet::kId), [this] { container_.setProfile(u""); });
+  if (!pool_) return;
+  // Signed out, the engine's authorization ends with the user's: it no longer syncs their files.
+  pool_->post(toDisplayUtf8(ContainerApplet::kId), [this] {
+    container_.setProfile(u"");
+    engine_->invalidateAuthorization();
+  });
 }
 
 void LiveHost::setEngineRunning(bool running) {

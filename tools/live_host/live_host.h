@@ -74,6 +74,7 @@ class LiveHost : private PluginInbox {
   // its cloud data when `privateClouds` is not empty), the end of sign-in, the engine started if
   // it is not, and the engine's authorization grant.
   void signIn(const std::u16string& user, const std::vector<PrivateCloud>& privateClouds = {});
+  // The container signs the user out; the engine's authorization is withdrawn after it.
   void signOut();
   void setEngineRunning(bool running);
   // The machine's network: what the container and the core answer to "IsOnline", and whether

@@ -354,7 +354,20 @@ bool Scenario::signOut() {
           })) {
     return false;
   }
-  return expect("no status bar", [](const PanelView& v) { return !v.statusBarShown; });
+  if (!expect("no status bar", [](const PanelView& v) { return !v.statusBarShown; })) {
+    return false;
+  }
+  // Nobody is signed in, so the engine no longer syncs the folder.
+  const std::string text = fileContents("after");
+  writeFile(public_.syncFolder / "after-sign-out.txt", text);
+  host_.engine().syncNow();
+  std::error_code ec;
+  if (fs::exists(public_.cloudFolder / "after-sign-out.txt", ec)) {
+    return fail("a file dropped after the sign-out kept out of the cloud",
+                "it reached " + public_.cloudFolder.string());
+  }
+  out_ << "  seen: a file dropped after the sign-out stays out of the cloud" << std::endl;
+  return true;
 }
 
 int Scenario::play() {
