@@ -1,6 +1,5 @@
 #include "scenario.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -372,15 +371,8 @@ bool Scenario::signOut() {
 }
 
 int Scenario::play() {
-  int k = std::getenv("SCEN") ? std::atoi(std::getenv("SCEN")) : 99;
-  bool passed = signIn();
-  if (k > 1) passed = passed && fileAddedLocally();
-  if (k > 2) passed = passed && fileAddedRemotely();
-  if (k > 3) passed = passed && pauseAndResume();
-  if (k > 4) passed = passed && offlineSpell();
-  if (k > 5) passed = passed && quotaNearlyFull();
-  if (k > 6) passed = passed && folderMoved();
-  if (k > 7) passed = passed && signOut();
+  const bool passed = signIn() && fileAddedLocally() && fileAddedRemotely() && pauseAndResume() &&
+                      offlineSpell() && quotaNearlyFull() && folderMoved() && signOut();
   if (!passed) return 1;
   out_ << "scenario passed: " << step_ << " steps" << std::endl;
   return 0;
