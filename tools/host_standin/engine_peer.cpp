@@ -585,6 +585,11 @@ bool EnginePeer::waitForMessages(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
 }
 
+bool EnginePeer::hasMessages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queued_.empty();
+}
+
 std::vector<IncomingMessage> EnginePeer::takeMessages() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<IncomingMessage> taken;

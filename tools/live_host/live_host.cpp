@@ -242,8 +242,11 @@ bool LiveHost::waitIdle(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     const bool pumped = pumpEngine(false);
-    if (pool_->waitIdle(std::chrono::milliseconds(20)) && !pumped && !pumpEngine(false)) {
-      return true;
+    if (pool_->waitIdle(std::chrono::milliseconds(20)) && !pumped) {
+      // Idle only when, with the pump held, the engine has nothing queued and the pool is still
+      // idle: the pump thread may have taken the engine's messages and not yet handed them on.
+      std::lock_guard<std::mutex> lock(pumpMutex_);
+      if (!engine_->hasMessages() && pool_->waitIdle(std::chrono::milliseconds(0))) return true;
     }
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
