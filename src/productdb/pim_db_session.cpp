@@ -19,9 +19,12 @@ struct SessionMap {
   std::map<std::string, std::shared_ptr<Session>> sessions GUARDED_BY(mutex);
 };
 
+// Process-wide, and destroyed with the library: a host that unloads and loads the plug-in again
+// would otherwise lose the map each time. Every session is created and destroyed within one
+// lookup, so none is used after the map goes.
 SessionMap& sessionMap() {
-  static SessionMap* map = new SessionMap;  // process-wide, never freed
-  return *map;
+  static SessionMap map;
+  return map;
 }
 
 std::shared_ptr<Session> findSession(const std::string& key) {

@@ -594,7 +594,8 @@ void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
     std::optional<LastViewSent> sent = sendViewIfChanged(requestedCloudId, cloudId);
     if (!sent) return;
     const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
-      return LastViewSent{s.viewState, s.totalSpace, s.usedSpace};
+      return LastViewSent{s.viewState,  s.totalSpace, s.usedSpace,
+                          s.statusText, s.quotaText,  s.percentageText};
     });
     if (sameView(now, *sent)) return;
     records_.forgetLastSent(cloudId);
@@ -606,7 +607,9 @@ bool ViewPresenter::sameView(const LastViewSent& a, const LastViewSent& b) {
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
   return a.viewState == b.viewState &&
          ((a.viewState & kShowsQuota) == 0 ||
-          (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace));
+          (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace &&
+           a.statusText == b.statusText && a.quotaText == b.quotaText &&
+           a.percentageText == b.percentageText));
 }
 
 std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16string& requestedCloudId,
@@ -627,15 +630,14 @@ std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16strin
   constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
                                    FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
   // One reading of the record; its texts are copied only when the view is sent.
+  bool sameQuota = false;
   CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
-    const bool unchanged = s.viewState == last.viewState &&
-                           ((last.viewState & kShowsQuota) == 0 ||
-                            (s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace));
-    if (!unchanged) return s;
+    sameQuota = s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace &&
+                s.statusText == last.statusText && s.quotaText == last.quotaText &&
+                s.percentageText == last.percentageText;
+    if (s.viewState != last.viewState || !sameQuota) return s;
     CloudSyncState decided;
     decided.viewState = s.viewState;
-    decided.usedSpace = s.usedSpace;
-    decided.totalSpace = s.totalSpace;
     return decided;
   });
   if (state.viewState == last.viewState) {
@@ -643,12 +645,16 @@ std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16strin
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
       return std::nullopt;
     }
-    if (state.usedSpace == last.usedSpace && state.totalSpace == last.totalSpace) {
+    if (sameQuota) {
       host_.log(kLogFine, kTag, u"Inside UpdateView: no change in used space and space");
       return std::nullopt;
     }
   }
-  records_.setLastSent(cloudId, {state.viewState, state.totalSpace, state.usedSpace});
+  const auto sentView = [&state] {
+    return LastViewSent{state.viewState,  state.totalSpace, state.usedSpace,
+                        state.statusText, state.quotaText,  state.percentageText};
+  };
+  records_.setLastSent(cloudId, sentView());
   // The view document goes out on every change, so it is written straight as text.
   MarkupWriter data(u"data");
   data.open(u"viewUpdate");
@@ -688,6 +694,7 @@ std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16strin
       }
       states_.update(cloudId,
                      [&](CloudSyncState& record) { record.statusText = state.statusText; });
+      records_.setLastSent(cloudId, sentView());
       data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
       data.add(u"percentageText", htmlEscape(state.percentageText));
       data.add(u"quotaText", htmlEscape(state.quotaText));
@@ -709,7 +716,7 @@ std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16strin
   const std::u16string xml = data.finish();
   host_.log(kLogInfo, kTag, u"Inside UpdateView: Sending updateView xml to ui :  %s", xml);
   host_.sendToAppletFlagged(u"FilesPanel_UI", u"1.0", u"UPDATE_VIEW", xml);
-  return LastViewSent{state.viewState, state.totalSpace, state.usedSpace};
+  return sentView();
 }
 
 }  // namespace filespanel

@@ -1,5 +1,7 @@
 #include "view/view_records.h"
 
+#include <utility>
+
 namespace filespanel {
 
 LastViewSent ViewRecords::lastSent(const std::u16string& cloudId) {
@@ -9,7 +11,7 @@ LastViewSent ViewRecords::lastSent(const std::u16string& cloudId) {
 
 void ViewRecords::setLastSent(const std::u16string& cloudId, LastViewSent sent) {
   MutexLock lock(mutex_);
-  lastSent_[cloudId] = sent;
+  lastSent_[cloudId] = std::move(sent);
 }
 
 void ViewRecords::forgetLastSent(const std::u16string& cloudId) {

@@ -19,6 +19,9 @@ struct LastViewSent {
   uint32_t viewState = 0;
   int64_t totalSpace = 0;
   int64_t usedSpace = 0;
+  // The texts of a view that shows the quota. A state's texts are filled after the state is set,
+  // so a view sent in between carries the old ones; comparing them lets the next view mend it.
+  std::u16string statusText, quotaText, percentageText;
 
   bool operator==(const LastViewSent&) const = default;
 };

@@ -204,6 +204,23 @@ TEST_F(ExportedFunctionsTest, UnloadingEndsTheControllerAndTheNextLoadStartsAFre
   EXPECT_TRUE(host.sent().empty());
 }
 
+// The preference page looks the sync engine up in the installed-product database; what that
+// lookup keeps goes with the library (a sanitized run reports anything left behind).
+TEST_F(ExportedFunctionsTest, TheProductLookupLeavesNothingBehindWhenTheLibraryGoes) {
+  for (int load = 0; load < 2; ++load) {
+    if (load > 0) {
+      ASSERT_TRUE(library_->unload()) << "the library stayed loaded";
+      host.clear();
+      this->load();
+    }
+    HostInterface table = host.table();
+    std::u16string line = testing::commandLine();
+    ASSERT_EQ(initialize(line.c_str(), &table), 1);
+    EXPECT_EQ(host.deliver(u"CreatePrefsView", u"").text, u"Success");
+    EXPECT_EQ(host.sentNamed(u"CreatePrefView").size(), 1u);
+  }
+}
+
 TEST_F(ExportedFunctionsTest, AHostWithoutCallbacksIsNotAnError) {
   HostInterface table = host.table(/*withSend=*/false, /*withLog=*/false);
   std::u16string line = testing::commandLine();

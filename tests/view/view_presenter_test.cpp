@@ -258,5 +258,39 @@ TEST_F(ViewPresenterTest, AViewOvertakenOnItsWayIsFollowedByTheNewestOne) {
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 2u);
 }
 
+TEST_F(ViewPresenterTest, AViewSentBeforeItsTextsWereFilledIsFollowedByOneWithThem) {
+  operational();
+  ui.setInitialized(true);
+  ui.setPanelVisible(true);
+  preferences.setSyncPreference(u"p1", u"on");
+  fh.host.reply(u"LocManager_CoreExt", u"LocalizeData",
+                u"<localizedData><data toLocalize=\"$$$/FilesPanel/SyncedStatusText\">Up to "
+                u"date</data></localizedData>");
+  localization.initLocalization();
+  // The status intake has set the state and the texts follow; a quota answer's view on another
+  // thread goes out in between, with the same state and quota as the view that follows.
+  states.update(u"p1", [](CloudSyncState& s) {
+    s.viewState = FA_STATE_SYNCED;
+    s.totalSpace = 100;
+    s.usedSpace = 10;
+  });
+  view.refreshView(u"p1");
+  auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/statusText"), u"");
+
+  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, u"", u"p1"));
+  sent = fh.host.sentNamed(u"UPDATE_VIEW");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(valueOf(sent[1].data, u"//viewUpdate/currentViewState"),
+            viewStateName(FA_STATE_SYNCED));
+  EXPECT_EQ(valueOf(sent[1].data, u"//viewUpdate/statusText"), states.get(u"p1").statusText);
+  EXPECT_FALSE(states.get(u"p1").statusText.empty());
+  // Nothing changed since: no third view.
+  view.refreshView(u"p1");
+  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, u"", u"p1"));
+  EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 2u);
+}
+
 }  // namespace
 }  // namespace filespanel

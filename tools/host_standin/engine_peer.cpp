@@ -215,13 +215,14 @@ class EnginePeer::Progress : public MirrorListener {
   Clock::time_point started_ = Clock::now(), lastSent_{};
 };
 
-EnginePeer::EnginePeer()
-    : EnginePeer([] {
-        EngineOptions options;
-        options.stateFolder = defaultStateFolder();
-        options.welcomeText = "Files put here are kept in step with the cloud.\n";
-        return options;
-      }()) {}
+EngineOptions EnginePeer::defaultOptions() {
+  EngineOptions options;
+  options.stateFolder = defaultStateFolder();
+  options.welcomeText = "Files put here are kept in step with the cloud.\n";
+  return options;
+}
+
+EnginePeer::EnginePeer() : EnginePeer(defaultOptions()) {}
 
 void EnginePeer::settle() { syncNow(); }
 
@@ -582,6 +583,11 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
 bool EnginePeer::waitForMessages(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
+}
+
+bool EnginePeer::hasMessages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queued_.empty();
 }
 
 std::vector<IncomingMessage> EnginePeer::takeMessages() {

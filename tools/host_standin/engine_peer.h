@@ -46,6 +46,8 @@ class EnginePeer : public Peer {
   // welcome file in each new cloud.
   EnginePeer();
   explicit EnginePeer(EngineOptions options);
+  // What EnginePeer() runs with: that state folder and welcome file, the default scan period.
+  static EngineOptions defaultOptions();
   ~EnginePeer() override;
   EnginePeer(const EnginePeer&) = delete;
   EnginePeer& operator=(const EnginePeer&) = delete;
@@ -57,6 +59,8 @@ class EnginePeer : public Peer {
   // Waits until a message is queued or `timeout` passes; true when one is. Lets a thread deliver
   // the engine's messages as they come, as the real engine's arrive on their own thread.
   bool waitForMessages(std::chrono::milliseconds timeout);
+  // True while messages are queued for the host to take.
+  bool hasMessages() const;
 
   // Runs one pass of every job now and waits for it; false when it did not end within
   // `timeout` or the engine is stopped. Tests and a "sync now" command use it instead of waiting

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "log_format.h"
+#include "panel_view.h"
 
 namespace filespanel::livehost {
 namespace {
@@ -16,7 +17,7 @@ constexpr const char* kHelp =
     "signin <user>                  the container signs <user> in; the engine grants access\n"
     "signout                        the container signs the user out\n"
     "engine start|stop              the sync engine starts or stops\n"
-    "network online|offline         what the container and the core answer to \"IsOnline\"\n"
+    "network online|offline         the machine's network: \"IsOnline\" and the engine's clouds\n"
     "panel show|hide                the container shows or hides the panel (\"ShowView\")\n"
     "panel masked on|off            what the container answers to \"IsPanelMasked\"\n"
     "panel hidden on|off            the container hides or shows the panel (\"PanelsAPSData\")\n"
@@ -33,6 +34,8 @@ constexpr const char* kHelp =
     "statusbar click                the user clicks the status bar's button\n"
     "choose <folder>|cancel         the user answers the open file-open dialog\n"
     "events [<after>]               the events after number <after> (default: the last 20)\n"
+    "view                           what the panel shows now (view, texts, status bar, icon, "
+    "alerts)\n"
     "wait [<ms>]                    waits until every message has been delivered\n"
     "help                           this list\n"
     "quit                           the container shuts down and the host ends\n"
@@ -218,6 +221,7 @@ CommandOutcome runCommand(LiveHost& host, const std::string& line) {
     return done(answered, "no file-open dialog is open");
   }
   if (command == "events") return listEvents(host, in);
+  if (command == "view") return CommandOutcome{true, false, describe(panelView(host.events()))};
   if (command == "wait") {
     long ms = 10000;
     in >> ms;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine_peer.h"
 #include "guid_text.h"
 #include "log_format.h"
 #include "xml_text.h"
@@ -22,10 +21,6 @@ thread_local int t_reentrantDepth = 0;
 constexpr int kMaxReentrantDepth = 4;
 
 constexpr const char16_t* kVersion = u"1.0";
-// The feature flags the container reports for a signed-in user: file sync on by default.
-constexpr const char16_t* kUserFeatures =
-    u"<feature-response><feature-entry id=\"com.quorvin.oobe.hub.v1.files.defaultFileSync\" "
-    u"state=\"ON\"/></feature-response>";
 
 uint8_t releaseReply(const char16_t* text) {
   delete[] text;
@@ -94,7 +89,11 @@ LiveHost::LiveHost(LiveHostOptions options)
     : options_(std::move(options)),
       plugin_(newPluginIdentity()),
       journal_(prepared(options_.stateDirectory) / "host.log", options_.console, options_.verbose),
-      engine_(std::make_unique<standin::EnginePeer>()),
+      engine_(std::make_unique<standin::EnginePeer>([this] {
+        standin::EngineOptions engine = standin::EnginePeer::defaultOptions();
+        engine.scanPeriod = options_.engineScanPeriod;
+        return engine;
+      }())),
       prefs_(std::make_unique<FilePrefsExtension>(options_.stateDirectory / "preferences.xml",
                                                   fromUtf8(options_.localConfigPath.string()),
                                                   journal_)),
@@ -184,8 +183,15 @@ void LiveHost::stop() {
 
 void LiveHost::post(Delivery message) {
   if (!pool_ || !running_.load()) return;
-  // An applet's messages keep their order; the command centre's (engine, products) do not.
-  const std::string strand = message.kind == u"CmdCtr" ? "" : toDisplayUtf8(message.sourceId);
+  // An applet's messages keep their order, and so do the engine's notifications, as they come
+  // over its one connection: a status overtaken by an older one would leave the panel showing a
+  // state the job has left. The engine's answers and other products' requests keep no order, so
+  // a delivery that waits for an answer never holds it up.
+  std::string strand = message.kind == u"CmdCtr" ? "" : toDisplayUtf8(message.sourceId);
+  if (message.kind == u"CmdCtr" && message.sourceId == CommandCentre::kEngineId &&
+      message.name.rfind(u"sync.out.notify.", 0) == 0) {
+    strand = "engine notifications";
+  }
   pool_->post(strand, [this, message] { deliverNow(message); });
 }
 
@@ -236,8 +242,11 @@ bool LiveHost::waitIdle(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     const bool pumped = pumpEngine(false);
-    if (pool_->waitIdle(std::chrono::milliseconds(20)) && !pumped && !pumpEngine(false)) {
-      return true;
+    if (pool_->waitIdle(std::chrono::milliseconds(20)) && !pumped) {
+      // Idle only when, with the pump held, the engine has nothing queued and the pool is still
+      // idle: the pump thread may have taken the engine's messages and not yet handed them on.
+      std::lock_guard<std::mutex> lock(pumpMutex_);
+      if (!engine_->hasMessages() && pool_->waitIdle(std::chrono::milliseconds(0))) return true;
     }
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
@@ -284,30 +293,31 @@ std::u16string LiveHost::route(const standin::OutgoingMessage& message) {
   return reply;
 }
 
-void LiveHost::signIn(const std::u16string& user) {
+void LiveHost::signIn(const std::u16string& user, const std::vector<PrivateCloud>& privateClouds) {
   const std::u16string email =
       user.find(u'@') == std::u16string::npos ? user + u"@example.test" : user;
   container_.setProfile(u"<profileData><Email>" + escapeXml(email) + u"</Email><UserID>" +
                         escapeXml(user) + u"</UserID><AccountType>type1</AccountType>" +
                         u"</profileData>");
-  container_.notify(u"UserContextData", kUserFeatures);
+  container_.notify(u"UserContextData", userFeatureFlags(privateClouds));
   container_.notify(u"SignInComplete", u"");
   if (!engineRunning_.exchange(true)) container_.notify(u"driftwellLaunched", u"");
   if (!options_.grantOnSignIn || !pool_) return;
-  // The engine grants its authorization once the container is done with the sign-in.
-  pool_->post(toDisplayUtf8(ContainerApplet::kId), [this, user] {
-    engineSend(u"sync.out.response.auth.grant",
-               u"<message><type>sync.out.response.auth.grant</type><status>success</status>"
-               u"<bucketid>bucket-" +
-                   escapeXml(user) + u"</bucketid></message>");
-  });
+  // The engine grants its authorization once the container is done with the sign-in; the engine
+  // itself does it, so that it syncs again after a sign-out or a failed authorization.
+  pool_->post(toDisplayUtf8(ContainerApplet::kId),
+              [this, user] { engine_->grantAuthorization(u"bucket-" + user); });
 }
 
 void LiveHost::signOut() {
   container_.notify(u"SigningOut", u"");
   container_.notify(u"SignedOut", u"");
-  if (pool_)
-    pool_->post(toDisplayUtf8(ContainerApplet::kId), [this] { container_.setProfile(u""); });
+  if (!pool_) return;
+  // Signed out, the engine's authorization ends with the user's: it no longer syncs their files.
+  pool_->post(toDisplayUtf8(ContainerApplet::kId), [this] {
+    container_.setProfile(u"");
+    engine_->invalidateAuthorization();
+  });
 }
 
 void LiveHost::setEngineRunning(bool running) {
@@ -315,7 +325,10 @@ void LiveHost::setEngineRunning(bool running) {
   container_.notify(running ? u"driftwellLaunched" : u"driftwellTerminated", u"");
 }
 
-void LiveHost::setOnline(bool online) { switches_.online = online; }
+void LiveHost::setOnline(bool online) {
+  switches_.online = online;
+  engine_->setOnline(online);
+}
 
 void LiveHost::setPanelShown(bool shown) {
   container_.notify(u"ShowView", shown ? u"<data><isvisible>1</isvisible></data>"

@@ -22,9 +22,11 @@
 #include <string>
 #include <thread>
 
+#include "cloud_feature_data.h"
 #include "command_centre.h"
 #include "container_applet.h"
 #include "delivery_pool.h"
+#include "engine_peer.h"
 #include "event_log.h"
 #include "file_prefs_extension.h"
 #include "host_journal.h"
@@ -50,6 +52,8 @@ struct LiveHostOptions {
   bool launchUiOnRequest = true;
   // The sign-in ends with the engine's authorization grant for the user.
   bool grantOnSignIn = true;
+  // How often the stand-in engine looks at the folders; short for a scripted session.
+  std::chrono::milliseconds engineScanPeriod{1000};
   bool console = false;  // print events and notices on stdout
   bool verbose = false;  // print all traffic and the plug-in's log lines as well
 };
@@ -66,11 +70,15 @@ class LiveHost : private PluginInbox {
   // The container shuts down: "ShuttingDown", then finalize and unload. Safe to call twice.
   void stop();
 
-  // The container signs a user in: profile, feature flags, the end of sign-in, the engine
-  // started if it is not, and the engine's authorization grant.
-  void signIn(const std::u16string& user);
+  // The container signs a user in: profile, feature flags (with the private-cloud feature and
+  // its cloud data when `privateClouds` is not empty), the end of sign-in, the engine started if
+  // it is not, and the engine's authorization grant.
+  void signIn(const std::u16string& user, const std::vector<PrivateCloud>& privateClouds = {});
+  // The container signs the user out; the engine's authorization is withdrawn after it.
   void signOut();
   void setEngineRunning(bool running);
+  // The machine's network: what the container and the core answer to "IsOnline", and whether
+  // the engine reaches its clouds.
   void setOnline(bool online);
   void setPanelShown(bool shown);
   // The container's service data hides or shows the panel: its answer to "IsPanelHidden"
@@ -85,6 +93,8 @@ class LiveHost : private PluginInbox {
   FilePrefsExtension& preferences() { return *prefs_; }
   EventLog& events() { return events_; }
   HostJournal& journal() { return journal_; }
+  // The stand-in sync engine, to look at its cloud folders or make it fail.
+  standin::EnginePeer& engine() { return *engine_; }
 
   // Another product sends a request to the plug-in through the command centre.
   void productSend(const std::u16string& product, const std::u16string& name,
@@ -114,7 +124,7 @@ class LiveHost : private PluginInbox {
   EventLog events_;
   HostSwitches switches_;
   PluginLibrary library_;
-  std::unique_ptr<standin::Peer> engine_;
+  std::unique_ptr<standin::EnginePeer> engine_;
   std::unique_ptr<FilePrefsExtension> prefs_;
   standin::LocalizationPeer localization_;
   PanelUiApplet ui_;

@@ -7,8 +7,11 @@
 #include <iostream>
 #include <string>
 
+#include "cloud_session.h"
 #include "control_commands.h"
 #include "live_host.h"
+#include "log_format.h"
+#include "scenario.h"
 
 #ifndef FILESPANEL_DEFAULT_APPLET_DIR
 #define FILESPANEL_DEFAULT_APPLET_DIR "resources/FilesPanel_BL"
@@ -20,7 +23,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: filespanel-host --live [--state DIR] [--library PATH] [--applet-dir DIR]\n"
     "                       [--local-config FILE] [--threads N] [--reentrant] [--no-grant]\n"
-    "                       [--no-ui-launch] [--keep-env] [--verbose]\n";
+    "                       [--no-ui-launch] [--keep-env] [--verbose] [--scan-ms N]\n"
+    "                       [--sign-in USER | --scenario]\n"
+    "  --sign-in USER  signs USER in with the public cloud and two private clouds and prints\n"
+    "                  where the sync folders and the cloud folders are\n"
+    "  --scenario      plays a whole session without a person and checks what the panel shows;\n"
+    "                  exits non-zero when it shows something else\n";
 
 std::string besideExecutable(const std::string& relative) {
   char self[PATH_MAX];
@@ -55,6 +63,8 @@ int runLiveHost(int argc, char** argv) {
   options.appletDirectory = FILESPANEL_DEFAULT_APPLET_DIR;
   options.console = true;
   bool keepEnvironment = false;
+  bool scenario = false;
+  std::string signInUser;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -83,6 +93,12 @@ int runLiveHost(int argc, char** argv) {
       keepEnvironment = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--scan-ms" && hasValue) {
+      options.engineScanPeriod = std::chrono::milliseconds(std::max(10, std::atoi(argv[++i])));
+    } else if (arg == "--sign-in" && hasValue) {
+      signInUser = argv[++i];
+    } else if (arg == "--scenario") {
+      scenario = true;
     } else {
       std::cerr << kUsage;
       return 2;
@@ -95,6 +111,8 @@ int runLiveHost(int argc, char** argv) {
     return 1;
   }
   if (!keepEnvironment) keepFilesUnder(options.stateDirectory);
+  // The scenario prints what the panel shows after each step; the traffic goes to the log only.
+  if (scenario) options.console = options.verbose;
 
   LiveHost host(options);
   std::string error;
@@ -102,9 +120,20 @@ int runLiveHost(int argc, char** argv) {
     std::cerr << error << "\n";
     return 1;
   }
+  if (scenario) {
+    ScenarioOptions played;
+    played.workFolder = options.stateDirectory;
+    const int result = playScenario(host, played, std::cout);
+    host.stop();
+    return result;
+  }
   std::cout << "live host ready: state in " << options.stateDirectory.string() << ", log in "
             << (options.stateDirectory / "host.log").string() << "; type \"help\" for the commands"
             << std::endl;
+  if (!signInUser.empty() && !startDemoSession(host, standin::fromUtf8(signInUser), std::cout)) {
+    host.stop();
+    return 1;
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     const CommandOutcome outcome = runCommand(host, line);
