@@ -18,6 +18,9 @@ TempHome::TempHome() {
   setenv("HOME", root_.c_str(), 1);
   setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
   setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
+  // The installer's product database is looked for (and its folder made) below the program
+  // files folder, which must not be the machine's.
+  setenv("FILESPANEL_PROGRAM_FILES", (root_ / "programs").c_str(), 1);
 }
 
 TempHome::~TempHome() {

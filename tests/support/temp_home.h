@@ -1,5 +1,6 @@
 // TempHome: a fresh temporary folder that stands in for the user's home for one test. It points
-// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR-free paths at itself and removes itself after.
+// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and FILESPANEL_PROGRAM_FILES at itself and removes itself
+// after.
 #pragma once
 
 #include <filesystem>
