@@ -72,6 +72,10 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
   features_->preferencePage.registerMessages(handlers());
   features_->fileEvents.registerMessages(handlers());
   features_->filesService.registerMessages(handlers());
+  features_->errorDialogs.registerMessages(handlers());
+  features_->globalError.registerMessages(handlers());
+  features_->noNetwork.registerMessages(handlers());
+  features_->uiRequests.registerMessages(handlers());
 }
 
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController() {

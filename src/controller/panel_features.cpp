@@ -1,6 +1,7 @@
 #include "controller/panel_features.h"
 
 #include "controller/active_cloud_adapters.h"
+#include "controller/panel_ui_adapters.h"
 #include "controller/preference_page_adapters.h"
 #include "host/analytics_event.h"
 
@@ -53,7 +54,14 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                            preferenceStorage, syncLinks, lifecycle}),
       fileEvents(hostSender, clouds, fileOperations, localization.texts()),
       filesService(FilesService::Parts{hostSender, links, session.flags(), clouds, preferences,
-                                       lifecycle, jobs}) {
+                                       lifecycle, jobs}),
+      errorDialogs(ErrorDialogs::Parts{hostSender, localization, locks, lifecycle}),
+      globalError(hostSender, ui, localization, view, signIn),
+      noNetwork(hostSender, locks, jobs, lifecycle, session),
+      uiRequests(UiRequests::Parts{hostSender, links, ui, localization, clouds, preferences,
+                                   preferenceStorage, syncStates, jobs, lifecycle, engine, view,
+                                   session, notifications, activeCloud, errorDialogs,
+                                   globalError}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -82,8 +90,13 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   fileEvents.bindTray(std::make_shared<PresenterTray>(view));
   notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
   syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
-  // The folder moves' reports, the sync error dialogs and the panel's screens keep their unbound
-  // defaults until the UI feature is built.
+  syncLinks.dialogs.bind(borrowed<SyncErrorDialogs>(errorDialogs));
+  auto screens = std::make_shared<PanelScreensAdapter>(globalError, hostSender.hostCallbacks());
+  signIn.bindScreens(screens);
+  notifications.bindScreens(screens);
+  uiRequests.bindScreens(screens);
+  folderLinks.reports.bind(
+      std::make_shared<FolderMoveReportsAdapter>(errorDialogs, hostSender.hostCallbacks()));
 }
 
 AnalyticsEventSender PanelFeatures::analyticsSender() {

@@ -11,6 +11,10 @@
 #include "filesservice/files_service.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
+#include "panelui/error_dialogs.h"
+#include "panelui/global_error_screen.h"
+#include "panelui/no_network_retries.h"
+#include "panelui/ui_requests.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
@@ -83,6 +87,10 @@ struct PanelFeatures {
   PreferencePage preferencePage;
   FileEvents fileEvents;
   FilesService filesService;
+  ErrorDialogs errorDialogs;
+  GlobalErrorScreen globalError;
+  NoNetworkRetries noNetwork;
+  UiRequests uiRequests;
 };
 
 }  // namespace filespanel

@@ -172,6 +172,12 @@ void SessionRecordsAdapter::forgetSignedOutUser() {
   f.jobs.clear();
   f.view.records().clear();
   f.ui.forgetInstances();
+  f.errorDialogs.forgetSignedOutUser();
+}
+
+void SessionRecordsAdapter::sessionEnding() {
+  features_.globalError.forgetPending();
+  features_.noNetwork.endWaits();
 }
 
 void SessionRecordsAdapter::resetSyncBookkeeping() {

@@ -87,6 +87,7 @@ class SessionRecordsAdapter : public SessionRecords {
   void resetSyncBookkeeping() override;
   void closeStore() override;
   void prepareCloudsForSignIn() override;
+  void sessionEnding() override;
 
  private:
   PanelFeatures& features_;

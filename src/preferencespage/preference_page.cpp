@@ -61,16 +61,7 @@ void PreferencePage::registerMessages(HandlerTable& table) {
 bool PreferencePage::isPrefsSyncControlDisabled() {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
   if (panel->isPanelFrozen() || panel->isPanelMasked()) return true;
-  // Masked was ruled out above, so the public cloud is usable exactly when the panel is enabled.
-  const bool publicUsable = panel->isFilesPanelEnabled();
-  bool noCloudUsable;
-  if (panel->isTYEPEnabled()) {
-    const auto [current, incoming] = p_.clouds.cloudCounts();
-    noCloudUsable = current == 0 && incoming + (publicUsable ? 1 : 0) == 0;
-  } else {
-    noCloudUsable = !publicUsable;
-  }
-  return noCloudUsable || !session_->isAuthGrantProcessed();
+  return noCloudUsable(*panel, p_.clouds.cloudCounts()) || !session_->isAuthGrantProcessed();
 }
 
 bool PreferencePage::isPrivateCloudMode() {

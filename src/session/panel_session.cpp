@@ -88,6 +88,7 @@ HandlerResult PanelSession::onSigningOut(HandlerResult result) {
   clouds_.clearCloudsAndActiveCloud();
   lifecycle_.destroyObserver();
   destroySignInCompleteEvent();
+  records_->sessionEnding();
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -105,6 +106,7 @@ HandlerResult PanelSession::onSignedOut(HandlerResult result) {
 
 HandlerResult PanelSession::onShuttingDown(HandlerResult result) {
   flags_.isShuttingDown.store(true);
+  records_->sessionEnding();
   records_->closeStore();
   return answer(std::move(result), kStatusSuccess);
 }

@@ -20,6 +20,9 @@ class SessionRecords {
   // and what the last session left in flight (pending switches, item errors, known jobs, failed
   // enables, queued statuses) is emptied.
   virtual void prepareCloudsForSignIn() = 0;
+  // The user signs out or the host shuts down: the screens pending for the user go, and every
+  // wait for the network to come back ends.
+  virtual void sessionEnding() = 0;
 };
 
 class UnboundSessionRecords : public SessionRecords {
@@ -29,6 +32,7 @@ class UnboundSessionRecords : public SessionRecords {
   void resetSyncBookkeeping() override { notice_.skipped(u"resetSyncBookkeeping", u""); }
   void closeStore() override { notice_.skipped(u"closeStore", u""); }
   void prepareCloudsForSignIn() override { notice_.skipped(u"prepareCloudsForSignIn", u""); }
+  void sessionEnding() override { notice_.skipped(u"sessionEnding", u""); }
 
  private:
   UnboundNotice notice_;

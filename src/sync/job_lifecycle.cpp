@@ -277,13 +277,22 @@ void JobLifecycle::refreshQuota(EnginePreferences preferences, const std::u16str
   }
 }
 
-void JobLifecycle::syncErrorDialogAction(const std::u16string& cloudId,
+void JobLifecycle::requestFolderPath(const std::u16string& cloudId, const std::u16string& url) {
+  jobManager_.getPath(cloudId, freshGuid(), url);
+}
+
+void JobLifecycle::destroyJob(const std::u16string& cloudId) {
+  jobManager_.destroyJob(cloudId, freshGuid());
+}
+
+bool JobLifecycle::syncErrorDialogAction(const std::u16string& cloudId,
                                          const std::u16string& reason,
                                          const std::u16string& errorType,
                                          const std::u16string& action) {
   if (errorType == u"FolderMissing" && action == u"restore") {
-    restoreMissingFolder(cloudId);
-  } else if (errorType == u"FolderRestoreFailed" && action == u"retry") {
+    return restoreMissingFolder(cloudId);
+  }
+  if (errorType == u"FolderRestoreFailed" && action == u"retry") {
     if (reason == u"RestoreFailureForLocalFolderMissing") {
       restoreMissingFolder(cloudId);
     } else if (reason == u"RestoreFailureForFolderCreation") {
@@ -301,16 +310,20 @@ void JobLifecycle::syncErrorDialogAction(const std::u16string& cloudId,
   } else if (errorType == u"FolderCreationFailed" && action == u"restore") {
     restoreAfterCreationFailure(cloudId);
   }
+  return true;
 }
 
-void JobLifecycle::restoreMissingFolder(const std::u16string& cloudId) {
-  if (jobManager_.restartJob(cloudId, freshGuid(), u"restorefiles", *ports_.folders.get())) return;
+bool JobLifecycle::restoreMissingFolder(const std::u16string& cloudId) {
+  if (jobManager_.restartJob(cloudId, freshGuid(), u"restorefiles", *ports_.folders.get())) {
+    return true;
+  }
   host_.log(kLogTrace, kJobManagerTag,
             u"Showing FolderRestoreFailedDialog due to restoreFailed for Local Folder Missing");
   const SyncFolderPathParts parts =
       splitSyncFolderPath(preferences_.cloudPreference(cloudId).folderLocation);
   ports_.dialogs->showFolderRestoreFailedDialog(cloudId, u"RestoreFailureForLocalFolderMissing",
                                                 parts.name, parts.location);
+  return false;
 }
 
 void JobLifecycle::restoreAfterCreationFailure(const std::u16string& cloudId) {

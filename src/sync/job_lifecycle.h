@@ -79,13 +79,18 @@ class JobLifecycle {
   void requestQuota(const std::u16string& cloudId);
   // Only for clouds whose sync is on.
   void refreshQuota(EnginePreferences preferences, const std::u16string& cloudId);
-  void syncErrorDialogAction(const std::u16string& cloudId, const std::u16string& reason,
+  // False only when a missing folder's restore could not restart the job.
+  bool syncErrorDialogAction(const std::u16string& cloudId, const std::u16string& reason,
                              const std::u16string& errorType, const std::u16string& action);
   // Tells the UI when the cloud is the active one, keeps the value and stores it.
   void setSyncPreference(const std::u16string& cloudId, const std::u16string& value);
   // Opens the cloud's sync folder, or shows `path` inside it.
   void openFolder(const std::u16string& cloudId, const std::u16string& path);
   void launchWebsite(const std::u16string& cloudId, const std::u16string& action);
+  // Asks the engine where the cloud's folder `url` is on disk; its answer opens it.
+  void requestFolderPath(const std::u16string& cloudId, const std::u16string& url);
+  // A destroy with a fresh request id; the caller clears the awaited flag first.
+  void destroyJob(const std::u16string& cloudId);
 
   // The requests that carry no job header and wait for no authorization.
   void registerObserver();
@@ -109,7 +114,7 @@ class JobLifecycle {
   HandlerResult onStatusBarPauseSync(HandlerResult result);
   HandlerResult onStatusBarResumeSync(HandlerResult result);
   void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
-  void restoreMissingFolder(const std::u16string& cloudId);
+  bool restoreMissingFolder(const std::u16string& cloudId);
   void restoreAfterCreationFailure(const std::u16string& cloudId);
   void showFolderCreationFailed(const std::u16string& cloudId);
 

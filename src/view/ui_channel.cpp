@@ -46,6 +46,11 @@ void UiChannel::addInstance(const std::u16string& instanceId) {
   instances_.insert(instanceId);
 }
 
+void UiChannel::forgetInstance(const std::u16string& instanceId) {
+  MutexLock lock(mutex_);
+  instances_.erase(instanceId);
+}
+
 void UiChannel::forgetInstances() {
   MutexLock lock(mutex_);
   instances_.clear();

@@ -36,6 +36,7 @@ class UiChannel {
   std::set<std::u16string> instances() const;
   // Each UI that announced itself names its instance.
   void addInstance(const std::u16string& instanceId);
+  void forgetInstance(const std::u16string& instanceId);
   void forgetInstances();
 
  private:

@@ -3,6 +3,9 @@
 // The session feature answers it.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
 #include "sync/panel_gate.h"
 
 namespace filespanel {
@@ -16,6 +19,18 @@ class ViewPanelState : public PanelGate {
   // The public cloud is offered.
   virtual bool isFilesPanelEnabled() = 0;
 };
+
+// Whether the panel has no cloud to offer: with private clouds offered, none is known or on its way
+// and the public one is not usable; otherwise the public cloud is not offered. `cloudCounts` is the
+// cloud model's (known, incoming) count. The view shows such a panel disabled and the preference
+// page disables its sync switch.
+inline bool noCloudUsable(ViewPanelState& panel, std::pair<size_t, size_t> cloudCounts) {
+  const bool publicUsable = !panel.isPanelMasked() && panel.isFilesPanelEnabled();
+  if (panel.isTYEPEnabled()) {
+    return cloudCounts.first == 0 && cloudCounts.second + (publicUsable ? 1 : 0) == 0;
+  }
+  return !panel.isFilesPanelEnabled();
+}
 
 // Until a session is bound nobody is signed in and nothing is offered.
 class UnboundViewPanelState : public ViewPanelState {

@@ -181,9 +181,19 @@ void ViewPresenter::forgetSignedInUser() {
 void ViewPresenter::setErrorPin(bool shown) {
   // One exchange decides, so two threads asking for the same pin send it once.
   if (flags_.isErrorPinShown.exchange(shown) == shown) return;
+  sendErrorPin(shown);
+}
+
+void ViewPresenter::sendErrorPin(bool shown) {
   MarkupWriter data(u"data");
   data.add(u"showError", shown ? u"TRUE" : u"FALSE");
   host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
+}
+
+void ViewPresenter::reshowErrorPin() {
+  if (!flags_.isErrorPinShown.load()) return;
+  sendErrorPin(true);
+  changeNotificationIcon(kIconSyncError);
 }
 
 bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
@@ -259,20 +269,13 @@ void ViewPresenter::updateViewStateFromStatus(int32_t driftwellState, const Stat
 uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
   const std::u16string preference = preferences_.syncPreference(cloudId);
-  const auto [currentCount, incomingCount] = clouds_.cloudCounts();
   const bool masked = panel->isPanelMasked();
-  const bool publicUsable = !masked && panel->isFilesPanelEnabled();
-  bool noCloudUsable;
-  if (panel->isTYEPEnabled()) {
-    noCloudUsable = currentCount == 0 && incomingCount + (publicUsable ? 1 : 0) == 0;
-  } else {
-    noCloudUsable = !panel->isFilesPanelEnabled();
-  }
+  const bool nothingToOffer = noCloudUsable(*panel, clouds_.cloudCounts());
   const bool pending = jobs_.isPending(cloudId);
   // The first override that applies wins: a panel with nothing to offer, a sync the user
   // switched off or paused, then a job whose enable is still on its way.
   const auto override = [&](uint32_t current) -> std::optional<uint32_t> {
-    if (masked || noCloudUsable) return FA_STATE_DISABLED;
+    if (masked || nothingToOffer) return FA_STATE_DISABLED;
     if (preference != kJobOn) {
       return preference == kJobPaused ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
     }

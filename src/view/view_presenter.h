@@ -75,6 +75,8 @@ class ViewPresenter : public ViewUpdates {
   // True when the network is down and the no-network scrim was raised.
   bool checkNetwork();
   void setErrorPin(bool shown);
+  // A UI that starts while the pin is shown gets it again, with the error icon.
+  void reshowErrorPin();
   void changeNotificationIcon(NotificationIcon icon);
   void showStatusBar(StatusBarImage image, StatusBarAction action, const std::u16string& message,
                      const std::u16string& onActionMessage);
@@ -116,6 +118,7 @@ class ViewPresenter : public ViewUpdates {
   bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
                          const std::u16string& cloudId, ViewOutcome& outcome);
   void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
+  void sendErrorPin(bool shown);
   std::u16string text(TextKey key) const { return localization_.text(key); }
 
   HostSender& host_;

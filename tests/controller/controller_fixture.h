@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,17 @@ inline std::vector<std::u16string> requestedKeys(const std::u16string& data) {
 }
 
 // A localization extension that answers each key with its default (the key itself when it has
-// none), and the public cloud's name with kLocalizedPublicCloudName.
-inline std::optional<std::u16string> answerLocalizeData(const testing::RecordedMessage& m) {
+// none), and the public cloud's name with kLocalizedPublicCloudName; `texts` overrides the answer
+// for the keys it holds.
+inline std::optional<std::u16string> answerLocalizeData(
+    const testing::RecordedMessage& m, const std::map<std::u16string, std::u16string>& texts = {}) {
   if (m.targetId != u"LocManager_CoreExt" || m.name != u"LocalizeData") return std::nullopt;
   PayloadBuilder reply(u"localizedData");
   for (const std::u16string& key : requestedKeys(m.data)) {
     size_t equals = key.find(u'=');
     std::u16string text = equals == std::u16string::npos ? key : key.substr(equals + 1);
     if (key.starts_with(u"$$$/FilesPanel/PublicCloudName")) text = kLocalizedPublicCloudName;
+    if (auto it = texts.find(key); it != texts.end()) text = it->second;
     reply.addAttribute(reply.add(u"data", text), u"toLocalize", key);
   }
   return reply.finish();
@@ -49,7 +53,9 @@ class ControllerTest : public ::testing::Test {
   void SetUp() override {
     startFreshController();
     table_ = host.table();
-    host.setResponder(&answerLocalizeData);
+    host.setResponder([this](const testing::RecordedMessage& m) {
+      return answerLocalizeData(m, localizedTexts);
+    });
     std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
     ASSERT_EQ(initialize(line.c_str(), &table_), 1);
     host.setResponder(nullptr);
@@ -105,6 +111,9 @@ class ControllerTest : public ::testing::Test {
     session().setDriftwellLaunched(true);
   }
 
+  // Texts the localization extension answers in place of the keys' defaults, by key; a fixture
+  // sets them before SetUp.
+  std::map<std::u16string, std::u16string> localizedTexts;
   testing::TempHome home;  // filesync.db goes below it
   testing::RecordingHost host;
   HostInterface table_{};

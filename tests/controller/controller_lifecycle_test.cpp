@@ -34,7 +34,7 @@ size_t singleKeyCount() {
 TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsMasked) {
   testing::TempHome home;  // filesync.db goes below it
   RecordingHost host;
-  host.setResponder(&answerLocalizeData);
+  host.setResponder([](const testing::RecordedMessage& m) { return answerLocalizeData(m); });
   host.reply(u"K7Container_BL", u"IsPanelMasked", u"true");
   HostInterface table = host.table();
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5", u"instance-7");
@@ -219,6 +219,12 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
   dataNames.insert(dataNames.end(),
                    {u"CreatePrefsView", u"ShowingPreferences", u"HandlePrefMessagesFromUI",
                     u"TurnFileSyncOn", u"GetFileSyncPref"});
+  // The panel UI's requests and the answers to its dialogs.
+  dataNames.insert(
+      dataNames.end(),
+      {u"Init", u"OnUIQuit", u"HandleMessagesFromUI", u"openFolderForCloud", u"UpdateCloudsInfo",
+       u"HandleErrorScreenReloadClick", u"GlobalErrorRetryClicked", u"FILES_NO_NETWORK_ERROR_RETRY",
+       u"FILES_NO_NETWORK_ERROR_RETRYCancel", u"SyncErrorDialogResponse"});
   for (const auto& name : dataNames) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     EXPECT_TRUE(controller().handlers().findData(name).has_value());
@@ -231,9 +237,8 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
     EXPECT_TRUE(controller().handlers().findMessage(name).has_value());
     EXPECT_FALSE(controller().handlers().findData(name).has_value());
   }
-  // Handlers whose work belongs to parts not built yet are not registered at all.
-  for (const std::u16string name :
-       {u"Init", u"OnUIQuit", u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
+  // Names outside the table (a message of no handler, a name in the wrong case) are not defined.
+  for (const std::u16string name : {u"sync.out.notify.job.fileprogress", u"canselfupdate"}) {
     SCOPED_TRACE(RecordingHost::utf8(name));
     testing::DeliveryReply reply = host.deliver(name, u"<x/>");
     EXPECT_EQ(reply.text, u"");

@@ -21,7 +21,8 @@ struct CountingRecords : SessionRecords {
   void resetSyncBookkeeping() override { ++resets; }
   void closeStore() override { ++closed; }
   void prepareCloudsForSignIn() override { ++prepared; }
-  std::atomic<int> forgotten{0}, resets{0}, closed{0}, prepared{0};
+  void sessionEnding() override { ++endings; }
+  std::atomic<int> forgotten{0}, resets{0}, closed{0}, prepared{0}, endings{0};
 };
 
 struct CountingTasks : SignInTasks {

@@ -1,0 +1,42 @@
+// GlobalErrorScreen: the screen the panel UI shows when a sign-in could not set up the user's
+// panel, with a retry button that runs the sign-in tasks again. It stays pending until the user
+// retries or signs out, so a UI that starts later shows it too. Shared between handler threads:
+// the pending flag is an atomic.
+#pragma once
+
+#include <atomic>
+
+#include "localization/panel_localization.h"
+#include "plugin/handler_table.h"
+#include "plugin/host_sender.h"
+#include "session/sign_in_tasks.h"
+#include "view/ui_channel.h"
+#include "view/view_presenter.h"
+
+namespace filespanel {
+
+class GlobalErrorScreen {
+ public:
+  GlobalErrorScreen(HostSender& host, UiChannel& ui, const PanelLocalization& localization,
+                    ViewPresenter& view, SignInTasks& signIn);
+
+  void registerMessages(HandlerTable& table);
+
+  void show();
+  // At the UI's start-up: shows the screen again when it is pending; true when it did.
+  bool reshow();
+  bool isPending() const { return isGlobalErrorScreenPending_.load(); }
+  void forgetPending() { isGlobalErrorScreenPending_.store(false); }
+
+ private:
+  void send();
+
+  HostSender& host_;
+  UiChannel& ui_;
+  const PanelLocalization& localization_;
+  ViewPresenter& view_;
+  SignInTasks& signIn_;
+  std::atomic<bool> isGlobalErrorScreenPending_{false};
+};
+
+}  // namespace filespanel

@@ -1,0 +1,348 @@
+#include "panelui/ui_requests.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "foundation/payload_builder.h"
+#include "foundation/xml_parser.h"
+#include "host/analytics_event.h"
+#include "sync/flag_wait.h"
+
+namespace filespanel {
+// Fixed wire texts: the message, element, attribute and action names and the log lines of this
+// file are what the panel UI, the container and log readers match on.
+namespace {
+
+constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
+constexpr const char16_t* kPanelTag = u"FILES_PANEL";
+constexpr const char16_t* kContainerApplet = u"K7Container_BL";
+constexpr int kUpdateCloudsWaitRounds = 5;
+constexpr int kReloadWaitRounds = 2;
+
+std::u16string valueOf(XMLParser& parser, const char16_t* query) {
+  std::u16string value;
+  parser.stringValueForXQuery(query, value);
+  return value;
+}
+
+struct CloudChoice {
+  std::u16string id, name, syncPreference;
+  bool active = false;
+};
+
+// The "cloud" elements of a choose-cloud result, in document order.
+std::vector<CloudChoice> cloudChoices(XMLParser& parser) {
+  std::vector<CloudChoice> choices;
+  long count = 0;
+  XMLNodeList list = parser.getNodeListForXQuery(u"//cloud", count);
+  for (long i = 0; i < count; ++i) {
+    XMLTextMap attributes = parser.getAttrsMapOfNode(parser.getNodeAtIndexFromNodeList(list, i));
+    CloudChoice choice;
+    choice.id = attributes[u"id"];
+    choice.name = attributes[u"name"];
+    choice.syncPreference = attributes[u"syncPreference"];
+    choice.active = attributes[u"activeCloud"] == u"true";
+    choices.push_back(std::move(choice));
+  }
+  return choices;
+}
+
+}  // namespace
+
+UiRequests::UiRequests(const Parts& parts)
+    : p_(parts), screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())) {}
+
+void UiRequests::registerMessages(HandlerTable& table) {
+  using Member = HandlerResult (UiRequests::*)(HandlerResult, const std::u16string&);
+  const auto withData = [&](const char16_t* name, Member member) {
+    table.onData(name, [this, member](HandlerResult result, const std::u16string& data) {
+      return (this->*member)(std::move(result), data);
+    });
+  };
+  withData(u"Init", &UiRequests::onInit);
+  withData(u"OnUIQuit", &UiRequests::onUIQuit);
+  withData(u"HandleMessagesFromUI", &UiRequests::onMessageFromUI);
+  withData(u"openFolderForCloud", &UiRequests::onOpenFolderForCloud);
+  withData(u"UpdateCloudsInfo", &UiRequests::onUpdateCloudsInfo);
+  withData(u"HandleErrorScreenReloadClick", &UiRequests::onErrorScreenReload);
+}
+
+std::u16string UiRequests::combinedSyncPreference() {
+  bool paused = false;
+  for (const std::u16string& cloudId : p_.clouds.getCloudIds()) {
+    const std::u16string preference = p_.preferences.syncPreference(cloudId);
+    if (preference == kJobOn) return kJobOn;
+    if (preference == kJobPaused) paused = true;
+  }
+  return paused ? kJobPaused : u"off";
+}
+
+std::u16string UiRequests::initData() {
+  p_.host.log(kLogInfo, kPanelTag, u"Sending INIT message to UI");
+  p_.preferenceStorage.loadPreferences();
+  const auto text = [this](TextKey key) { return p_.localization.text(key); };
+  PayloadBuilder init(u"data");
+  const bool choosingCloud = p_.session.isPrivateCloudMode() && p_.clouds.cloudDataState() != 0;
+  // Whether the UI went away since the last start-up counts only for that start-up.
+  const bool quit = hasUIQuit_.exchange(false);
+  if (choosingCloud) {
+    init.addFlag(u"isWaitingForUpdateActiveCloudCompleted",
+                 quit && p_.lifecycle.flags().isWaitingForUpdateActiveCloudCompleted.load());
+  }
+  init.add(u"selectedCloudId", p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
+  init.add(u"syncPreference", combinedSyncPreference());
+  init.addFlag(u"isTYEPEnabled", p_.session.isPrivateCloudMode());
+  std::u16string tabName;
+  if (choosingCloud) tabName = p_.clouds.getActiveCloudName(ActiveCloudCheck::kAsStored);
+  init.add(u"tabDisplayName", tabName.empty() ? text(TextKey::Title) : tabName);
+
+  const XMLNode screens = init.add(u"screens", u"");
+  const auto group = [&](const char16_t* name,
+                         std::initializer_list<std::pair<const char16_t*, TextKey>> children) {
+    const XMLNode node = init.add(screens, name, u"");
+    for (const auto& [child, key] : children) init.add(node, child, text(key));
+  };
+  const XMLNode startSync = init.add(screens, u"startSync", u"");
+  const XMLNode points = init.add(startSync, u"bulletPoints", u"");
+  init.add(points, u"point1", text(TextKey::NotSyncedText1));
+  init.add(points, u"point2", text(TextKey::NotSyncedText2));
+  init.add(points, u"point3", text(TextKey::NotSyncedText3VR));
+  init.add(startSync, u"infoText", text(TextKey::SyncOffMsgWin));
+  init.add(startSync, u"syncButtonText", text(TextKey::StartSyncingButtonText));
+  group(u"secondScreen", {{u"openFolderButtonText", TextKey::OpenTYFolderButtonTextWin},
+                          {u"TYdotComButtonText", TextKey::OpenTYWebsiteButtonText},
+                          {u"usedText", TextKey::UsedText},
+                          {u"viewArchiveText", TextKey::ViewArchiveLinkText},
+                          {u"upgradeStorageText", TextKey::UpgradeStorageLinkText},
+                          {u"migratingInfoText1", TextKey::MigratingInfoText1},
+                          {u"migratingInfoText2", TextKey::MigratingInfoText2},
+                          {u"learnMoreLinkText", TextKey::LearnMoreLinkText},
+                          {u"resumeSyncLinkText", TextKey::ResumeSyncLinkText},
+                          {u"privateCloudStorageUsedText", TextKey::PrivateCloudStorageUsedText},
+                          {u"privateCloudSharedText", TextKey::PrivateCloudSharedText},
+                          {u"publicCloudSharedText", TextKey::PublicCloudSharedText}});
+  init.add(screens, u"notSyncInfoTextMsg", text(TextKey::NotSyncedMsgWin));
+  init.add(screens, u"notSyncInfoTextHeader", text(TextKey::SyncOffMsgWin));
+  group(u"disabledScreen",
+        {{u"filesDisabledScreenDescText", TextKey::Mask_NoStorageAvailable},
+         {u"filesDisabledScreenHeaderText", TextKey::Mask_DisabledByAdministrator}});
+  group(u"chooseCloudDialog", {{u"header", TextKey::ChooseCloudDialogHeader},
+                               {u"changeCloudHeader", TextKey::ChangeCloudDialogHeader},
+                               {u"headerText", TextKey::ChooseCloudDialogHeaderText},
+                               {u"continueText", TextKey::ChooseCloudDialogContinueText},
+                               {u"footer", TextKey::ChooseCloudDialogFooter},
+                               {u"chooseCloudOption", TextKey::ChooseCloudOption}});
+  group(u"errorScreen", {{u"errorTitle", TextKey::CloudErrorTitle},
+                         {u"errorDesc", TextKey::CloudErrorDesc},
+                         {u"contactCustomerSupport", TextKey::ErrorCustomerSupport},
+                         {u"reload", TextKey::CloudErrorReload}});
+  const XMLNode waiting = init.add(screens, u"waitingScreen", u"");
+  init.add(waiting, u"loadtimedelayheading", text(TextKey::LoadTimeDelayHeading));
+  init.add(waiting, u"loadtimedelaytimeout", u"120000");
+  init.add(waiting, u"loadtimedelaycontent", text(TextKey::LoadTimeDelayContent));
+  group(u"globalErrorScreen", {{u"globalErrorHeader", TextKey::GlobalErrorHeader},
+                               {u"globalErrorDesc", TextKey::GlobalErrorDesc},
+                               {u"globalRetry", TextKey::GlobalErrorRetry}});
+  init.add(u"cloudErrorBarText", text(TextKey::CloudErrorBar));
+  init.add(u"cloudDropdownTitle", text(TextKey::CloudDropdownTitle));
+  return init.finish();
+}
+
+HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& data) {
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return answer(std::move(result), u"<error/>");
+  p_.host.log(kLogInfo, kPanelTag, u"Init message received for Panel");
+  p_.host.sendToApplet(kUiAppletId, kUiAppletVersion, u"INIT", initData());
+  p_.ui.setInitialized(true);
+  const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
+  if (valueOf(parser, u"//reloadData") == u"true") {
+    for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
+    p_.view.refreshView(p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
+  }
+  p_.ui.addInstance(valueOf(parser, u"//uiInstanceID"));
+  p_.dialogs.forgetShownDialogs();
+  for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
+  p_.dialogs.reshowSyncErrorDialogs();
+  p_.clouds.sendCloudList();
+  if (!p_.globalError.reshow()) {
+    const bool errorShown = p_.clouds.showCloudStorageErrors();
+    if (!errorShown || p_.clouds.chooseCloudPending()) {
+      p_.clouds.showChooseCloudDialogIfNeeded();
+      // The change-cloud question is asked of this UI once.
+      p_.clouds.setChooseCloudPending(false);
+    }
+  }
+  p_.view.reshowErrorPin();
+  p_.lifecycle.requestQuota(u"");
+  return answer(std::move(result), kStatusSuccess);
+}
+
+HandlerResult UiRequests::onUIQuit(HandlerResult result, const std::u16string& data) {
+  p_.view.hideStatusBar();
+  hasUIQuit_.store(true);
+  for (const std::u16string& cloudId : p_.clouds.getCloudIds()) {
+    p_.syncStates.update(cloudId,
+                         [](CloudSyncState& state) { state.viewState = FA_STATE_UNDEFINED; });
+    p_.view.records().forgetLastSent(cloudId);
+  }
+  p_.dialogs.forgetShownDialogs();
+  p_.ui.setPanelVisible(false);
+  p_.ui.setInitialized(false);
+  p_.ui.forgetInstance(data);
+  // The UI is gone, so the engine's next offline answer is passed on as news.
+  p_.engine.notifyOfflineOnNextResponse();
+  return answer(std::move(result), kStatusSuccess);
+}
+
+void UiRequests::sendAnalyticsEvent(const char16_t* code, const char16_t* subCode) {
+  AnalyticsEvent event;
+  event.eventCode = code;
+  event.eventSubCode = subCode;
+  filespanel::sendAnalyticsEvent(p_.host, event);
+}
+
+HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16string& data) {
+  p_.host.log(kLogTrace, kTag, u"HandleMessagesFromUI....%s", data);
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
+  const std::u16string action = valueOf(parser, u"//xmldata/action");
+  if (action.empty()) return answer(std::move(result), kStatusFailure);
+  if (action == u"handleLearnMoreClickOnMaskScreen") {
+    std::u16string page =
+        p_.links.localConfig().getConfigValue(u"hubc.panel.files", u"ProductWebPageUrl");
+    if (page.empty()) page = p_.localization.text(TextKey::LearnMoreWebPage);
+    if (ContainerClient* container = p_.links.container()) container->launchKeyraJumpURL(page);
+    return answer(std::move(result), kStatusSuccess);
+  }
+  if (action == u"handleClickOnRelaunch") {
+    sendAnalyticsEvent(u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_RELAUNCH");
+    if (ContainerClient* native = p_.links.nativeContainer()) native->showReLaunchDialog();
+  } else if (action == u"delayMessageShown") {
+    sendAnalyticsEvent(u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_MSG_DISPLAYED");
+  }
+  const std::u16string cloudId = valueOf(parser, u"//xmldata/cloudID");
+  if (cloudId.empty()) return answer(std::move(result), kStatusFailure);
+  runCloudAction(action, cloudId);
+  return answer(std::move(result), kStatusSuccess);
+}
+
+void UiRequests::runCloudAction(const std::u16string& action, const std::u16string& cloudId) {
+  if (action == u"handleStartSyncButtonClick") {
+    p_.lifecycle.turnSyncOn(SyncOnKind::kTurnOn, kTriggerFiles, cloudId, AfterEnable::kOpenFolder);
+  } else if (action == u"handleOpenFolderButtonClick") {
+    p_.lifecycle.openFolder(cloudId, u"");
+  } else if (action == u"handleTYWebSiteButtonClick") {
+    p_.lifecycle.launchWebsite(cloudId, u"view");
+  } else if (action == u"handleViewArchiveLinkClick") {
+    p_.lifecycle.launchWebsite(cloudId, u"viewarchive");
+  } else if (action == u"handleUpgradeStorageLinkClick") {
+    p_.notifications.upgradeStorage();
+  } else if (action == u"handleFilesLearnMoreLinkClick") {
+    screens_->showErrorList(cloudId);
+  } else if (action == u"handleResumeLinkClick") {
+    p_.lifecycle.turnSyncOn(SyncOnKind::kResume, kTriggerFiles, cloudId, AfterEnable::kStay);
+  }
+}
+
+HandlerResult UiRequests::onOpenFolderForCloud(HandlerResult result, const std::u16string& data) {
+  p_.host.log(kLogTrace, kTag, u"openFolderForCloudFromHomePanel....%s", data);
+  XMLParser parser;
+  if (data.empty() || !parser.initWithXMLString(data)) {
+    return answer(std::move(result), kStatusFailure);
+  }
+  const std::u16string folderUrl = valueOf(parser, u"//folderURL");
+  std::u16string cloudId;
+  if (!parser.stringValueForXQuery(u"//cloudId", cloudId)) {
+    p_.host.log(kLogTrace, kTag,
+                u"openFolderForCloudFromHomePanel:  there is no cloudId therefore it must be for "
+                u"public cloud");
+  }
+  if (cloudId.empty()) cloudId = kPublicCloudIdentifier;
+  if (!p_.jobs.jobState(cloudId)) {
+    p_.lifecycle.openFolder(cloudId, u"");
+  } else {
+    p_.lifecycle.requestFolderPath(cloudId, folderUrl);
+  }
+  return answer(std::move(result), kStatusSuccess);
+}
+
+bool UiRequests::updateCloudsInfo(const std::u16string& data) {
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return false;
+  // Only the user's own clouds are chosen, switched or stored; the UI may name others.
+  std::vector<CloudChoice> choices;
+  const std::vector<std::u16string> known = p_.clouds.getCloudIds();
+  for (CloudChoice& choice : cloudChoices(parser)) {
+    if (std::find(known.begin(), known.end(), choice.id) == known.end()) {
+      p_.host.log(kLogWarning, kTag, u"UpdateCloudsInfo: %s is not one of the user's clouds",
+                  choice.id);
+      continue;
+    }
+    choices.push_back(std::move(choice));
+  }
+  for (const CloudChoice& choice : choices) {
+    if (choice.active) p_.clouds.setActiveCloud(choice.id, choice.name);
+  }
+  CloudChoice selected;
+  std::map<std::u16string, std::u16string, TextOrder> toCreate;
+  bool pending = false;
+  bool wait = false;
+  for (const CloudChoice& choice : choices) {
+    if (choice.active) {
+      selected = choice;
+      p_.activeCloud.chooseActiveCloud(choice.id);
+    }
+    p_.lifecycle.setSyncPreference(choice.id, choice.syncPreference);
+    if (choice.syncPreference == kJobOn || choice.syncPreference == kJobPaused) {
+      toCreate[choice.id] = choice.syncPreference;
+      pending = true;
+    } else if (p_.jobs.jobState(choice.id)) {
+      p_.lifecycle.awaitingDestroyAnswer();
+      p_.lifecycle.turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, choice.id, JobMemory::kForget);
+      pending = true;
+      wait = true;
+    }
+  }
+  if (wait) waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kUpdateCloudsWaitRounds);
+  for (const auto& [cloudId, preference] : toCreate) {
+    p_.lifecycle.startJobCreation(
+        cloudId, preference == kJobOn ? CreatedJob::kSyncing : CreatedJob::kPaused, u"");
+  }
+  if (!pending) {
+    // Nothing waits for the engine, so the choice is complete now; otherwise the create and
+    // destroy answers complete it.
+    p_.lifecycle.createAnswered();
+    PayloadBuilder completed(u"data");
+    completed.add(u"selectedCloudName", selected.name);
+    completed.add(u"selectedCloudId", selected.id);
+    p_.host.sendToAppletFlagged(kUiAppletId, kUiAppletVersion, u"UpdateActiveCloudCompleted",
+                                completed.finish());
+  }
+  return true;
+}
+
+HandlerResult UiRequests::onUpdateCloudsInfo(HandlerResult result, const std::u16string& data) {
+  p_.host.log(kLogInfo, kTag, u"HandlePrefMessagesFromUI....%s", data);
+  return answer(std::move(result), updateCloudsInfo(data) ? kStatusSuccess : kStatusFailure);
+}
+
+HandlerResult UiRequests::onErrorScreenReload(HandlerResult result, const std::u16string& data) {
+  if (p_.clouds.cloudDataState() == 0) {
+    p_.host.sendToAppletFlagged(kContainerApplet, u"1.0", u"FetchUserContextFromServer", u"");
+    return answer(std::move(result), kStatusSuccess);
+  }
+  p_.host.log(kLogTrace, kTag, u"Sending the updateCloudsInfo from BL because of click of reload");
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
+  for (const CloudChoice& choice : cloudChoices(parser)) {
+    p_.lifecycle.awaitingDestroyAnswer();
+    p_.lifecycle.destroyJob(choice.id);
+  }
+  waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kReloadWaitRounds);
+  return answer(std::move(result), updateCloudsInfo(data) ? kStatusSuccess : kStatusFailure);
+}
+
+}  // namespace filespanel
