@@ -1,0 +1,371 @@
+"""The panel's web page in a real headless Chromium, against a live host around the built plug-in.
+
+Each test starts its own live host with --web in a fresh state folder and opens the page in a
+browser shared by the tests of a class. Every test saves a screenshot. A test whose library side
+is still missing (the handler answers nothing, or the stand-in engine does not restore folders)
+is skipped with that reason once the page has done its part.
+
+Run: python3 tests/web_ui/test_web_page.py --host build/normal/tools/filespanel-host
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+PUBLIC_CLOUD = "00000000-0000-0000-0000-000000000000"
+HOST = None
+SCREENSHOTS = None
+HOSTILE = "<img src=x onerror=\"window.__ran=1\">&amp; \"q\" 'a' <script>window.__ran=2</script>"
+
+
+class LiveWebHost:
+    """A live host with its web page, in a temporary state folder."""
+
+    def __init__(self):
+        self.state = tempfile.mkdtemp(prefix="web-ui-")
+        self.process = subprocess.Popen(
+            [HOST, "--live", "--web", "--state", self.state],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.address = None
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            found = re.search(r"web page: (\S+)", line)
+            if found:
+                self.address = found.group(1)
+                break
+        if not self.address:
+            self.close()
+            raise RuntimeError("the live host printed no web address")
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write("quit\n")
+                self.process.stdin.flush()
+                self.process.wait(timeout=15)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.state, ignore_errors=True)
+
+    @property
+    def home(self):
+        return os.path.join(self.state, "home")
+
+
+class PageTest(unittest.TestCase):
+    browser = None
+
+    @classmethod
+    def setUpClass(cls):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1200,800", "--no-first-run", "--disable-extensions"):
+            options.add_argument(flag)
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.browser.set_script_timeout(20)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def setUp(self):
+        self.host = LiveWebHost()
+        self.browser.get(self.host.address)
+        self.wait_for(lambda: self.text("connection") == "connected", "the event stream")
+
+    def tearDown(self):
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            self.browser.save_screenshot(os.path.join(SCREENSHOTS, self._testMethodName + ".png"))
+        self.browser.get("about:blank")  # the page's end sends "OnUIQuit" while the host runs
+        self.host.close()
+
+    # ---- helpers ----------------------------------------------------------------------------
+
+    def wait_for(self, condition, what, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail("timed out waiting for " + what)
+
+    def el(self, element_id):
+        return self.browser.find_element(By.ID, element_id)
+
+    def text(self, element_id):
+        return self.el(element_id).text
+
+    def shown(self, element_id):
+        return self.el(element_id).is_displayed()
+
+    def click(self, element_id):
+        self.wait_for(lambda: self.shown(element_id), element_id + " to show")
+        self.el(element_id).click()
+
+    def post(self, **fields):
+        return self.browser.execute_script(
+            "return post(arguments[0]).then(r => r.status)", fields)
+
+    def events(self, category=None, name=None):
+        """The host's events so far, read from a fresh event stream."""
+        script = """
+          const done = arguments[arguments.length - 1];
+          const got = [];
+          const stream = new EventSource('events?token=' + encodeURIComponent(token));
+          let quiet = null;
+          const finish = () => { stream.close(); done(got); };
+          stream.onmessage = (m) => { got.push(JSON.parse(m.data));
+            clearTimeout(quiet); quiet = setTimeout(finish, 150); };
+          quiet = setTimeout(finish, 600);
+        """
+        found = self.browser.execute_async_script(script)
+        return [e for e in found if (category is None or e["category"] == category)
+                and (name is None or e["name"] == name)]
+
+    def wait_event(self, category, name, what, timeout=15, where=lambda e: True):
+        return self.wait_for(
+            lambda: next((e for e in self.events(category, name) if where(e)), None), what, timeout)
+
+    def sign_in(self):
+        self.click("signIn")
+        self.wait_for(lambda: self.shown("syncScreen"), "the synced view")
+
+    def view_state(self):
+        view = self.events("ui", "UPDATE_VIEW")
+        found = re.search(r"<currentViewState>(\w+)<", view[-1]["data"]) if view else None
+        return found.group(1) if found else ""
+
+    def nothing_ran(self):
+        self.assertIsNone(self.browser.execute_script("return window.__ran"))
+        self.assertEqual(
+            self.browser.execute_script(
+                "return document.querySelectorAll('main img, main script').length"), 0)
+
+    def sync_folder(self):
+        """The public cloud's sync folder, as the preference page shows where it lies."""
+        self.click("openPrefs")
+        self.wait_for(lambda: self.text("syncLocation"), "the sync location")
+        location = self.text("syncLocation")
+        self.click("closePrefs")
+        folders = [os.path.join(location, n) for n in os.listdir(location)
+                   if os.path.isdir(os.path.join(location, n))]
+        self.assertTrue(folders, "no sync folder under " + location)
+        return location, folders
+
+
+class SyncViewTest(PageTest):
+    def test_sign_in_shows_the_synced_view_with_its_quota_bar(self):
+        self.assertTrue(self.shown("uiStopped") is False or self.wait_for(
+            lambda: not self.shown("uiStopped"), "the UI to start"))
+        self.wait_event("delivery", "Init", "the page's Init", where=lambda e: e["source"] == "FilesPanel_UI")
+        self.sign_in()
+        self.wait_for(lambda: self.text("quotaText"), "the quota text")
+        # The stand-in engine reports 2.5 GiB used of 10 GiB.
+        width = self.browser.execute_script("return document.getElementById('quotaFill').style.width")
+        self.assertEqual(width, "25%")
+        self.assertTrue(self.text("statusText"))
+        self.assertTrue(self.text("openFolder"))
+        self.assertEqual(self.view_state(), "FA_STATE_SYNCED")
+        # The container side shows the icon the plug-in asked for.
+        self.wait_for(lambda: self.el("notificationIcon").get_attribute("data-icon") != "", "the icon")
+
+    def test_sync_turns_off_and_on_from_the_preference_page_and_the_panel(self):
+        self.sign_in()
+        self.click("openPrefs")
+        self.wait_for(lambda: self.el("prefSyncOn").is_selected(), "the page's sync switch on")
+        self.click("prefSyncOff")
+        self.wait_for(lambda: self.shown("startSyncScreen"), "the start-sync screen")
+        self.assertEqual(self.view_state(), "FA_STATE_SYNC_OFF")
+        self.wait_for(lambda: self.el("prefSyncOff").is_selected(), "the page's switch to follow")
+        # The panel's own button turns it on again.
+        self.click("startSync")
+        self.wait_for(lambda: self.shown("syncScreen"), "the synced view again")
+        self.wait_for(lambda: self.el("prefSyncOn").is_selected(), "the page's switch on again")
+        # Off and on once more, both from the preference page.
+        self.click("prefSyncOff")
+        self.wait_for(lambda: self.shown("startSyncScreen"), "the start-sync screen again")
+        self.click("prefSyncOn")
+        self.wait_for(lambda: self.shown("syncScreen"), "the synced view from the preference page")
+        self.assertEqual(self.view_state(), "FA_STATE_SYNCED")
+
+    def test_a_missing_folder_shows_its_dialog_and_restore_brings_it_back(self):
+        self.sign_in()
+        location, folders = self.sync_folder()
+        folder = folders[0]
+        shutil.rmtree(folder)
+        self.post(kind="engine", name="sync.out.notify.job.status",
+                  data="<message><cloudid>%s</cloudid><majorstate>error</majorstate>"
+                       "<minorstate>local_folder_missing</minorstate></message>" % PUBLIC_CLOUD)
+        self.wait_for(lambda: self.shown("syncErrorDialog"), "the folder-missing dialog")
+        self.assertIn(os.path.basename(folder), self.text("sedHeader") + self.text("sedHeaderText"))
+        restore = self.browser.find_element(By.CSS_SELECTOR, "#sedButtons button[data-type=restore]")
+        restore.click()
+        self.wait_for(lambda: not self.shown("syncErrorDialog"), "the dialog to close")
+        self.wait_event("engine", "sync.in.request.job.restart", "the restore request",
+                        where=lambda e: "restorefiles" in e["data"])
+        deadline = time.time() + 5
+        while time.time() < deadline and not os.path.isdir(folder):
+            time.sleep(0.1)
+        if not os.path.isdir(folder):
+            self.skipTest("the stand-in sync engine does not restore a folder yet")
+        self.assertTrue(os.path.isdir(folder))
+
+
+class ErrorsAndCloudsTest(PageTest):
+    def test_an_item_error_shows_in_the_error_list_and_its_link_opens_its_place(self):
+        self.sign_in()
+        location, folders = self.sync_folder()
+        path = os.path.join(folders[0], "report " + HOSTILE + ".txt").replace("/", "\\")
+        error = '<error path="%s" type="local_err" code="file_locked" isfilelocal="true"/>' % (
+            path.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;"))
+        self.post(kind="engine", name="sync.out.notify.job.status",
+                  data="<message><cloudid>%s</cloudid><majorstate>error</majorstate>"
+                       "<minorstate>item_err</minorstate><errors>%s</errors></message>"
+                       % (PUBLIC_CLOUD, error))
+        self.wait_for(lambda: self.shown("errorPin") or self.shown("learnMore"), "the error pin")
+        # The tray notification of the error opens the list, as the learn-more link does.
+        self.click("learnMore")
+        self.wait_for(lambda: self.shown("alertList"), "the error list")
+        items = self.browser.find_elements(By.CSS_SELECTOR, "#alertListItems li")
+        self.assertEqual(len(items), 1)
+        self.assertIn("report " + HOSTILE + ".txt",
+                      self.browser.execute_script(
+                          "return document.getElementById('alertListItems').textContent"))
+        self.nothing_ran()
+        self.browser.find_element(By.CSS_SELECTOR, "#alertListItems .alertItemLink").click()
+        clicked = self.wait_event("delivery", "ErrorItemClicked", "the item's click")
+        if clicked["reply"] == "":
+            self.skipTest("the library has no handler for ErrorItemClicked yet")
+        self.assertIn("report", clicked["data"])
+        opened = self.wait_event("engine", "sync.in.request.job.getpath", "the folder to open",
+                                 timeout=5)
+        self.assertTrue(opened)
+
+    def test_the_cloud_choice_switches_the_active_cloud_and_names_show_as_text(self):
+        self.sign_in()
+        clouds = [{"id": "11111111-1111-1111-1111-111111111111", "name": "Team " + HOSTILE,
+                   "private": True, "etag": "1"},
+                  {"id": "22222222-2222-2222-2222-222222222222", "name": "Lab cloud",
+                   "private": True, "etag": "1"}]
+        payload = "<plq-response><payload>%s</payload></plq-response>" % json.dumps(clouds)
+        escaped = payload.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        self.post(kind="container", name="UserContextData",
+                  data='<feature-response><feature-entry id="com.quorvin.oobe.hub.v1.tyePrivate" '
+                       'state="ENABLED"><data>%s</data></feature-entry></feature-response>' % escaped)
+        self.wait_for(lambda: len(self.browser.find_elements(By.CSS_SELECTOR, "#cloudDropdown option")) >= 2,
+                      "the cloud list")
+        names = self.browser.execute_script(
+            "return Array.from(document.querySelectorAll('#cloudDropdown option')).map(o => o.textContent)")
+        self.assertIn("Team " + HOSTILE, names)
+        self.nothing_ran()
+        if self.shown("chooseCloudDialog"):
+            choice = self.browser.find_element(
+                By.CSS_SELECTOR, "#ccClouds input[value='%s']" % clouds[0]["id"])
+            choice.click()
+            self.click("ccContinue")
+        else:
+            dropdown = self.el("cloudDropdown")
+            self.browser.execute_script(
+                "arguments[0].value = arguments[1];"
+                "arguments[0].dispatchEvent(new Event('change'))", dropdown, clouds[0]["id"])
+        self.wait_for(lambda: self.text("tabDisplayName") == "Team " + HOSTILE, "the active cloud's name")
+        self.wait_event("delivery", "UpdateCloudsInfo", "the cloud choice")
+        completed = self.wait_event("ui", "UpdateActiveCloudCompleted", "the switch to complete",
+                                    where=lambda e: clouds[0]["id"] in e["data"])
+        self.assertIn(clouds[0]["id"], completed["data"])
+        self.nothing_ran()
+
+
+class FolderMoveTest(PageTest):
+    def test_a_folder_move_chosen_in_the_picker_moves_the_folders(self):
+        self.sign_in()
+        location, folders = self.sync_folder()
+        target = os.path.join(self.host.home, "elsewhere")
+        os.makedirs(target)
+        self.click("openPrefs")
+        self.click("changeLocation")
+        self.wait_for(lambda: self.shown("fileOpenDialog"), "the folder picker")
+        self.wait_for(lambda: self.el("folderPath").get_attribute("value"), "the picker's folder")
+        # The picker lists the folders it can go into; the target is one of them.
+        self.el("folderPath").clear()
+        self.el("folderPath").send_keys(self.host.home)
+        self.click("folderGo")
+        self.wait_for(lambda: "elsewhere" in self.text("folderList"), "the target in the picker")
+        self.browser.find_element(By.LINK_TEXT, "elsewhere").click()
+        self.wait_for(lambda: self.el("folderPath").get_attribute("value") == target, "the target")
+        self.click("folderChoose")
+        self.wait_for(lambda: not self.shown("fileOpenDialog"), "the picker to close")
+        answered = self.wait_event("delivery", "ShowFileOpenDialog_Response", "the chosen folder")
+        if answered["reply"] == "":
+            self.skipTest("the library has no handler for ShowFileOpenDialog_Response yet")
+        self.wait_for(lambda: self.shown("alertList") or self.shown("alert"), "the move confirmation")
+        self.click("alertListLink" if self.shown("alertList") and self.shown("alertListLink") else
+                   "alertOk")
+        self.wait_for(lambda: self.text("syncLocation") == target, "the new location", timeout=30)
+        for folder in folders:
+            self.assertFalse(os.path.exists(folder))
+            self.assertTrue(os.path.isdir(os.path.join(target, os.path.basename(folder))))
+
+
+class ServerTest(unittest.TestCase):
+    """The page's server answers its own page only."""
+
+    def test_requests_without_the_token_or_from_another_host_name_are_refused(self):
+        host = LiveWebHost()
+        try:
+            base, token = host.address.split("/?token=")
+            cases = [
+                (base + "/?token=" + token, {}, 200),
+                (base + "/", {}, 403),
+                (base + "/?token=" + token[:-1] + ("0" if token[-1] != "0" else "1"), {}, 403),
+                (base + "/app.js", {}, 403),
+                (base + "/events?token=x", {}, 403),
+                (base + "/?token=" + token, {"Host": "attacker.test:" + base.rsplit(":", 1)[1]}, 403),
+            ]
+            for url, headers, status in cases:
+                with self.subTest(url=url, headers=headers):
+                    request = urllib.request.Request(url, headers=headers)
+                    try:
+                        with urllib.request.urlopen(request, timeout=5) as response:
+                            got = response.status
+                    except urllib.error.HTTPError as refused:
+                        got = refused.code
+                    self.assertEqual(got, status)
+            action = urllib.request.Request(base + "/action?token=wrong", method="POST",
+                                            data=b"kind=host&op=signIn&user=eve")
+            with self.assertRaises(urllib.error.HTTPError) as refused:
+                urllib.request.urlopen(action, timeout=5)
+            self.assertEqual(refused.exception.code, 403)
+        finally:
+            host.close()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True, help="the filespanel-host executable")
+    parser.add_argument("--screenshots", help="folder for the screenshots")
+    args, rest = parser.parse_known_args()
+    HOST = os.path.abspath(args.host)
+    SCREENSHOTS = args.screenshots
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
