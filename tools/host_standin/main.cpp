@@ -94,7 +94,8 @@ std::string defaultLibrary() {
 
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--live") return livehost::runLiveHost(argc, argv, {webui::webPageAddOn()});
+    if (std::string(argv[i]) == "--live")
+      return livehost::runLiveHost(argc, argv, {webui::webPageAddOn()});
   }
   std::string library = defaultLibrary();
   std::string scriptPath;

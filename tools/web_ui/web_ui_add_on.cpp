@@ -11,8 +11,7 @@
 namespace filespanel::webui {
 
 livehost::LiveAddOn webPageAddOn() {
-  return {"--web",
-          "  --web                serve the panel page on 127.0.0.1 and print its address",
+  return {"--web", "  --web                serve the panel page on 127.0.0.1 and print its address",
           [](livehost::LiveHost& host) -> std::shared_ptr<void> {
             auto server = std::make_shared<WebUiServer>(host, FILESPANEL_WEB_PAGE_DIR);
             std::string error;

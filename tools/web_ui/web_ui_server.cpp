@@ -36,7 +36,8 @@ void appendJsonString(std::string& out, const std::string& text) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+    } else if (c == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
                 static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
       // The line and paragraph separators end a line in older JavaScript readers.
@@ -131,12 +132,12 @@ bool WebUiServer::start(int port, std::string& error) {
   httplib::Server& server = *server_;
   // Each open page holds one worker for its event stream; a few pages and their requests fit.
   server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  server.set_pre_routing_handler([this](const httplib::Request& request,
-                                        httplib::Response& response) {
-    if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
-    refuse(response, 403, "forbidden");
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  server.set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
+        refuse(response, 403, "forbidden");
+        return httplib::Server::HandlerResponse::Handled;
+      });
   server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
     // The token travels in the address: it must not leave in a referrer, and nothing from
     // elsewhere may run in or frame the page.
@@ -214,8 +215,8 @@ void WebUiServer::serveEvents(const httplib::Request& request, httplib::Response
         if (stopping_.load()) return false;
         const std::vector<livehost::HostEvent> events = host_.events().since(*cursor);
         if (events.empty()) {
-          host_.events().waitFor(*cursor, [](const livehost::HostEvent&) { return true; },
-                                 kEventWait);
+          host_.events().waitFor(
+              *cursor, [](const livehost::HostEvent&) { return true; }, kEventWait);
           // A comment keeps the connection known to be alive and lets a closed one be noticed.
           static const std::string kAlive = ": alive\n\n";
           return sink.write(kAlive.data(), kAlive.size());

@@ -333,7 +333,14 @@ function renderSyncDialog(running) {
   const root = doc.documentElement;
   setText('sedHeader', textOf(root, 'header'));
   setText('sedHeaderText', textOf(root, 'headerText'));
-  setText('sedOptions', textOf(root, 'options'));
+  // The dialog's localized texts mark their line breaks as "<br/>"; they become breaks, the rest
+  // stays text.
+  const options = $('sedOptions');
+  options.replaceChildren();
+  textOf(root, 'options').split(/<br\s*\/?>/i).forEach((line, i) => {
+    if (i > 0) options.append(document.createElement('br'));
+    options.append(document.createTextNode(line));
+  });
   const context = root.getElementsByTagName('context')[0];
   for (const [field, type] of DIALOG_BUTTONS) {
     const label = textOf(root, field);
@@ -539,7 +546,7 @@ function connect() {
     logEvent(e);
     if (!pending) {
       pending = true;
-      requestAnimationFrame(() => {
+      setTimeout(() => {
         pending = false;
         render();
       });
