@@ -185,12 +185,15 @@ class SyncViewTest(PageTest):
             lambda: not self.shown("uiStopped"), "the UI to start"))
         self.wait_event("delivery", "Init", "the page's Init", where=lambda e: e["source"] == "FilesPanel_UI")
         self.sign_in()
-        self.wait_for(lambda: self.view_state() == "FA_STATE_SYNCED" and self.text("statusText"),
-                      "the synced view's texts")
+        self.wait_for(lambda: self.view_state() == "FA_STATE_SYNCED", "the synced view")
+        # The status line is the one the last view carried.
+        sent = re.search(r"<statusText>([^<]*)<", self.events("ui", "UPDATE_VIEW")[-1]["data"])
+        self.wait_for(lambda: self.text("statusText") == (sent.group(1) if sent else ""),
+                      "the view's status text")
         # The stand-in engine reports 2.5 GiB used of 10 GiB.
         width = lambda: self.browser.execute_script(
             "return document.getElementById('quotaFill').style.width")
-        self.wait_for(lambda: width() == "25%", "the quota bar at 25% (it is %s)" % width())
+        self.wait_for(lambda: width() == "25%", "the quota bar at 25 percent")
         self.wait_for(lambda: self.text("quotaText") and self.text("openFolder"), "the view's texts")
         # The container side shows the icon the plug-in asked for.
         icon = self.events("notificationIcon")[-1]["data"]
