@@ -287,18 +287,26 @@ class ErrorsAndCloudsTest(PageTest):
         self.assertTrue(opened)
 
     def test_the_cloud_choice_switches_the_active_cloud_and_names_show_as_text(self):
-        self.sign_in()
         clouds = [{"id": "11111111-1111-1111-1111-111111111111", "name": "Team " + HOSTILE,
                    "private": True, "etag": "1"},
                   {"id": "22222222-2222-2222-2222-222222222222", "name": "Lab cloud",
                    "private": True, "etag": "1"}]
         # The JSON is text in the feature data's XML, which is text in the container's message.
         payload = "<plq-response><payload>%s</payload></plq-response>" % xml_text(json.dumps(clouds))
-        escaped = xml_text(payload)
+        # The panel UI starts after the sign-in here, as when the container launches it later.
+        self.click("uiQuit")
+        self.wait_for(lambda: self.shown("uiStopped"), "the UI to quit")
+        # The user's clouds come with the user's features, before the sign-in completes.
         self.post(kind="container", name="UserContextData",
                   data='<feature-response><feature-entry id="com.quorvin.oobe.hub.v1.tyePrivate" '
-                       'state="ENABLED"><data>%s</data></feature-entry></feature-response>' % escaped)
-        self.wait_for(lambda: len(self.browser.find_elements(By.CSS_SELECTOR, "#cloudDropdown option")) >= 2,
+                       'state="ENABLED"><data>%s</data></feature-entry></feature-response>'
+                       % xml_text(payload))
+        self.click("signIn")
+        self.click("showPanel")
+        self.wait_event("delivery", "SignInComplete", "the sign-in")
+        if self.shown("uiStopped"):
+            self.click("uiStart")
+        self.wait_for(lambda: len(self.browser.find_elements(By.CSS_SELECTOR, "#cloudDropdown option")) >= 3,
                       "the cloud list")
         names = self.browser.execute_script(
             "return Array.from(document.querySelectorAll('#cloudDropdown option')).map(o => o.textContent)")

@@ -232,8 +232,20 @@ function fold(e) {
 function show(id, visible) {
   $(id).hidden = !visible;
 }
+// Sets an element's text. The localized texts mark their line breaks as "<br/>": those become
+// line breaks, and everything else stays text.
 function setText(id, text) {
-  $(id).textContent = text || '';
+  const target = $(id);
+  const lines = (text || '').split(/<br\s*\/?>/i);
+  if (lines.length === 1) {
+    target.textContent = lines[0];
+    return;
+  }
+  target.replaceChildren();
+  lines.forEach((line, i) => {
+    if (i > 0) target.append(document.createElement('br'));
+    target.append(document.createTextNode(line));
+  });
 }
 function initText(name) {
   return textOf(state.init, name);
@@ -333,14 +345,7 @@ function renderSyncDialog(running) {
   const root = doc.documentElement;
   setText('sedHeader', textOf(root, 'header'));
   setText('sedHeaderText', textOf(root, 'headerText'));
-  // The dialog's localized texts mark their line breaks as "<br/>"; they become breaks, the rest
-  // stays text.
-  const options = $('sedOptions');
-  options.replaceChildren();
-  textOf(root, 'options').split(/<br\s*\/?>/i).forEach((line, i) => {
-    if (i > 0) options.append(document.createElement('br'));
-    options.append(document.createTextNode(line));
-  });
+  setText('sedOptions', textOf(root, 'options'));
   const context = root.getElementsByTagName('context')[0];
   for (const [field, type] of DIALOG_BUTTONS) {
     const label = textOf(root, field);
@@ -380,8 +385,7 @@ function renderChooseCloud(running) {
 }
 
 // The clouds as the choose-cloud dialog and the reload button send them.
-function cloudsXml(activeId) {
-  const sync = state.syncPreference === 'off' ? 'off' : 'on';
+function cloudsXml(activeId, sync) {
   return '<clouds>' + state.clouds.map((c) =>
     '<cloud id="' + xmlEscape(c.id) + '" name="' + xmlEscape(c.name) + '" syncPreference="' +
     (c.id === activeId ? sync : 'off') + '" activeCloud="' + (c.id === activeId) + '"/>').join('') +
@@ -619,14 +623,18 @@ function wire() {
   onClick('upgradeStorage', () => panelAction('handleUpgradeStorageLinkClick'));
   onClick('learnMore', () => panelAction('handleFilesLearnMoreLinkClick'));
   onClick('resumeSync', () => panelAction('handleResumeLinkClick'));
-  onClick('errorReload', () => sendUi('HandleErrorScreenReloadClick', cloudsXml(activeCloudId())));
+  const currentSync = () => (state.syncPreference === 'off' ? 'off' : 'on');
+  onClick('errorReload', () =>
+    sendUi('HandleErrorScreenReloadClick', cloudsXml(activeCloudId(), currentSync())));
   onClick('errorSupport', () => sendUi('ErrorCustomerSupportClicked', ''));
   onClick('globalRetry', () => sendUi('GlobalErrorRetryClicked', ''));
   onClick('ccContinue', () => {
     const chosen = document.querySelector('input[name="cloudChoice"]:checked');
-    sendUi('UpdateCloudsInfo', cloudsXml(chosen ? chosen.value : activeCloudId()));
+    const sync = $('ccSync').checked ? 'on' : 'off';
+    sendUi('UpdateCloudsInfo', cloudsXml(chosen ? chosen.value : activeCloudId(), sync));
   });
-  $('cloudDropdown').addEventListener('change', (ev) => sendUi('UpdateCloudsInfo', cloudsXml(ev.target.value)));
+  $('cloudDropdown').addEventListener('change', (ev) =>
+    sendUi('UpdateCloudsInfo', cloudsXml(ev.target.value, currentSync())));
 
   $('prefSyncOn').addEventListener('change', () => prefAction('SyncOn', 'true'));
   $('prefSyncOff').addEventListener('change', () => prefAction('SyncOn', 'false'));
