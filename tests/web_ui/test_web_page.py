@@ -41,8 +41,15 @@ class LiveWebHost:
 
     def __init__(self):
         self.state = tempfile.mkdtemp(prefix="web-ui-")
+        # The desktop's opener is a stand-in that writes down what it was asked to open.
+        self.opened_file = os.path.join(self.state, "opened.txt")
+        opener = os.path.join(self.state, "opener.sh")
+        with open(opener, "w") as script:
+            script.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % self.opened_file)
+        os.chmod(opener, 0o755)
+        environment = dict(os.environ, FILESPANEL_OPENER=opener)
         self.process = subprocess.Popen(
-            [HOST, "--live", "--web", "--state", self.state],
+            [HOST, "--live", "--web", "--state", self.state], env=environment,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.address = None
         deadline = time.time() + 20
@@ -68,6 +75,13 @@ class LiveWebHost:
                 self.process.kill()
                 self.process.wait()
         shutil.rmtree(self.state, ignore_errors=True)
+
+    def opened(self):
+        """What the desktop's opener was asked to open, in order."""
+        if not os.path.exists(self.opened_file):
+            return []
+        with open(self.opened_file) as lines:
+            return lines.read().splitlines()
 
     @property
     def home(self):
@@ -195,6 +209,10 @@ class SyncViewTest(PageTest):
             "return document.getElementById('quotaFill').style.width")
         self.wait_for(lambda: width() == "25%", "the quota bar at 25 percent")
         self.wait_for(lambda: self.text("quotaText") and self.text("openFolder"), "the view's texts")
+        # The panel's button opens the sync folder on the desktop.
+        location, folders = self.sync_folder()
+        self.click("openFolder")
+        self.wait_for(lambda: folders[0] in self.host.opened(), "the sync folder to open")
         # The container side shows the icon the plug-in asked for.
         icon = self.events("notificationIcon")[-1]["data"]
         self.wait_for(lambda: self.el("notificationIcon").get_attribute("data-icon") in icon,
@@ -246,7 +264,7 @@ class ErrorsAndCloudsTest(PageTest):
     def test_an_item_error_shows_in_the_error_list_and_its_link_opens_its_place(self):
         self.sign_in()
         location, folders = self.sync_folder()
-        path = os.path.join(folders[0], "report " + HOSTILE + ".txt").replace("/", "\\")
+        path = os.path.join(folders[0], "report " + HOSTILE + ".txt")
         error = '<error path="%s" type="local_err" code="file_locked" isfilelocal="true"/>' % (
             xml_text(path))
         self.post(kind="engine", name="sync.out.notify.job.status",
@@ -282,9 +300,9 @@ class ErrorsAndCloudsTest(PageTest):
         if clicked["reply"] == "":
             self.skipTest("the library has no handler for ErrorItemClicked yet")
         self.assertIn("report", clicked["data"])
-        opened = self.wait_event("engine", "sync.in.request.job.getpath", "the folder to open",
-                                 timeout=5)
-        self.assertTrue(opened)
+        # A local file's link shows it in its sync folder on the desktop.
+        self.wait_for(lambda: any(o.startswith(folders[0]) for o in self.host.opened()),
+                      "the file's place to open")
 
     def test_the_cloud_choice_switches_the_active_cloud_and_names_show_as_text(self):
         clouds = [{"id": "11111111-1111-1111-1111-111111111111", "name": "Team " + HOSTILE,
