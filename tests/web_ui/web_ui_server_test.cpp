@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "temp_home.h"
+
 namespace filespanel::webui {
 namespace {
 
@@ -58,6 +60,23 @@ TEST(WebUiEventJsonTest, EveryTextArrivesUnchangedAndNothingInTheStreamReadsAsMa
             "<name>a \"b\" \\ c</script><img onerror=x>\n\t\xC3\xA9\xE2\x80\xA8\xE2\x80\xA9 "
             "\xF0\x9F\x98\x80</name>");
   EXPECT_EQ(value["reply"].asString(), "&amp;");
+}
+
+// A host that ends at once (its input already closed) stops the server right after starting it;
+// the server must still end.
+TEST(WebUiServerTest, AServerStoppedRightAfterItStartsEnds) {
+  testing::TempHome home;
+  livehost::LiveHostOptions options;
+  options.stateDirectory = home.path() / "state";
+  livehost::LiveHost host(options);
+  for (int i = 0; i < 20; ++i) {
+    WebUiServer server(host, home.path());
+    std::string error;
+    ASSERT_TRUE(server.start(0, error)) << error;
+    EXPECT_GT(server.port(), 0);
+    EXPECT_EQ(server.address().rfind("http://127.0.0.1:", 0), 0u);
+    server.stop();
+  }
 }
 
 }  // namespace

@@ -179,6 +179,15 @@ bool WebUiServer::start(int port, std::string& error) {
     return false;
   }
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the listening loop runs would be lost, and the loop would then never end.
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!server_->is_running()) {
+    error = "the web server did not start";
+    stop();
+    return false;
+  }
   return true;
 }
 
