@@ -1,7 +1,5 @@
 #include "cloud/active_cloud_requests.h"
 
-#include <algorithm>
-
 #include "foundation/log_sink.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
@@ -108,10 +106,8 @@ void ActiveCloudRequests::handleChangeActiveCloudRequest(const std::u16string& d
 }
 
 bool ActiveCloudRequests::chooseActiveCloud(const std::u16string& cloudId) {
-  const std::vector<std::u16string> known = clouds_.getCloudIds();
   std::u16string name;
-  if (cloudId.empty() || std::find(known.begin(), known.end(), cloudId) == known.end() ||
-      !clouds_.getCloudName(cloudId, name)) {
+  if (!clouds_.listsCloud(cloudId) || !clouds_.getCloudName(cloudId, name)) {
     log(kLogWarning, kCloudTag, u"chooseActiveCloud: %s is not one of the user's clouds", cloudId);
     return false;
   }

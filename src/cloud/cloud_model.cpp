@@ -374,6 +374,17 @@ CloudMap CloudModel::getCloudList() {
   return shownClouds(true, publicAllowed);
 }
 
+bool CloudModel::listsCloud(const std::u16string& cloudId) {
+  if (cloudId.empty()) return false;
+  {
+    MutexLock lock(mutex_);
+    const CloudMap& list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
+    if (list.count(cloudId) != 0) return true;
+  }
+  // The public cloud is listed whenever it is allowed, as shownClouds adds it.
+  return cloudId == kPublicCloudIdentifier && ports_.isPublicCloudAllowed();
+}
+
 std::vector<std::u16string> CloudModel::getCloudIds() {
   std::vector<std::u16string> ids;
   for (const auto& [id, record] : getCloudList()) ids.push_back(id);

@@ -56,6 +56,9 @@ class CloudModel {
   bool getCloudName(const std::u16string& cloudId, std::u16string& name);
   CloudRecord getCloudRecord(const std::u16string& cloudId);
   CloudMap getCloudList();
+  // Whether getCloudList would hold the cloud, without copying the list: an id a peer names
+  // is checked here before anything is kept for it.
+  bool listsCloud(const std::u16string& cloudId);
   std::vector<std::u16string> getCloudIds();
 
   bool showCloudStorageError(const std::u16string& cloudId);

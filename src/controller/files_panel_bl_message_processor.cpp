@@ -72,6 +72,8 @@ void FilesPanelBLMessageProcessor::registerHandlers() {
   features_->preferencePage.registerMessages(handlers());
   features_->fileEvents.registerMessages(handlers());
   features_->filesService.registerMessages(handlers());
+  features_->errorList.registerMessages(handlers());
+  features_->folderMoves.registerMessages(handlers());
   features_->errorDialogs.registerMessages(handlers());
   features_->globalError.registerMessages(handlers());
   features_->noNetwork.registerMessages(handlers());

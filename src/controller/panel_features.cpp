@@ -55,7 +55,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       fileEvents(hostSender, clouds, fileOperations, localization.texts()),
       filesService(FilesService::Parts{hostSender, links, session.flags(), clouds, preferences,
                                        lifecycle, jobs}),
-      errorDialogs(ErrorDialogs::Parts{hostSender, localization, locks, lifecycle}),
+      errorList(ErrorList::Parts{hostSender, links, localization, clouds, syncStates, view, session,
+                                 lifecycle, notifications}),
+      folderMoves(FolderMoves::Parts{hostSender, links, localization, clouds, preferences, session,
+                                     lifecycle, syncLinks, [this] { return store.get(); },
+                                     [this] { return folderManager.get(); }}),
+      errorDialogs(ErrorDialogs::Parts{hostSender, localization, locks, lifecycle, clouds}),
       globalError(hostSender, ui, localization, view, signIn),
       noNetwork(hostSender, locks, jobs, lifecycle, session),
       uiRequests(UiRequests::Parts{hostSender, links, ui, localization, clouds, preferences,
@@ -91,12 +96,12 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
   syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
   syncLinks.dialogs.bind(borrowed<SyncErrorDialogs>(errorDialogs));
-  auto screens = std::make_shared<PanelScreensAdapter>(globalError, hostSender.hostCallbacks());
+  errorDialogs.bindMoves(std::make_shared<FolderMoveStepsAdapter>(folderMoves));
+  auto screens = std::make_shared<PanelScreensAdapter>(globalError, errorList);
   signIn.bindScreens(screens);
   notifications.bindScreens(screens);
   uiRequests.bindScreens(screens);
-  folderLinks.reports.bind(
-      std::make_shared<FolderMoveReportsAdapter>(errorDialogs, hostSender.hostCallbacks()));
+  folderLinks.reports.bind(std::make_shared<FolderMoveReportsAdapter>(folderMoves, errorDialogs));
 }
 
 AnalyticsEventSender PanelFeatures::analyticsSender() {

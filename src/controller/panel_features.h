@@ -12,6 +12,8 @@
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "panelui/error_dialogs.h"
+#include "panelui/error_list.h"
+#include "panelui/folder_moves.h"
 #include "panelui/global_error_screen.h"
 #include "panelui/no_network_retries.h"
 #include "panelui/ui_requests.h"
@@ -87,6 +89,8 @@ struct PanelFeatures {
   PreferencePage preferencePage;
   FileEvents fileEvents;
   FilesService filesService;
+  ErrorList errorList;
+  FolderMoves folderMoves;
   ErrorDialogs errorDialogs;
   GlobalErrorScreen globalError;
   NoNetworkRetries noNetwork;

@@ -128,10 +128,6 @@ std::u16string FilesService::cloudIdOfRequest(XMLParser& parser) {
   return active.empty() ? std::u16string(kPublicCloudIdentifier) : active;
 }
 
-bool FilesService::isKnownCloud(const std::u16string& cloudId) {
-  return !cloudId.empty() && clouds_.getCloudList().count(cloudId) != 0;
-}
-
 bool FilesService::isSyncOn(const std::u16string& cloudId) {
   return existingCloudPreference(preferences_, cloudId).syncPreference == kSyncOn;
 }
@@ -195,7 +191,7 @@ void FilesService::setFilesSyncStatus(const SetRequest& request) {
     return;
   }
   // Only a cloud of the user's list may have its sync, job and stored preference changed.
-  if (!isKnownCloud(request.cloudId)) {
+  if (!clouds_.listsCloud(request.cloudId)) {
     sendSetAnswer(request.requester, failed(request.requestId, request.cloudId, kUnknownCloud));
     return;
   }

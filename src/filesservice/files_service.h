@@ -105,7 +105,6 @@ class FilesService : public FilesServiceEvents {
   void turnOn(const SetRequest& request);
   void turnOff(const SetRequest& request);
   std::u16string cloudIdOfRequest(XMLParser& parser);
-  bool isKnownCloud(const std::u16string& cloudId);
   bool isSyncOn(const std::u16string& cloudId);
 
   std::optional<uint64_t> addPending(const SetRequest& request);

@@ -11,8 +11,16 @@
 namespace filespanel {
 
 // The alert visibility states and icon types the panel uses (fixed wire codes).
-enum AlertVisibility : int { kAlertHideNoNetwork = 2, kAlertNoNetwork = 3 };
+enum AlertVisibility : int {
+  kAlertModal = 0,
+  kAlertHideModal = 1,
+  kAlertHideNoNetwork = 2,
+  kAlertNoNetwork = 3
+};
 enum AlertIcon : int { kAlertIconWarning = 0, kAlertIconPanel = 1 };
+// The list alert's kinds and its icon for the panel's errors (fixed wire codes).
+enum AlertListType : int { kAlertListFloat = 0, kAlertListModal = 1 };
+enum AlertListIcon : int { kAlertListIconFilesError = 2 };
 
 struct AlertData {
   // 0 "modal", 1 "hide_modal", 2 "hide_no_network", 3 "no_network", 4 "signin", 5 "generic",

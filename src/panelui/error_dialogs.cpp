@@ -64,6 +64,7 @@ ErrorDialogs::ErrorDialogs(const Parts& parts)
       localization_(parts.localization),
       locks_(parts.locks),
       lifecycle_(parts.lifecycle),
+      clouds_(parts.clouds),
       moves_(std::make_shared<UnboundFolderMoveSteps>(parts.host.hostCallbacks())) {}
 
 void ErrorDialogs::registerMessages(HandlerTable& table) {
@@ -185,6 +186,13 @@ HandlerResult ErrorDialogs::onDialogResponse(HandlerResult result, const std::u1
   const std::u16string errorType = valueOf(parser, u"//xmldata/context/errorType");
   const std::u16string name = valueOf(parser, u"//xmldata/context/name");
   const std::u16string location = valueOf(parser, u"//xmldata/context/location");
+  // The answer names its cloud; one the user does not have is no dialog the panel showed. (A move
+  // failure reported for every cloud names none.)
+  if (!cloudId.empty() && !clouds_.listsCloud(cloudId)) {
+    host_.log(kLogWarning, kTag, u"SyncErrorDialogResponse: %s is not one of the user's clouds",
+              cloudId);
+    return answer(std::move(result), kStatusFailure);
+  }
 
   records_.forgetRecord(cloudId);
   const std::optional<SyncErrorDialogKind> kind = dialogKindNamed(errorType);
@@ -216,7 +224,7 @@ void ErrorDialogs::recoverFromMoveFailure(const std::u16string& cloudId, const s
     showFolderRestoreFailedDialog(cloudId, kMoveFailure, name, profileFolder());
   } else if (type == u"retry") {
     if (errorType == u"FolderCreationFailed") {
-      if (moves_->moveSyncFolders(cloudId, location)) announceFolderLocation(location);
+      if (moves_->moveSyncFolders(cloudId, location)) moves_->announceFolderLocation(location);
     } else if (errorType == u"FolderRestoreFailed") {
       recoverFromMoveFailure(cloudId, u"restore", errorType, profileFolder(), name);
     }
@@ -234,16 +242,9 @@ bool ErrorDialogs::handleRestoreOnMoveError(const std::u16string& cloudId, Resto
   const std::shared_ptr<FolderMoveSteps> moves = moves_.get();
   if (afterMove) moves->showMovingAlert();
   const bool moved = moves->relocateAllSyncFolders(cloudId, profile);
-  if (moved) announceFolderLocation(profile);
+  if (moved) moves->announceFolderLocation(profile);
   if (afterMove) moves->hideMovingAlert();
   return moved;
-}
-
-void ErrorDialogs::announceFolderLocation(const std::u16string& location) {
-  PayloadBuilder notice(u"data");
-  notice.add(u"folderLocation", location);
-  host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"ChangeFolderLocationInPrefUI",
-                     notice.finish());
 }
 
 }  // namespace filespanel

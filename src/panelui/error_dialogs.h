@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/cloud_model.h"
 #include "foundation/port_slot.h"
 #include "localization/panel_localization.h"
 #include "panelui/folder_move_steps.h"
@@ -34,6 +35,7 @@ class ErrorDialogs : public SyncErrorDialogs {
     const PanelLocalization& localization;
     PanelLocks& locks;
     JobLifecycle& lifecycle;
+    CloudModel& clouds;
   };
   explicit ErrorDialogs(const Parts& parts);
 
@@ -73,12 +75,12 @@ class ErrorDialogs : public SyncErrorDialogs {
   void showDialog(const SyncErrorDialogRecord& record);
   std::u16string dialogDocument(const SyncErrorDialogRecord& record) const;
   NamedLock& lockOf(SyncErrorDialogKind kind);
-  void announceFolderLocation(const std::u16string& location);
 
   HostSender& host_;
   const PanelLocalization& localization_;
   PanelLocks& locks_;
   JobLifecycle& lifecycle_;
+  CloudModel& clouds_;
   PortSlot<FolderMoveSteps> moves_;
   SyncErrorDialogRecords records_;
 };

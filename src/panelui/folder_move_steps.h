@@ -21,6 +21,8 @@ class FolderMoveSteps {
   virtual void showMovingAlert() = 0;
   virtual void hideMovingAlert() = 0;
   virtual void showMoveFailure(const std::u16string& cloudId) = 0;
+  // Tells the preference page where the folders are now.
+  virtual void announceFolderLocation(const std::u16string& location) = 0;
 };
 
 class UnboundFolderMoveSteps : public FolderMoveSteps {
@@ -38,6 +40,9 @@ class UnboundFolderMoveSteps : public FolderMoveSteps {
   void hideMovingAlert() override { notice_.skipped(u"hideMovingAlert", u""); }
   void showMoveFailure(const std::u16string& cloudId) override {
     notice_.skipped(u"showMoveFailure", cloudId);
+  }
+  void announceFolderLocation(const std::u16string&) override {
+    notice_.skipped(u"announceFolderLocation", u"");
   }
 
  private:

@@ -162,7 +162,11 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
     for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
     p_.view.refreshView(p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
   }
-  p_.ui.addInstance(valueOf(parser, u"//uiInstanceID"));
+  const std::u16string instanceId = valueOf(parser, u"//uiInstanceID");
+  if (!p_.ui.addInstance(instanceId)) {
+    p_.host.log(kLogWarning, kTag, u"Init: too many panel UI instances, not keeping %s",
+                instanceId);
+  }
   p_.dialogs.forgetShownDialogs();
   for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
   p_.dialogs.reshowSyncErrorDialogs();
@@ -225,6 +229,12 @@ HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16st
   }
   const std::u16string cloudId = valueOf(parser, u"//xmldata/cloudID");
   if (cloudId.empty()) return answer(std::move(result), kStatusFailure);
+  // The buttons act for the user's own clouds only; another id would start records for it.
+  if (!p_.clouds.listsCloud(cloudId)) {
+    p_.host.log(kLogWarning, kTag, u"HandleMessagesFromUI: %s is not one of the user's clouds",
+                cloudId);
+    return answer(std::move(result), kStatusFailure);
+  }
   runCloudAction(action, cloudId);
   return answer(std::move(result), kStatusSuccess);
 }

@@ -3,24 +3,24 @@
 // busy path does not flood the host's log. Thread-safe.
 #pragma once
 
-#include <set>
 #include <string>
 
-#include "foundation/mutex.h"
-#include "plugin/host_callbacks.h"
+#include "plugin/once_notice.h"
 
 namespace filespanel {
 
 class UnboundNotice {
  public:
-  explicit UnboundNotice(const HostCallbacks* callbacks) : callbacks_(callbacks) {}
+  explicit UnboundNotice(const HostCallbacks* callbacks)
+      : notice_(callbacks, u"FilesAppBLMessageProcessor",
+                u"Not bound yet, skipped: %s for cloudId : %s") {}
 
-  void skipped(const char16_t* operation, const std::u16string& cloudId);
+  void skipped(const char16_t* operation, const std::u16string& cloudId) {
+    notice_.note(operation, cloudId);
+  }
 
  private:
-  const HostCallbacks* callbacks_;
-  Mutex mutex_;
-  std::set<std::u16string> logged_ GUARDED_BY(mutex_);
+  OnceNotice notice_;
 };
 
 }  // namespace filespanel

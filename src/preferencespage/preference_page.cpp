@@ -1,7 +1,5 @@
 #include "preferencespage/preference_page.h"
 
-#include <algorithm>
-
 #include "foundation/file_utils.h"
 #include "foundation/payload_builder.h"
 #include "foundation/xml_parser.h"
@@ -67,12 +65,6 @@ bool PreferencePage::isPrefsSyncControlDisabled() {
 bool PreferencePage::isPrivateCloudMode() {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
   return !panel->isPanelMasked() && panel->isTYEPEnabled();
-}
-
-bool PreferencePage::isKnownCloud(const std::u16string& cloudId) {
-  if (cloudId.empty()) return false;
-  const std::vector<std::u16string> known = p_.clouds.getCloudIds();
-  return std::find(known.begin(), known.end(), cloudId) != known.end();
 }
 
 std::u16string PreferencePage::cloudOrActive(const std::u16string& cloudId) {
@@ -178,7 +170,7 @@ HandlerResult PreferencePage::onPrefMessage(HandlerResult result, const std::u16
   const std::u16string cloudId = valueOf(parser, u"//cloudID");
   if (value.empty() || cloudId.empty()) return answer(std::move(result), kStatusFailure);
   // The page names the cloud it shows; one the user does not have changes nothing.
-  if (!isKnownCloud(cloudId)) {
+  if (!p_.clouds.listsCloud(cloudId)) {
     p_.host.log(kLogWarning, kTag, u"HandlePrefMessagesFromUI: unknown cloudId : %s", cloudId);
     return answer(std::move(result), kStatusFailure);
   }
@@ -224,7 +216,7 @@ HandlerResult PreferencePage::onTurnFileSyncOn(HandlerResult result, const std::
     cloudId = valueOf(parser, u"/filePrefs/cloudId");
   }
   const std::u16string cloud = cloudOrActive(cloudId);
-  if (isKnownCloud(cloud)) {
+  if (p_.clouds.listsCloud(cloud)) {
     p_.lifecycle.turnSyncOn(SyncOnKind::kTurnOn, source, cloud, AfterEnable::kStay);
   } else {
     p_.host.log(kLogWarning, kTag, u"TurnFileSyncOn: unknown cloudId : %s", cloud);
@@ -239,7 +231,7 @@ HandlerResult PreferencePage::onGetFileSyncPref(HandlerResult result, const std:
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string status;
   // A cloud the user does not have has no status to tell.
-  if (isKnownCloud(cloud)) p_.syncPorts.records->readSyncStatus(cloud, status);
+  if (p_.clouds.listsCloud(cloud)) p_.syncPorts.records->readSyncStatus(cloud, status);
   PayloadBuilder prefs(u"filePrefs");
   prefs.add(u"fileSync", status);
   result.text = prefs.finish();

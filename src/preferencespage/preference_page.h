@@ -63,8 +63,6 @@ class PreferencePage {
   };
   PageValues pageValues();
   bool isPrivateCloudMode();
-  // True when `cloudId` is one of the user's clouds.
-  bool isKnownCloud(const std::u16string& cloudId);
   // An empty cloud id stands for the active cloud.
   std::u16string cloudOrActive(const std::u16string& cloudId);
 

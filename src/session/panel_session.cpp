@@ -46,13 +46,6 @@ void PanelSession::registerMessages(HandlerTable& table) {
     });
   };
   on(u"SignInComplete", &PanelSession::onSignInComplete);
-  // The user declined a proposed folder move (or its network-drive warning): self-update may run.
-  const auto declined = [this](HandlerResult result, const std::u16string&) {
-    flags_.canSelfUpdate.store(true);
-    return answer(std::move(result), kStatusSuccess);
-  };
-  table.onData(u"MoveSyncFolderClickedCancel", declined);
-  table.onData(u"NetworkDriveErrorDialogClickedCancel", declined);
   table.onData(u"driftwellTerminated", [this](HandlerResult result, const std::u16string&) {
     flags_.isDriftwellLaunched.store(false);
     return answer(std::move(result), kStatusSuccess);
@@ -121,7 +114,15 @@ HandlerResult PanelSession::onSignInComplete(HandlerResult result) {
 void PanelSession::markSignInComplete() {
   // The flag goes first: the first grant looks at it again after creating the event.
   flags_.isSignInCompleteReceived.store(true);
-  if (std::shared_ptr<OOBE_Event_t> event = signInCompleteEvent()) SetEvnt(event.get());
+  std::shared_ptr<OOBE_Event_t> event;
+  std::shared_ptr<OOBE_Event_t> awaited;
+  {
+    MutexLock lock(mutex_);
+    event = signInCompleteEvent_;
+    awaited = awaitedEvent_;
+  }
+  if (event) SetEvnt(event.get());
+  if (awaited && awaited != event) SetEvnt(awaited.get());
 }
 
 void PanelSession::loadPreferencesIfSignedIn() {
@@ -231,7 +232,14 @@ void PanelSession::authorizationGranted() {
   if (getPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", u"") == u"public") {
     setPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", kPublicCloudIdentifier);
   }
-  if (!flags_.isSignInCompleteReceived.load()) waitForSignInComplete();
+  if (!flags_.isSignInCompleteReceived.load()) {
+    if (isWaitingForSignIn_.exchange(true)) return;
+    struct EndOfWait {
+      std::atomic<bool>& waiting;
+      ~EndOfWait() { waiting.store(false); }
+    } endOfWait{isWaitingForSignIn_};
+    waitForSignInComplete();
+  }
   signInTasks_->runSignInTasks();
 }
 
@@ -239,10 +247,18 @@ void PanelSession::waitForSignInComplete() {
   host_.log(kLogInfo, kSignInTag,
             u"SigninComplete is not executed yet hence waiting for the event..");
   std::shared_ptr<OOBE_Event_t> event = createSignInCompleteEvent();
+  {
+    MutexLock lock(mutex_);
+    awaitedEvent_ = event;
+  }
   // Looked at again once the event exists: a "SignInComplete" that came in between found no
   // event to signal.
   const bool signalled = flags_.isSignInCompleteReceived.load() ||
                          (event && WaitforEvent(event.get()) == kEventSignalled);
+  {
+    MutexLock lock(mutex_);
+    awaitedEvent_.reset();
+  }
   if (signalled) {
     host_.log(kLogInfo, kSignInTag, u"SignInComplete executed sucessfully. Start performing task");
   } else {

@@ -75,7 +75,9 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   bool isFilesPanelEnabled() override { return flags_.isFilesPanelEnabled.load(); }
 
   // SignInProgress: the first grant of a sign-in waits for the end of sign-in, then runs the
-  // sign-in tasks.
+  // sign-in tasks. At most one thread waits: a grant that finds one waiting (a sign-out came
+  // between the two) returns at once and leaves the tasks to it, and the next "SignInComplete"
+  // ends that wait even though the sign-out dropped the event it waits on.
   void authorizationGranted() override;
 
   // The event the first grant waits on until sign-in completes. Whoever waits holds a share of
@@ -122,9 +124,12 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   PortSlot<UserFolders> folders_;
   PortSlot<SessionRecords> records_;
   SessionFlags flags_;
+  std::atomic<bool> isWaitingForSignIn_{false};
 
   mutable Mutex mutex_;
   std::shared_ptr<OOBE_Event_t> signInCompleteEvent_ GUARDED_BY(mutex_);
+  // The event the one waiting grant waits on, while it waits.
+  std::shared_ptr<OOBE_Event_t> awaitedEvent_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

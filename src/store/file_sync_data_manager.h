@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filespanel/plugin.h"
@@ -64,6 +65,29 @@ class FileSyncDataManager {
 
   // The lock for compound operations that call several record operations as one.
   NamedLock& databaseLock() { return lock_; }
+
+  // One transaction over many record operations, held by the caller. It holds the database lock
+  // while it lives; the record operations run inside it leave their commits to it, so a batch of
+  // writes costs one commit, and whatever it has not committed is rolled back when it goes.
+  // Transactions of one thread nest: an inner one joins the outer, and one left uncommitted rolls
+  // the outer back as well. A folder moved on disk meanwhile cannot be rolled back, so the
+  // compound operations commit what was written before such a move and the record that follows
+  // it; a rollback goes back to the last of those.
+  class SCOPED_CAPABILITY Transaction {
+   public:
+    explicit Transaction(FileSyncDataManager& store) ACQUIRE(store.lock_);
+    ~Transaction() RELEASE();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // True when what was written inside is kept: false after a failed commit, after an inner
+    // transaction that was not committed, or when a failing statement ended the transaction
+    // (SQLite does so after a full disk or an I/O error); then nothing more is kept.
+    bool commit();
+
+   private:
+    FileSyncDataManager& store_;
+    bool done_ = false;
+  };
 
   // --- Buckets and folders ------------------------------------------------------------------
   // These two skip the ready flag: other operations call them while they hold the lock.
@@ -176,13 +200,18 @@ class FileSyncDataManager {
   std::u16string databasePathLocked() REQUIRES(lock_);
   bool createLatestSchema() REQUIRES(lock_);
   int migrateFromDriftwellSchema() REQUIRES(lock_);
-  void assignCustomFolderClouds() REQUIRES(lock_);
+  bool assignCustomFolderClouds(int& code) REQUIRES(lock_);
   bool applySchemaVersion(int version, int& code) REQUIRES(lock_);
   bool upgradeSchema(int& code) REQUIRES(lock_);
-  void recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // True when the new file was made complete.
+  bool recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
   bool deleteDatabaseFiles() REQUIRES(lock_);
   bool isDatabaseCorrupted() REQUIRES(lock_);
   bool runStatementList(const StatementList& statements, int& code) REQUIRES(lock_);
+  // Ends a transaction begun for a list of statements: COMMIT when `ok`, else ROLLBACK. False
+  // when the list failed or the commit did (logged at `level` with `commitFailure`).
+  bool finishStatementList(bool ok, int& code, int32_t level, const char16_t* commitFailure)
+      REQUIRES(lock_);
   void discardDatabase() REQUIRES(lock_);
 
   // Record helpers, under the lock.
@@ -205,6 +234,51 @@ class FileSyncDataManager {
   void sendAnalytics(const std::u16string& eventName) const;
   bool logWriteFailure(const char16_t* format) REQUIRES(lock_);
 
+  // While a transaction is open, the folder names of the current user's clouds and the paths of
+  // all folder rows are read once and then kept in step with the writes inside it, so recording
+  // many clouds does not read every row again for each one. Dropped when the transaction ends or
+  // lets the lock go, and when rows are deleted.
+  struct KeyedTexts {
+    std::map<std::u16string, std::u16string> byKey;
+    std::map<std::u16string, int> counts;
+    void set(const std::u16string& key, const std::u16string& text);
+    bool has(const std::u16string& text) const { return counts.count(text) > 0; }
+    // Whether a key other than `key` has `text`.
+    bool takenByAnother(const std::u16string& key, const std::u16string& text) const;
+  };
+  void noteCloudName(const std::u16string& cloudId, const std::u16string& cloudName)
+      REQUIRES(lock_);
+  void noteFolderPath(const std::u16string& bucketId, const std::u16string& path, bool added)
+      REQUIRES(lock_);
+  void dropTransactionCaches() REQUIRES(lock_);
+
+  // Transactions (see Transaction).
+  void beginTransaction() REQUIRES(lock_);
+  bool endTransaction(bool keep) REQUIRES(lock_);
+  // The commit that follows every write: its own, or the transaction's when one is open. False,
+  // with what the write changed rolled back, when the commit fails.
+  bool commitWrite() REQUIRES(lock_);
+  // "VACUUM" after a deletion; a transaction runs it once, after its commit.
+  void compactAfterDelete() REQUIRES(lock_);
+  bool inTransactionOnThisThread() const {
+    return transactionThread_.load() == std::this_thread::get_id();
+  }
+  // Lives around a folder moved on disk and the record that follows it: a transaction this thread
+  // holds commits what it wrote so far and lets the lock go, since a move cannot be rolled back
+  // and may wait for a busy folder; afterwards the transaction starts again.
+  class DiskWork {
+   public:
+    explicit DiskWork(FileSyncDataManager& store);
+    ~DiskWork();
+    DiskWork(const DiskWork&) = delete;
+    DiskWork& operator=(const DiskWork&) = delete;
+
+   private:
+    FileSyncDataManager& store_;
+    int depth_ = 0;
+    bool failed_ = false;
+  };
+
   const LogFn log_;
   const AnalyticsEventSender analytics_;
 
@@ -219,6 +293,16 @@ class FileSyncDataManager {
   const StatementList versionOneStatements_;
   const std::vector<StatementList> migrationStatements_;
   std::u16string databasePath_ GUARDED_BY(lock_);
+  // The open transaction: how deep this thread nested it, whether an inner one failed, whether a
+  // deletion inside asks for a compaction, and the wrapper's count of lost transactions at its
+  // start. The thread is kept apart so that DiskWork can ask without the lock.
+  int transactionDepth_ GUARDED_BY(lock_) = 0;
+  bool transactionFailed_ GUARDED_BY(lock_) = false;
+  bool vacuumPending_ GUARDED_BY(lock_) = false;
+  unsigned lostAtBegin_ GUARDED_BY(lock_) = 0;
+  std::atomic<std::thread::id> transactionThread_{};
+  std::unique_ptr<KeyedTexts> transactionFolderNames_ GUARDED_BY(lock_);
+  std::unique_ptr<KeyedTexts> transactionFolderPaths_ GUARDED_BY(lock_);
 };
 
 }  // namespace filespanel

@@ -37,27 +37,70 @@ void FileSyncDataManager::sendAnalytics(const std::u16string& eventName) const {
   if (analytics_) analytics_(eventName, {});
 }
 
+void FileSyncDataManager::KeyedTexts::set(const std::u16string& key, const std::u16string& text) {
+  auto found = byKey.find(key);
+  if (found != byKey.end()) {
+    if (--counts[found->second] == 0) counts.erase(found->second);
+    found->second = text;
+  } else {
+    byKey.emplace(key, text);
+  }
+  ++counts[text];
+}
+
+bool FileSyncDataManager::KeyedTexts::takenByAnother(const std::u16string& key,
+                                                     const std::u16string& text) const {
+  auto count = counts.find(text);
+  if (count == counts.end()) return false;
+  auto own = byKey.find(key);
+  return count->second > (own != byKey.end() && own->second == text ? 1 : 0);
+}
+
+void FileSyncDataManager::noteCloudName(const std::u16string& cloudId,
+                                        const std::u16string& cloudName) {
+  if (transactionFolderNames_) {
+    transactionFolderNames_->set(cloudId, syncFolderNameForCloudId(cloudId, cloudName));
+  }
+}
+
+void FileSyncDataManager::noteFolderPath(const std::u16string& bucketId, const std::u16string& path,
+                                         bool added) {
+  if (!transactionFolderPaths_) return;
+  // An update touches only a row that is there; an insert or replace makes the row.
+  if (added || transactionFolderPaths_->byKey.count(bucketId) > 0) {
+    transactionFolderPaths_->set(bucketId, path);
+  }
+}
+
+void FileSyncDataManager::dropTransactionCaches() {
+  transactionFolderNames_.reset();
+  transactionFolderPaths_.reset();
+}
+
 std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,
                                                        const std::u16string& cloudName) {
   std::u16string name = syncFolderNameForCloudId(cloudId, cloudName);
-  ValueList rows;
-  {
-    NamedLockHolder hold(lock_);
-    if (database_) {
-      database_->queryValues(rows,
-                             "SELECT cloud_id, IFNULL(cloud_name, '') FROM user_bucket_mapping "
-                             "WHERE user_id='%q'",
-                             currentUserUtf8());
+  NamedLockHolder hold(lock_);
+  if (!database_) return name;
+  KeyedTexts local;
+  KeyedTexts* names = transactionFolderNames_.get();
+  if (names == nullptr) {
+    ValueList rows;
+    const int code = database_->queryValues(
+        rows,
+        "SELECT IFNULL(cloud_id, ''), IFNULL(cloud_name, '') FROM user_bucket_mapping "
+        "WHERE user_id='%q'",
+        currentUserUtf8());
+    // Only names that were read in full are kept for the rest of the transaction.
+    const bool keep = transactionDepth_ > 0 && (code == SQLITE_OK || code == kSqliteNoValue);
+    names = keep ? (transactionFolderNames_ = std::make_unique<KeyedTexts>()).get() : &local;
+    for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+      const std::u16string otherId = UTF8ToNative(rows[i]);
+      names->set(otherId, syncFolderNameForCloudId(otherId, UTF8ToNative(rows[i + 1])));
     }
   }
-  for (size_t i = 0; i + 1 < rows.size(); i += 2) {
-    const std::u16string otherId = UTF8ToNative(rows[i]);
-    if (otherId != cloudId &&
-        syncFolderNameForCloudId(otherId, UTF8ToNative(rows[i + 1])) == name) {
-      return syncFolderNameWithCloudId(cloudId, cloudName);
-    }
-  }
-  return name;
+  return names->takenByAnother(cloudId, name) ? syncFolderNameWithCloudId(cloudId, cloudName)
+                                              : name;
 }
 
 bool FileSyncDataManager::getSyncFoldersForCurrentUser(
@@ -102,6 +145,7 @@ bool FileSyncDataManager::makeRoomForSyncFolder(const std::u16string& path, Owne
   }
   const std::u16string newPath = joined(parent, newName);
   log(kLogFine, u"Renaming folder: %s to %s", path, newPath);
+  DiskWork diskWork(*this);
 
   std::u16string finalPath = newPath;
   bool created = false;
@@ -127,6 +171,7 @@ bool FileSyncDataManager::makeRoomForSyncFolder(const std::u16string& path, Owne
 bool FileSyncDataManager::freeSyncFolderPath(const std::u16string& path) {
   if (makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser)) return true;
   if (isPathOfKnownUser(path)) return makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser);
+  DiskWork diskWork(*this);
   if (!archiveFolder(path)) return false;
   deleteRecordsForPath(path);
   return true;
@@ -145,12 +190,12 @@ bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
     path = joined(defaultSyncFolderLocation(), folderNameForCloud(cloudId, cloudName));
   if (path.empty() || !freeSyncFolderPath(path)) return false;
 
-  NamedLockHolder hold(lock_);
+  // Both rows or neither: a mapping row without its folder row would give the cloud no folder.
+  Transaction transaction(*this);
   if (!database_) return false;
   bool ok = addNewRecordInUserBucketMappingTable(cloudId, cloudName, bucketId, syncStatus);
   if (ok && !isPublic) ok = addNewRecordInBucketTable(bucketId, path);
-  database_->commit();
-  return ok;
+  return ok && transaction.commit();
 }
 
 bool FileSyncDataManager::followCloudName(const std::u16string& cloudId,
@@ -166,6 +211,7 @@ bool FileSyncDataManager::followCloudName(const std::u16string& cloudId,
   if (move && !freeSyncFolderPath(expected)) return false;
   if (renamed) setCloudNameForCloudId(cloudId, cloudName);
   if (!move) return true;
+  DiskWork diskWork(*this);
   std::u16string finalPath = expected;
   if (PathExists(currentPath) && !renamePathToPath(currentPath, expected, finalPath)) {
     log(kLogWarning, u"Unable to rename user Tessary folder name for cloudID : %s", cloudId);
@@ -179,7 +225,11 @@ bool FileSyncDataManager::followCloudName(const std::u16string& cloudId,
 bool FileSyncDataManager::updateCurrentUserCloudsData(
     const std::map<std::u16string, std::u16string>& clouds) {
   log(kLogInfo, u"Inside updateCurrentUserCloudsData");
+  // One transaction for the whole list, so a sign-in with many clouds commits once, and a cloud
+  // that cannot be handled leaves the records as they were (but for folders already moved).
+  Transaction transaction(*this);
   const bool known = isCurrentUserKnown();
+  bool userRecorded = false;  // the same row each time, so once is enough
   for (const auto& [cloudId, cloudName] : clouds) {
     std::u16string currentPath, storedName;
     if (known && getCloudNameAndPathForCloudId(cloudId, currentPath, storedName)) {
@@ -187,9 +237,9 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
       continue;
     }
     if (!addNewCloudRecord(cloudId, cloudName, u"", u"off")) return false;
-    if (!known) addNewRecordInUsersTable();
+    if (!known && !userRecorded) userRecorded = addNewRecordInUsersTable();
   }
-  return true;
+  return transaction.commit();
 }
 
 bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& reportedBucketId) {

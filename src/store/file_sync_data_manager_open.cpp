@@ -11,6 +11,8 @@ std::u16string parentFolder(const std::u16string& path) {
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
+constexpr const char16_t* kListCommitFailure = u"The Error code is %d and error description is %s";
+
 std::u16string driftwellDatabasePath() {
   std::u16string folder;
   if (!GetKnownFolderPath(KnownFolder::kRoamingAppData, folder)) return {};
@@ -135,20 +137,25 @@ bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftw
     log(kLogWarning,
         u"filesync db was copied but error in init after that. So going to create a fresh "
         u"database");
-    recreateDatabase(code, failedCodeNames);
-    return true;
+    // Ready only on a file the recreation completed; an empty one is for the next start.
+    return recreateDatabase(code, failedCodeNames);
   }
   int seedCode = migrateFromDriftwellSchema();
   int upgradeCode = 0;
   bool upgraded = upgradeSchema(upgradeCode);
   if (seedCode == 0 && upgraded) {
     // The custom folder rows get their clouds only now: the mapping table has its present
-    // name from version 6 on, and before that every custom location would be dropped.
-    assignCustomFolderClouds();
-    database_->commit();
+    // name from version 6 on, and before that every custom location would be dropped. All of
+    // them or none: a half-done assignment counts as a failed seed.
+    beginTransaction();
+    int assignCode = SQLITE_OK;
+    const bool assigned = assignCustomFolderClouds(assignCode);
+    if (!endTransaction(assigned)) seedCode = assignCode != SQLITE_OK ? assignCode : SQLITE_ERROR;
   }
   if (seedCode != 0 || upgradeCode != 0) {
-    recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+    const bool recreated =
+        recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+    return upgraded && recreated;
   }
   return upgraded;
 }
@@ -197,37 +204,69 @@ bool FileSyncDataManager::runStatementList(const StatementList& statements, int&
   return true;
 }
 
+bool FileSyncDataManager::finishStatementList(bool ok, int& code, int32_t level,
+                                              const char16_t* commitFailure) {
+  if (ok) {
+    code = database_->execute("COMMIT");
+    if (code == SQLITE_OK) return true;
+    log(level, commitFailure, code, UTF8ToNative(database_->lastErrorText()));
+  }
+  if (database_->inTransaction()) database_->execute("ROLLBACK");
+  return false;
+}
+
+// The list runs as one transaction, so a failure part-way leaves no half-made schema behind:
+// the file keeps what it had, and the next start sees it unreadable and recreates it.
 bool FileSyncDataManager::createLatestSchema() {
   if (!ready_.load() || !database_) return false;
   int code;
-  bool ok = runStatementList(freshStatements_, code);
-  database_->commit();
-  return ok;
+  if (!database_->inTransaction()) database_->execute("BEGIN");
+  return finishStatementList(runStatementList(freshStatements_, code), code, kLogError,
+                             kListCommitFailure);
 }
 
 int FileSyncDataManager::migrateFromDriftwellSchema() {
   int code;
-  runStatementList(versionOneStatements_, code);
-  database_->commit();
+  if (!database_->inTransaction()) database_->execute("BEGIN");
+  finishStatementList(runStatementList(versionOneStatements_, code), code, kLogError,
+                      kListCommitFailure);
   return code;
 }
 
-void FileSyncDataManager::assignCustomFolderClouds() {
+bool FileSyncDataManager::assignCustomFolderClouds(int& code) {
+  // Every statement must work: a user whose rows were deleted but not written again would lose
+  // the custom location. `code` keeps the first failure.
+  const auto failed = [&code](int result) {
+    if (result == SQLITE_OK || result == kSqliteNoValue) return false;
+    code = result;
+    return true;
+  };
   ValueList users;
-  database_->queryValues(users, "SELECT user_id FROM custom_folder_locations");
+  if (failed(database_->queryValues(users, "SELECT user_id FROM custom_folder_locations"))) {
+    return false;
+  }
   for (const std::string& user : users) {
     ValueList clouds;
     ValueList paths;
-    database_->queryValues(clouds, "SELECT cloud_id FROM user_bucket_mapping WHERE user_id ='%q'",
-                           user);
-    database_->queryValues(paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'",
-                           user);
-    database_->execute("DELETE FROM custom_folder_locations WHERE user_id='%q'", user);
+    if (failed(database_->queryValues(
+            clouds, "SELECT cloud_id FROM user_bucket_mapping WHERE user_id ='%q'", user)) ||
+        failed(database_->queryValues(
+            paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'", user)) ||
+        failed(
+            database_->execute("DELETE FROM custom_folder_locations WHERE user_id='%q'", user))) {
+      return false;
+    }
     if (paths.empty()) continue;
     for (const std::string& cloud : clouds) {
-      addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front());
+      // An empty input is refused and logged by the insert, and skipped as it always was.
+      const bool refused = cloud.empty() || user.empty() || paths.front().empty();
+      if (!addNewRecordInCustomFolderLocationsTableHelper(cloud, user, paths.front()) && !refused) {
+        code = database_->lastResultCode();
+        return false;
+      }
     }
   }
+  return true;
 }
 
 bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
@@ -246,8 +285,10 @@ bool FileSyncDataManager::applySchemaVersion(int version, int& code) {
       return false;
     }
   }
-  database_->execute("COMMIT");
-  return true;
+  // A version whose commit failed is not reached: the next one would build on rows that are
+  // not there.
+  return finishStatementList(true, code, kLogWarning,
+                             u"Error initializing the schema.Error code - %d, and Error msg - %s");
 }
 
 bool FileSyncDataManager::upgradeSchema(int& code) {
@@ -270,13 +311,11 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
   return true;
 }
 
-void FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
+bool FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
   log(kLogWarning, u"Not able to init the current db. Going to delete it and create a new one. ");
   failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
-  if (deleteDatabaseFiles()) {
-    database_->openDatabase(databasePathLocked());
-    createLatestSchema();
-  }
+  if (!deleteDatabaseFiles()) return false;
+  return database_->openDatabase(databasePathLocked()) == SQLITE_OK && createLatestSchema();
 }
 
 bool FileSyncDataManager::deleteDatabaseFiles() {
@@ -288,8 +327,16 @@ bool FileSyncDataManager::deleteDatabaseFiles() {
 
 bool FileSyncDataManager::isDatabaseCorrupted() {
   ValueList values;
-  return database_->queryValues(
-             values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR;
+  if (database_->queryValues(
+          values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR) {
+    return true;
+  }
+  // Damage in a table that the query above does not read would make every later write to it
+  // fail, start after start; the quick check reads every page once.
+  ValueList verdict;
+  const int code = database_->queryValues(verdict, "PRAGMA quick_check");
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return false;
+  return code != SQLITE_OK || verdict.empty() || verdict.front() != "ok";
 }
 
 }  // namespace filespanel

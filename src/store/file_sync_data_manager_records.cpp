@@ -13,6 +13,7 @@ constexpr const char* kFoldersTable = "folders";
 void FileSyncDataManager::setCurrentUser(const std::u16string& email, const std::u16string& userId,
                                          const std::u16string& accountType) {
   NamedLockHolder hold(lock_);
+  dropTransactionCaches();
   userEmail_ = email;
   userId_ = userId;
   accountType_ = accountType;
@@ -122,13 +123,13 @@ bool FileSyncDataManager::setPathForBucketId(const std::u16string& bucketId,
   log(kLogInfo, u"Inside setPathForBucketId");
   bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
                                   {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable);
+  if (ok) noteFolderPath(bucketId, path, false);
   if (!ok) {
     logWriteFailure(
         u"Not able to set the sync folder location for bucket id in local db. Error code - %d, "
         u"and Error msg - %s");
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucketId,
@@ -139,11 +140,11 @@ bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucket
   log(kLogInfo, u"Inside addNewRecordInBucketTable");
   bool ok = database_->insertOrReplaceRowWithMap(
       {{"bucket_id", NativeToUTF8(bucketId)}, {"path", NativeToUTF8(path)}}, kFoldersTable);
+  if (ok) noteFolderPath(bucketId, path, true);
   if (!ok) {
     logWriteFailure(u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::u16string& userId,
@@ -161,8 +162,7 @@ bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::u16string& u
         u"Not able to set the bucket id for requested user in local db. Error code - %d, and "
         u"Error msg - %s");
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16string& cloudId,
@@ -180,9 +180,10 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
                                                  kMappingTable);
   if (!ok) {
     logWriteFailure(u"Not able to add record in folder table. Error code : %d, and Error msg : %s");
+  } else {
+    noteCloudName(cloudId, cloudName);
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& cloudId,
@@ -211,9 +212,9 @@ bool FileSyncDataManager::updateFolderPath(const std::u16string& userId,
   if (!getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId)) return false;
   bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
                                   {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable);
+  if (ok) noteFolderPath(bucketId, path, false);
   if (!ok) logWriteFailure(failureFormat);
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::setSyncFolderPathForCloudId(const std::u16string& cloudId,
@@ -243,10 +244,11 @@ bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) 
   NamedLockHolder hold(lock_);
   if (!database_) return false;
   ValueList values;
-  if (database_->queryValues(values,
-                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                             "user_bucket_mapping where user_id ='%q')",
-                             currentUserUtf8()) != SQLITE_OK) {
+  // Asked once for every cloud a sign-in records, so the statement is kept prepared.
+  if (database_->queryBound(values,
+                            "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
+                            "user_bucket_mapping where user_id =?)",
+                            {currentUserUtf8()}) != SQLITE_OK) {
     return false;
   }
   path = UTF8ToNative(values.front());
@@ -257,8 +259,15 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
+  dropTransactionCaches();  // the rows it deletes may be any cloud's
   std::u16string bucketId;
-  if (getBucketIdForPath(path, bucketId)) {
+  const bool found = getBucketIdForPath(path, bucketId);
+  const int readCode = database_->lastResultCode();
+  if (!found && readCode != kSqliteNoValue && readCode != SQLITE_OK) {
+    // The lookup failed (it logged why): that is not a path without a bucket.
+    return false;
+  }
+  if (found) {
     const ColumnMap condition = {{"bucket_id", NativeToUTF8(bucketId)}};
     if (!database_->deleteRows(condition, kMappingTable)) {
       log(kLogInfo, u"Unable to delete record from user_bucket_mapping table for path - %s", path);
@@ -270,8 +279,8 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
     }
   }
   // Committed first, so the file shrinks outside any transaction.
-  database_->commit();
-  database_->execute("VACUUM");
+  if (!commitWrite()) return false;
+  compactAfterDelete();
   return true;
 }
 
@@ -291,8 +300,7 @@ bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16str
   bool ok = database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId),
                                   kMappingTable);
   if (!ok) logWriteFailure(failureFormat);
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
@@ -330,9 +338,13 @@ bool FileSyncDataManager::setCloudNameForCloudId(const std::u16string& cloudId,
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  return updateCloudValue(
-      "cloud_name", cloudId, name,
-      u"Not able to insert cloudName in local db. Error code - %d, and Error msg - %s");
+  if (!updateCloudValue(
+          "cloud_name", cloudId, name,
+          u"Not able to insert cloudName in local db. Error code - %d, and Error msg - %s")) {
+    return false;
+  }
+  noteCloudName(cloudId, name);
+  return true;
 }
 
 bool FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
@@ -358,8 +370,7 @@ bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
         u"msg - %s",
         cloudId, database_->lastResultCode(), UTF8ToNative(database_->lastErrorText()));
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cloudId,
@@ -389,10 +400,14 @@ bool FileSyncDataManager::resetFavoritesForCurrentUser() {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  database_->execute("UPDATE user_bucket_mapping SET favorite='yes'  WHERE user_id='%q'",
-                     currentUserUtf8());
-  database_->commit();
-  return true;
+  // A write that did not happen is reported, not answered with true.
+  const int code = database_->execute(
+      "UPDATE user_bucket_mapping SET favorite='yes'  WHERE user_id='%q'", currentUserUtf8());
+  if (code != SQLITE_OK) {
+    logWriteFailure(
+        u"Not able to reset favorites in local db. Error code - %d, and Error msg - %s");
+  }
+  return commitWrite() && code == SQLITE_OK;
 }
 
 }  // namespace filespanel

@@ -25,14 +25,32 @@ bool FileSyncDataManager::addNewRecordInUsersTable() {
   if (!ok) {
     logWriteFailure(u"Not able to add record in Users table. Error code : %d, and Error msg : %s");
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
                                                      std::string& userId) {
   NamedLockHolder hold(lock_);
   if (!database_) return false;
+  if (transactionDepth_ > 0) {
+    // Inside a transaction a path that no folder row has is answered without a scan of both
+    // tables; a path that one has is looked up as always.
+    if (!transactionFolderPaths_) {
+      ValueList rows;
+      const int code = database_->queryValues(
+          rows, "SELECT IFNULL(bucket_id, ''), IFNULL(path, '') FROM folders");
+      // Paths that could not be read are never taken for free ones: the lookup below asks.
+      if (code == SQLITE_OK || code == kSqliteNoValue) {
+        transactionFolderPaths_ = std::make_unique<KeyedTexts>();
+        for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+          transactionFolderPaths_->set(UTF8ToNative(rows[i]), UTF8ToNative(rows[i + 1]));
+        }
+      }
+    }
+    if (transactionFolderPaths_ && !transactionFolderPaths_->has(UTF8ToNative(path))) {
+      return false;
+    }
+  }
   ValueList values;
   database_->queryValues(values,
                          "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = "
@@ -96,10 +114,14 @@ bool FileSyncDataManager::saveActiveUserId() {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
-                     currentUserUtf8());
-  database_->commit();
-  return true;
+  // A write that did not happen is reported, not answered with true.
+  const int code = database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
+                                      currentUserUtf8());
+  if (code != SQLITE_OK) {
+    logWriteFailure(
+        u"Not able to save the active user id in local db. Error code - %d, and Error msg - %s");
+  }
+  return commitWrite() && code == SQLITE_OK;
 }
 
 bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
@@ -120,8 +142,7 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const s
     logWriteFailure(
         u"Not able to add record in Custom Folder table. Error code : %d, and Error msg : %s");
   }
-  database_->commit();
-  return ok;
+  return commitWrite() && ok;
 }
 
 bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
@@ -157,8 +178,8 @@ bool FileSyncDataManager::deleteCustomFolderRecordForCloudId(const std::u16strin
     log(kLogInfo, u"Unable to delete record for cloudID - %s", cloudId);
     return false;
   }
-  database_->commit();
-  database_->execute("VACUUM");
+  if (!commitWrite()) return false;
+  compactAfterDelete();
   return true;
 }
 

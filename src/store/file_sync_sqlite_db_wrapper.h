@@ -48,6 +48,8 @@ class FileSyncSqliteDbWrapper {
   int openDatabase(const std::u16string& path) { return database_.openDatabase(path); }
   void closeConnection() { database_.closeConnection(); }
   bool isOpen() const { return database_.isOpen(); }
+  bool inTransaction() const { return database_.inTransaction(); }
+  unsigned transactionsLost() const { return database_.transactionsLost(); }
 
   template <typename... Args>
   int execute(const char* format, const Args&... args) {
@@ -57,6 +59,9 @@ class FileSyncSqliteDbWrapper {
   template <typename... Args>
   int queryValues(ValueList& output, const char* format, const Args&... args) {
     return database_.queryValues(output, format, args...);
+  }
+  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
+    return database_.queryBound(output, statement, values);
   }
   // "COMMIT" when a transaction is open: its code; -1 (nothing run) without one, 1 when closed.
   int commit();

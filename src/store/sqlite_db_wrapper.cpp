@@ -54,8 +54,14 @@ int SqliteDBWrapper::openDatabase(const std::u16string& path) {
   return SQLITE_OK;
 }
 
+void SqliteDBWrapper::finalizePrepared() {
+  for (auto& [text, statement] : prepared_) sqlite3_finalize(statement);
+  prepared_.clear();
+}
+
 void SqliteDBWrapper::closeConnection() {
   if (connection_ == nullptr) return;
+  finalizePrepared();
   // Closing with statements still alive would fail; every statement is finalized where it runs,
   // so sqlite3_close_v2 only ever defers for nothing.
   sqlite3_close_v2(connection_);
@@ -92,15 +98,47 @@ int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings
     setNotInitialized();
     return SQLITE_ERROR;
   }
+  const bool wasInTransaction = inTransaction();
+  const int code = runOnConnection(statement, bindings, output);
+  if (code != SQLITE_OK && code != kSqliteNoValue && wasInTransaction && !inTransaction()) {
+    ++transactionsLost_;
+  }
+  return code;
+}
+
+int SqliteDBWrapper::runOnConnection(const std::string& statement, const ValueList& bindings,
+                                     ValueList* output) {
   if (sqlite3_get_autocommit(connection_) != 0 && opensTransaction(statement)) {
     sqlite3_exec(connection_, "BEGIN", nullptr, nullptr, nullptr);
   }
+  // A statement with parameters has the same text for every value, so it is prepared once and
+  // kept; a formatted one carries its values and is prepared for its one run.
+  const bool keep = !bindings.empty();
   sqlite3_stmt* prepared = nullptr;
-  int code = sqlite3_prepare_v2(connection_, statement.c_str(), -1, &prepared, nullptr);
-  if (code != SQLITE_OK) {
-    setResult(code);
-    return code;
+  int code = SQLITE_OK;
+  if (keep) {
+    auto kept = prepared_.find(statement);
+    if (kept != prepared_.end()) prepared = kept->second;
   }
+  if (prepared == nullptr) {
+    code = sqlite3_prepare_v2(connection_, statement.c_str(), -1, &prepared, nullptr);
+    if (code != SQLITE_OK) {
+      setResult(code);
+      return code;
+    }
+    if (keep && prepared != nullptr) {
+      if (prepared_.size() >= kPreparedKept) finalizePrepared();
+      prepared_.emplace(statement, prepared);
+    }
+  }
+  // Ends a run: a kept statement is reset for its next one (which reports the step's error as
+  // finalizing would), any other is finalized.
+  const auto finish = [keep](sqlite3_stmt* done) {
+    if (!keep) return sqlite3_finalize(done);
+    const int result = sqlite3_reset(done);
+    sqlite3_clear_bindings(done);
+    return result;
+  };
   if (prepared == nullptr) {  // only blanks or a comment: nothing ran, nothing was read
     int result = output ? kSqliteNoValue : SQLITE_OK;
     setResult(result);
@@ -110,7 +148,7 @@ int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings
     code = sqlite3_bind_text(prepared, static_cast<int>(i + 1), bindings[i].data(),
                              static_cast<int>(bindings[i].size()), SQLITE_TRANSIENT);
     if (code != SQLITE_OK) {
-      sqlite3_finalize(prepared);
+      finish(prepared);
       setResult(code);
       return code;
     }
@@ -131,7 +169,7 @@ int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings
                           static_cast<size_t>(sqlite3_column_bytes(prepared, column)));
     }
   }
-  int finalizeCode = sqlite3_finalize(prepared);
+  int finalizeCode = finish(prepared);
   if (output != nullptr && stepCode == SQLITE_DONE && values.empty()) {
     setResult(kSqliteNoValue);
     return kSqliteNoValue;

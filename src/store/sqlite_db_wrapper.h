@@ -67,6 +67,10 @@ class SqliteDBWrapper {
   bool isOpen() const { return connection_ != nullptr; }
   // True while a transaction is open (the connection is not in autocommit mode).
   bool inTransaction() const;
+  // How many times a failed statement ended the open transaction (SQLite rolls a transaction back
+  // by itself after a full disk or an I/O error), so that a caller spanning several statements
+  // can tell that the earlier ones are gone.
+  unsigned transactionsLost() const { return transactionsLost_; }
 
   // Formats with SQLite's formatting and runs the first statement of the text; returns the
   // result code (1 without a connection).
@@ -81,6 +85,12 @@ class SqliteDBWrapper {
     return runFormatted(sqlite3_mprintf(format, sqlite_format_detail::arg(args)...), &output);
   }
 
+  // As queryValues, with `values` bound in order to the statement's parameters instead of
+  // formatted into it, so that one text serves every value and is prepared only once.
+  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
+    return run(statement, values, &output);
+  }
+
   int lastResultCode() const { return lastCode_; }
   const std::string& lastErrorText() const { return lastError_; }
   std::string errorCodeName(int code) const { return sqliteResultName(code); }
@@ -91,12 +101,19 @@ class SqliteDBWrapper {
   int runFormatted(char* statement, ValueList* output);
   // Runs `statement` with `bindings` for its parameters; fills `output` when given.
   int run(const std::string& statement, const ValueList& bindings, ValueList* output);
+  int runOnConnection(const std::string& statement, const ValueList& bindings, ValueList* output);
   void setResult(int code);
   void setNotInitialized();
+  void finalizePrepared();
+
+  // The statements with parameters prepared so far, by text; emptied when it reaches the bound.
+  static constexpr size_t kPreparedKept = 64;
+  std::map<std::string, sqlite3_stmt*> prepared_;
 
   sqlite3* connection_ = nullptr;
   std::string lastError_;
   int lastCode_ = 0;
+  unsigned transactionsLost_ = 0;
 };
 
 }  // namespace filespanel

@@ -10,6 +10,7 @@
 #include "sync/driftwell_state.h"
 #include "sync/engine_requests.h"
 #include "sync/sync_keywords.h"
+#include "sync/unknown_cloud_notice.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, log tags and log lines of this file are what peers and
@@ -58,7 +59,19 @@ EngineAnswers::EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& port
       jobs_(jobs),
       preferences_(preferences),
       intake_(intake),
-      processor_(processor) {}
+      processor_(processor),
+      unknownClouds_(host.hostCallbacks(), kTag, kUnknownCloudNotice) {
+  intake_.admitOnly([this](const std::u16string& cloudId) {
+    return admits(u"a sync status", cloudId, Concerns::kCloud);
+  });
+}
+
+bool EngineAnswers::admits(const char16_t* kind, const std::u16string& cloudId, Concerns concerns) {
+  if (jobs_.hasJobOrRequest(cloudId)) return true;
+  if (concerns == Concerns::kCloud && clouds_.listsCloud(cloudId)) return true;
+  unknownClouds_.note(kind, cloudId);
+  return false;
+}
 
 void EngineAnswers::registerMessages(HandlerTable& table) {
   using Member = HandlerResult (EngineAnswers::*)(HandlerResult, const std::u16string&);
@@ -114,6 +127,9 @@ HandlerResult EngineAnswers::onJobStatusResponse(HandlerResult result, const std
               u"Ignoring invalid xml from driftwell for SyncStatusResponseFromWelldrift: %s", data);
     return answer(std::move(result), kStatusFailure);
   }
+  if (!admits(u"a status response", valueOf(parser, u"//message/cloudid"), Concerns::kCloud)) {
+    return answer(std::move(result), kStatusFailure);
+  }
   const std::u16string major = valueOf(parser, u"//message/majorstate");
   const std::u16string minor = valueOf(parser, u"//message/minorstate");
   std::u16string message = data;
@@ -134,7 +150,9 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
-  if (cloudId.empty()) return answer(std::move(result), kStatusFailure);
+  if (cloudId.empty() || !admits(u"a quota", cloudId, Concerns::kCloud)) {
+    return answer(std::move(result), kStatusFailure);
+  }
   lifecycle_.jobManager().getStatus(cloudId, host_.appletInstanceId());
   const std::u16string total = valueOf(parser, u"//message/total");
   const std::u16string used = valueOf(parser, u"//message/used");
@@ -155,6 +173,9 @@ HandlerResult EngineAnswers::onProgress(HandlerResult result, const std::u16stri
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  if (!admits(u"a sync progress", cloudId, Concerns::kCloud)) {
+    return answer(std::move(result), kStatusFailure);
+  }
   SyncProgressTexts progress;
   if (parser.nodeExistsXQuery(u"//message/items")) {
     progress.items = valueOf(parser, u"//message/items");
@@ -219,6 +240,9 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
     const std::u16string type = valueOf(parser, u"/message/type");
     const std::u16string status = valueOf(parser, u"/message/status");
     cloudId = valueOf(parser, u"/message/cloudid");
+    if (!admits(u"an enable or disable response", cloudId, Concerns::kJob)) {
+      return answer(std::move(result), kStatusFailure);
+    }
     jobs_.removePending(cloudId);
     isEnable = type == u"sync.out.response.job.enable";
     succeeded = status == kSuccess;
@@ -271,6 +295,10 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
   if (cloudId.empty()) {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"CloudID tag is missing in the input XML");
+    return answer(std::move(result), kStatusFailure);
+  }
+  // One nobody asked for would make its cloud the active one and wait to ask for its quota.
+  if (!admits(u"a job creation response", cloudId, Concerns::kJob)) {
     return answer(std::move(result), kStatusFailure);
   }
   clouds_.setCloudJobState(cloudId, kCloudJobSettled);
@@ -365,6 +393,9 @@ HandlerResult EngineAnswers::onJobRestarted(HandlerResult result, const std::u16
   }
   const std::u16string status = valueOf(parser, u"//message/status");
   const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  if (!admits(u"a job restart response", cloudId, Concerns::kCloud)) {
+    return answer(std::move(result), kStatusFailure);
+  }
   if (status != kSuccess) {
     jobs_.removeJob(cloudId);
     clouds_.setCloudJobState(cloudId, kCloudJobFailed);
@@ -435,7 +466,12 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   host_.log(kLogFine, kTag, u"Recieved MenuSelectedFromWelldrift from Driftwell: %s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  lifecycle_.jobManager().getUrl(valueOf(parser, u"//message/cloudid"), host_.appletInstanceId(),
+  // The URL request it sends waits for the engine's authorization.
+  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
+    return answer(std::move(result), kStatusFailure);
+  }
+  lifecycle_.jobManager().getUrl(cloudId, host_.appletInstanceId(),
                                  valueOf(parser, u"//message/action"),
                                  valueOf(parser, u"//message/path"));
   return answer(std::move(result), kStatusSuccess);

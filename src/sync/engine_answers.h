@@ -3,6 +3,12 @@
 // enable/disable, create, destroy, restart, observer, URL, path, menu selection, authorization
 // and ping. Each handler parses the engine's document, then calls the feature that acts on it.
 //
+// A message that names a cloud is acted on only for a cloud the panel knows: one of the user's
+// clouds, or one it has a job or an outstanding request for. The answers about a job (create,
+// enable, disable) need the job or the request itself. Any other cloud's message is answered
+// "Failure", logged once per kind and kept nowhere, so no peer's ids grow a record or make a
+// handler wait for an authorization nobody asked for.
+//
 // Shared between handler threads: its counters are atomics, the bucket id is guarded by
 // mutex_, and no lock is held while it sends.
 #pragma once
@@ -16,6 +22,7 @@
 #include "host/host_links.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
+#include "plugin/once_notice.h"
 #include "preferences/panel_preferences.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/job_lifecycle.h"
@@ -63,6 +70,10 @@ class EngineAnswers {
   HandlerResult onAuthWithdrawn(HandlerResult result, const std::u16string& data);
   HandlerResult onPing(HandlerResult result, const std::u16string& data);
 
+  // What a message must name to be acted on: a cloud the panel knows, or a job it has.
+  enum class Concerns { kCloud, kJob };
+  // False, with the notice given, when the message is to be ignored.
+  bool admits(const char16_t* kind, const std::u16string& cloudId, Concerns concerns);
   // The create failed: retry once after a remote path conflict, otherwise give the job up.
   void handleFailedCreate(const std::u16string& cloudId, const std::u16string& status,
                           const std::u16string& data);
@@ -81,6 +92,7 @@ class EngineAnswers {
   StatusIntake& intake_;
   StatusProcessor& processor_;
 
+  OnceNotice unknownClouds_;
   std::atomic<bool> notifyOfflineAfterUIQuit_{false};
   std::atomic<int32_t> remotePathConflictRetries_{0};
   mutable Mutex mutex_;

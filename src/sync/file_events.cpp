@@ -6,6 +6,7 @@
 
 #include "foundation/xml_parser.h"
 #include "sync/file_operation_notification.h"
+#include "sync/unknown_cloud_notice.h"
 
 namespace filespanel {
 // Fixed wire texts: the message name, the attribute names and words of the engine's events, and
@@ -28,10 +29,6 @@ std::u16string attribute(const XMLTextMap& attributes, const char16_t* name) {
   return it == attributes.end() ? std::u16string() : it->second;
 }
 
-bool isKnownCloud(CloudModel& clouds, const std::u16string& cloudId) {
-  return !cloudId.empty() && clouds.getCloudList().count(cloudId) != 0;
-}
-
 }  // namespace
 
 int32_t fileOperationCode(const std::u16string& keyword) {
@@ -47,7 +44,8 @@ FileEvents::FileEvents(HostSender& host, CloudModel& clouds, FileOperationLedger
       clouds_(clouds),
       ledger_(ledger),
       texts_(texts),
-      tray_(std::make_shared<UnboundPanelTray>(host.hostCallbacks())) {}
+      tray_(std::make_shared<UnboundPanelTray>(host.hostCallbacks())),
+      unknownClouds_(host.hostCallbacks(), kTag, kUnknownCloudNotice) {}
 
 void FileEvents::registerMessages(HandlerTable& table) {
   table.onData(u"sync.out.notify.job.fileevent",
@@ -63,7 +61,10 @@ HandlerResult FileEvents::onFileEvent(HandlerResult result, const std::u16string
   std::u16string cloudId;
   parser.stringValueForXQuery(u"//message/cloudid", cloudId);
   // Events of a cloud the user does not have would start records nobody reads or removes.
-  if (!isKnownCloud(clouds_, cloudId)) return answer(std::move(result), kStatusFailure);
+  if (!clouds_.listsCloud(cloudId)) {
+    unknownClouds_.note(u"file events", cloudId);
+    return answer(std::move(result), kStatusFailure);
+  }
 
   // Parsed before the lock is taken; the ledger records the whole message as one step.
   std::vector<FileEventRecord> events;

@@ -3,9 +3,10 @@
 // operations, and the tray notification that sums up a batch when the engine reports that the sync
 // completed (the state manager hands the batch over through FileOperationsNotifier).
 //
-// Only clouds of the user's cloud list are recorded, so what the engine names cannot grow the
-// ledger. Shared between handler threads: it holds no state of its own beyond its port; the
-// ledger guards the lists under their named lock, and nothing is sent while it is held.
+// Only clouds of the user's cloud list are recorded (another cloud's events are answered
+// "Failure" and logged once), so what the engine names cannot grow the ledger. Shared between
+// handler threads: it holds no state of its own beyond its port; the ledger guards the lists under
+// their named lock, and nothing is sent while it is held.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "localization/localized_text_table.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
+#include "plugin/once_notice.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/file_operations_notifier.h"
 #include "sync/panel_tray.h"
@@ -46,6 +48,7 @@ class FileEvents : public FileOperationsNotifier {
   FileOperationLedger& ledger_;
   const LocalizedTextTable& texts_;
   PortSlot<PanelTray> tray_;
+  OnceNotice unknownClouds_;
 };
 
 }  // namespace filespanel

@@ -163,8 +163,10 @@ void JobLifecycle::destroyAllJobsAndWait(const std::u16string& cloudId) {
 
 bool JobLifecycle::stopAllJobs(JobMemory memory) {
   const std::map<std::u16string, std::u16string> stopped = jobs_.jobs();
+  // A stop for a move is the panel's own: the user's preference, the analytics and the cloud list
+  // other products see stay as they were, so a move that fails does not leave sync switched off.
   for (const auto& [cloudId, state] : stopped) {
-    turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, cloudId, JobMemory::kKeep);
+    turnSyncOff(SyncOffKind::kTurnOff, kTriggerNone, cloudId, JobMemory::kKeep);
   }
   if (memory == JobMemory::kForget) jobs_.takeJobs();
   return !stopped.empty();

@@ -32,6 +32,7 @@ const char16_t* StatusIntake::accept(const std::u16string& message) {
              u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
     return kStatusFailure;
   }
+  if (admits_ && !admits_(fields.cloudId)) return kStatusFailure;
   {
     NamedLockHolder hold(lock_);
     auto pending = pendingStatusByCloud_.find(fields.cloudId);

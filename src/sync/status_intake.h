@@ -27,7 +27,15 @@ class StatusIntake {
   using Processor =
       std::function<void(const std::u16string&, int32_t, int32_t, const StatusFields&)>;
 
+  // Asked, with no lock held, for the cloud of each readable status before it is queued; false
+  // answers the status "Failure" and keeps nothing of it, so statuses for clouds the panel does
+  // not know cannot fill the pending map.
+  using CloudFilter = std::function<bool(const std::u16string& cloudId)>;
+
   StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate, Processor processor);
+
+  // Set once, while the feature that decides is built, before any status arrives.
+  void admitOnly(CloudFilter filter) { admits_ = std::move(filter); }
 
   // The handler of a status notification; returns "Success" or "Failure" (not XML).
   const char16_t* accept(const std::u16string& message);
@@ -47,6 +55,7 @@ class StatusIntake {
   const HostCallbacks* callbacks_;
   Gate gate_;
   Processor processor_;
+  CloudFilter admits_;
   std::map<std::u16string, StatusFields, TextOrder> pendingStatusByCloud_ GUARDED_BY(lock_);
   std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
   bool statusProcessingActive_ GUARDED_BY(lock_) = false;

@@ -121,6 +121,11 @@ std::set<std::u16string> SyncJobRecords::takeFailedEnables(const std::u16string&
   return taken;
 }
 
+bool SyncJobRecords::hasJobOrRequest(const std::u16string& cloudId) const {
+  MutexLock lock(mutex_);
+  return cloudJobs_.count(cloudId) != 0 || pendingEnableDisable_.count(cloudId) != 0;
+}
+
 void SyncJobRecords::clear() {
   MutexLock lock(mutex_);
   cloudJobs_.clear();

@@ -58,6 +58,10 @@ class SyncJobRecords {
   // Takes the kind's set out of the records.
   std::set<std::u16string> takeFailedEnables(const std::u16string& kind);
 
+  // Whether the cloud has a job or an outstanding enable or disable: the engine's answers about
+  // a job are taken only for such a cloud.
+  bool hasJobOrRequest(const std::u16string& cloudId) const;
+
   // Empties every record (sign-out).
   void clear();
 

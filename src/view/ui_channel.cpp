@@ -41,9 +41,11 @@ std::set<std::u16string> UiChannel::instances() const {
   return instances_;
 }
 
-void UiChannel::addInstance(const std::u16string& instanceId) {
+bool UiChannel::addInstance(const std::u16string& instanceId) {
   MutexLock lock(mutex_);
+  if (instances_.size() >= kMaxUiInstances && instances_.count(instanceId) == 0) return false;
   instances_.insert(instanceId);
+  return true;
 }
 
 void UiChannel::forgetInstance(const std::u16string& instanceId) {

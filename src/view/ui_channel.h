@@ -15,6 +15,7 @@ namespace filespanel {
 
 inline constexpr const char16_t* kUiAppletId = u"FilesPanel_UI";
 inline constexpr const char16_t* kUiAppletVersion = u"1.0";
+inline constexpr size_t kMaxUiInstances = 64;
 
 class UiChannel {
  public:
@@ -34,8 +35,9 @@ class UiChannel {
   void setPanelVisible(bool visible) { isPanelVisible_.store(visible); }
 
   std::set<std::u16string> instances() const;
-  // Each UI that announced itself names its instance.
-  void addInstance(const std::u16string& instanceId);
+  // Each UI that announced itself names its instance. A UI that starts again and again without
+  // quitting cannot grow the set past kMaxUiInstances; later ids are not kept.
+  bool addInstance(const std::u16string& instanceId);
   void forgetInstance(const std::u16string& instanceId);
   void forgetInstances();
 

@@ -238,19 +238,29 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
 
 bool ViewPresenter::checkNetwork() {
   if (!panel_->isPanelActive()) return false;
-  if (host_.sendToCore(u"IsOnline", u"<valid/>") == u"true") {
+  return raiseScrimIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY");
+}
+
+bool ViewPresenter::isOnline() { return host_.sendToCore(u"IsOnline", u"<valid/>") == u"true"; }
+
+AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
+  AlertData alert;
+  alert.visibilityState = kAlertNoNetwork;
+  alert.showIcon = true;
+  alert.iconType = kAlertIconWarning;
+  alert.isModal = true;
+  alert.onActionMessage = onActionMessage;
+  return alert;
+}
+
+bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
+  if (isOnline()) {
     flags_.isNoNetworkScrimShown.store(false);
     return false;
   }
   flags_.isNoNetworkScrimShown.store(true);
   if (ContainerClient* container = links_.container()) {
-    AlertData alert;
-    alert.visibilityState = kAlertNoNetwork;
-    alert.showIcon = true;
-    alert.iconType = kAlertIconWarning;
-    alert.isModal = true;
-    alert.onActionMessage = u"FILES_NO_NETWORK_ERROR_RETRY";
-    container->showAlert(std::move(alert));
+    container->showAlert(noNetworkAlert(onActionMessage));
   }
   changeNotificationIcon(kIconOffline);
   return true;

@@ -15,6 +15,7 @@
 #include "cloud/cloud_model.h"
 #include "foundation/named_lock.h"
 #include "foundation/port_slot.h"
+#include "host/alert_records.h"
 #include "host/host_links.h"
 #include "host/notification_icon_record.h"
 #include "host/status_bar_record.h"
@@ -74,6 +75,14 @@ class ViewPresenter : public ViewUpdates {
   bool updateQuotaString(const std::u16string& cloudId);
   // True when the network is down and the no-network scrim was raised.
   bool checkNetwork();
+  // The core's answer whether the machine is online.
+  bool isOnline();
+  // Raises the no-network scrim (alert and offline icon) when the machine is offline, or lowers
+  // the flag when it is online; the alert's click comes back as `onActionMessage`. True when
+  // raised. Whether the panel is operational is the caller's question.
+  bool raiseScrimIfOffline(const std::u16string& onActionMessage);
+  // The container's "no network" alert, modal with the warning icon.
+  static AlertData noNetworkAlert(const std::u16string& onActionMessage);
   void setErrorPin(bool shown);
   // A UI that starts while the pin is shown gets it again, with the error icon.
   void reshowErrorPin();

@@ -270,6 +270,33 @@ TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
   EXPECT_TRUE(model().getCloudList().empty());
 }
 
+// The check an id from a peer passes answers as the cloud list would, in every state of the
+// lists and of the public cloud, without copying the list.
+TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
+  const auto agrees = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const CloudMap list = model().getCloudList();
+    for (const std::u16string id : {u"", u"a", u"b", kPublicCloudIdentifier}) {
+      EXPECT_EQ(model().listsCloud(id), list.count(id) != 0) << testing::RecordingHost::utf8(id);
+    }
+  };
+  agrees("no feature data, public allowed");
+  EXPECT_TRUE(model().listsCloud(kPublicCloudIdentifier));
+  session().setPanelMasked(true);
+  agrees("no feature data, public not allowed");
+  EXPECT_FALSE(model().listsCloud(kPublicCloudIdentifier));
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"a\"}]")));
+  agrees("an incoming list");
+  EXPECT_TRUE(model().listsCloud(u"a"));
+  session().setPanelMasked(false);
+  session().setTYEPEnabled(true);
+  model().updateClouds(true, true);
+  agrees("a current list");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"b\"}]")));
+  agrees("a current list and another incoming");
+  EXPECT_FALSE(model().listsCloud(u"b"));
+}
+
 TEST_F(CloudModelTest, CloudNamesAndRecords) {
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1","name":"Q\"uote"}])")));
   model().updateClouds(true, true);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +110,11 @@ class ControllerTest : public ::testing::Test {
   void signInAndLaunch() {
     session().setSignedIn(true);
     session().setDriftwellLaunched(true);
+  }
+  // Jobs of the panel for `clouds`, as if it had created them, so that the engine's messages
+  // about them are taken.
+  void haveJobs(std::initializer_list<std::u16string> clouds) {
+    for (const std::u16string& cloud : clouds) jobs().setJobState(cloud, kJobOn);
   }
 
   // Texts the localization extension answers in place of the keys' defaults, by key; a fixture

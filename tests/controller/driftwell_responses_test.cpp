@@ -69,6 +69,7 @@ TEST_F(ResponsesTest, QuotaStoresNonNegativeSpaceAsksForStatusAndUpdatesTheView)
             u"Failure");  // nobody signed in
   EXPECT_EQ(engineRequests(), 0u);
   operational();
+  haveJobs({u"p1"});
   EXPECT_EQ(deliver(u"sync.out.notify.job.quota", msg(u"<total>5</total>")), u"Failure");
   EXPECT_EQ(deliver(u"sync.out.response.job.getquota", u"<message>"), u"Failure");
   EXPECT_EQ(engineRequests(), 0u);
@@ -94,6 +95,7 @@ TEST_F(ResponsesTest, QuotaStoresNonNegativeSpaceAsksForStatusAndUpdatesTheView)
 
 TEST_F(ResponsesTest, ProgressCountsAlwaysAndShowsTheBarOnlyWhileSyncing) {
   operational();
+  haveJobs({u"p1"});
   const std::u16string progress =
       msg(cloud(u"p1") + u"<items>7</items><total>-3</total><timeleft>120</timeleft>");
   syncStates().update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
@@ -117,6 +119,7 @@ TEST_F(ResponsesTest, ProgressCountsAlwaysAndShowsTheBarOnlyWhileSyncing) {
 
 TEST_F(ResponsesTest, StatusResponseHoldsNotificationsUnlessTheUIQuitWhileOffline) {
   operational();
+  haveJobs({u"p1"});
   recordViewUpdates();
   preferences().setSyncPreference(u"p1", u"on");
   const std::u16string offline =
@@ -274,6 +277,7 @@ TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
   EXPECT_EQ(ports->callsOf(u"reportSyncSwitchResult"),
             std::vector<std::u16string>{u"p1:enable,failed"});
   // A success resets the count.
+  ASSERT_TRUE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
   deliver(u"sync.out.response.job.create",
           msg(u"<requestid>r</requestid>" + cloud(u"p1") + st(u"success")));
   EXPECT_EQ(engine().remotePathConflictRetries(), 0);
@@ -353,6 +357,7 @@ TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
 
 TEST_F(ResponsesTest, PathMenuAndObserverAnswers) {
   operational();
+  haveJobs({u"p1"});
   deliver(u"sync.out.response.job.getpath",
           msg(cloud(u"p1") + st(u"success") + u"<path>/d/e.txt</path>"));
   deliver(u"sync.out.response.job.getpath",

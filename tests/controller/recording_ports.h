@@ -58,6 +58,8 @@ class RecordingPorts : public SyncFolders,
     record(u"ensureSyncFolder", cloudId);
     std::lock_guard<std::mutex> lock(mutex_);
     if (folderFails) return false;
+    // Folders go below the test's own root; without one there is no folder to give.
+    if (folderRoot.empty()) return false;
     path = folderRoot + u"/" + cloudId;
     std::error_code ignored;
     std::filesystem::create_directories(testing::RecordingHost::utf8(path), ignored);

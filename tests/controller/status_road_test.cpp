@@ -37,6 +37,7 @@ class StatusRoad : public ControllerTest {
 
 TEST_F(StatusRoad, IdleCompleteWithSyncOnIsSyncedAndHandedOver) {
   signInAndLaunch();
+  haveJobs({u"p1"});
   preferences().setCloudPreference(u"p1", {u"on", u""});
   const std::u16string message = status(u"p1", u"idle", u"complete");
   EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", message).text, u"Success");
@@ -55,6 +56,7 @@ TEST_F(StatusRoad, IdleCompleteWithSyncOnIsSyncedAndHandedOver) {
 
 TEST_F(StatusRoad, PublicActiveCloudWithoutSpaceIsNotSynced) {
   signInAndLaunch();
+  haveJobs({u"p1"});
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublicCloudIdentifier);
   preferences().setCloudPreference(u"p1", {u"on", u""});
   host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
@@ -63,6 +65,7 @@ TEST_F(StatusRoad, PublicActiveCloudWithoutSpaceIsNotSynced) {
 
 TEST_F(StatusRoad, ConnectivityWithoutStatesIsOfflineShownAsError) {
   signInAndLaunch();
+  haveJobs({u"p1"});
   preferences().setCloudPreference(u"p1", {u"on", u""});
   host.deliver(u"sync.out.notify.job.status",
                u"<message><cloudid>p1</cloudid><status>connectivity</status></message>");
@@ -73,6 +76,7 @@ TEST_F(StatusRoad, ConnectivityWithoutStatesIsOfflineShownAsError) {
 
 TEST_F(StatusRoad, PreferenceDecidesPausedOrOff) {
   signInAndLaunch();
+  haveJobs({u"a", u"b"});
   preferences().setCloudPreference(u"a", {u"paused", u""});
   preferences().setCloudPreference(u"b", {u"", u""});
   host.deliver(u"sync.out.notify.job.status", status(u"a", u"syncing", u"transferring"));
@@ -84,6 +88,7 @@ TEST_F(StatusRoad, PreferenceDecidesPausedOrOff) {
 
 TEST_F(StatusRoad, GuardedStatusChangesNothingAndHandsNothingOver) {
   signInAndLaunch();
+  haveJobs({u"p1"});
   syncStates().update(u"p1", [](CloudSyncState& s) {
     s.viewState = FA_STATE_SYNC_ERROR;
     s.driftwellState = DriftwellStateOffline;
@@ -128,6 +133,7 @@ TEST_F(StatusRoad, InvalidXmlFromAnActivePanelFails) {
 
 TEST_F(StatusRoad, CompletionHandsTheBatchToTheFileOperationNotification) {
   signInAndLaunch();
+  haveJobs({u"p1"});
   FileOperationTally notified;
   FunctionFileOperationsNotifier::bindTo(
       features(), [&](const std::u16string&, const FileOperationTally& ops) { notified = ops; });
@@ -173,8 +179,10 @@ TEST_F(StatusRoad, ConcurrencyEightThreadsWithAReentrantHost) {
   constexpr int kRounds = 40;
   for (int t = 0; t < kThreads; ++t) {
     preferences().setCloudPreference(u"c" + IntToString(t), {u"on", u""});
+    haveJobs({u"c" + IntToString(t)});
   }
   preferences().setCloudPreference(u"echo", {u"on", u""});
+  haveJobs({u"echo"});
   // Whenever the panel asks whether it is hidden, this host first delivers another status on the
   // same thread, as a host that answers a send by delivering a message would.
   std::atomic<int> echoes{0};

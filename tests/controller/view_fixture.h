@@ -48,6 +48,7 @@ class ViewTest : public ControllerTest {
     ASSERT_EQ(initialize(line.c_str(), &table_), 1);
     host.setResponder(nullptr);
     ports = std::make_shared<RecordingPorts>();
+    ports->folderRoot = home.u16(u"folders");
     ports->bindTo(features());
     lifecycle().setAuthorized(true);
     host.clear();

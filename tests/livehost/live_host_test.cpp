@@ -2,8 +2,10 @@
 // plug-in to the stand-in sync engine and ends with a synced cloud; preferences survive a
 // restart; each kind and target of a send reaches its applet; the user's answers to dialogs,
 // alerts and tray notifications reach the receiver their payload names.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "live_host_fixture.h"
 
@@ -22,19 +24,33 @@ TEST_F(LiveHostTest, SignInReachesASyncedCloudThroughTheContainerAndTheEngine) {
   EXPECT_EQ(count(*host, "engine", u"sync.in.request.job.create"), 1u);
   EXPECT_GE(count(*host, "engine", u"sync.in.request.job.enable"), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Tessary Files"));
-  // Every engine message the plug-in subscribed to was delivered and answered.
+  // Every engine message the plug-in subscribed to was delivered and answered. The engine answers
+  // the folder-icon request too, which the plug-in does not subscribe to, so only that one is
+  // dropped.
   for (const HostEvent& e : host->events().since(0)) {
-    EXPECT_NE(e.category, "dropped") << standin::toDisplayUtf8(e.name);
+    if (e.name != u"fsui.out.response.customfoldericon.create") {
+      EXPECT_NE(e.category, "dropped") << standin::toDisplayUtf8(e.name);
+    }
     if (e.category == "delivery" && e.source == u"DRFW") {
       EXPECT_EQ(e.reply, u"Success") << standin::toDisplayUtf8(e.name);
     }
   }
-  // The synced cloud: no syncing status bar is left, the tray icon is the normal one, and the
-  // plug-in tells another product that sync is on.
+  // The synced cloud: no syncing status bar is left once the engine copied what the new cloud
+  // holds (it copies on its own thread, so this may come after the deliveries settled), the tray
+  // icon is the normal one, and the plug-in tells another product that sync is on.
+  const auto barLeft = [&] {
+    auto shown = host->events().newest("statusBar");
+    auto hidden = host->events().newest("statusBarHidden");
+    return shown.has_value() && (!hidden.has_value() || hidden->sequence < shown->sequence);
+  };
+  for (int round = 0; round < 1000 && barLeft(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  EXPECT_FALSE(barLeft());
   auto icon = host->events().newest("notificationIcon");
   ASSERT_TRUE(icon.has_value());
   EXPECT_NE(icon->data.find(u"<iconType>normal</iconType>"), std::u16string::npos);
-  EXPECT_FALSE(host->events().newest("statusBar").has_value());
   EXPECT_EQ(syncStatusAsked(*host, u"r-1"), u"on");
   EXPECT_EQ(host->preferences().value(u"com.quorvin.hub.files", u"activeCloudId"),
             std::optional<std::u16string>(kPublicCloud));

@@ -138,6 +138,13 @@ TEST_F(SyncErrorDialogsTest, AnswersThatDoNotParseFailAndChangeNothing) {
   reportFolderMissing();
   EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse", u"<xmldata><type>restore").text, u"Failure");
   EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse", u"").text, u"Failure");
+  // An answer for a cloud the user does not have turns nothing off and keeps nothing.
+  EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse",
+                         u"<xmldata><type>turnSyncOff</type><context><cloudId>stranger</cloudId>"
+                         u"<errorType>FolderMissing</errorType></context></xmldata>")
+                .text,
+            u"Failure");
+  EXPECT_FALSE(preferences().hasCloudPreference(u"stranger"));
   EXPECT_TRUE(
       features().errorDialogs.records().isShown(SyncErrorDialogKind::kFolderMissing, kPublic));
 }
@@ -171,6 +178,9 @@ struct RecordedMoves : FolderMoveSteps {
   void showMoveFailure(const std::u16string& cloudId) override {
     calls.push_back(u"failure:" + cloudId);
   }
+  void announceFolderLocation(const std::u16string& location) override {
+    calls.push_back(u"announce:" + location);
+  }
   bool succeed = true;
   std::vector<std::u16string> calls;
 };
@@ -181,39 +191,36 @@ TEST_F(SyncErrorDialogsTest, AnswersToAFailedMoveRestoreOrRetryTheMove) {
     const char* name;
     std::u16string type, errorType;
     bool succeed;
-    std::vector<std::u16string> calls;
-    std::u16string announced;  // the folder location the UI is told, or empty
-    std::u16string dialog;     // the error type of a dialog shown, or empty
+    std::vector<std::u16string> calls;  // what the move feature was asked, in order
+    std::u16string dialog;              // the error type of a dialog shown, or empty
   } cases[] = {
       {"restore moves home",
        u"restore",
        u"FolderCreationFailed",
        true,
-       {u"alert", u"relocate:" + std::u16string(kPublic) + u":" + profile, u"hideAlert"},
-       profile,
+       {u"alert", u"relocate:" + std::u16string(kPublic) + u":" + profile, u"announce:" + profile,
+        u"hideAlert"},
        u""},
       {"restore that fails shows the restore-failed dialog",
        u"restore",
        u"FolderCreationFailed",
        false,
        {u"alert", u"relocate:" + std::u16string(kPublic) + u":" + profile, u"hideAlert"},
-       u"",
        u"FolderRestoreFailed"},
       {"retry moves again to the chosen place",
        u"retry",
        u"FolderCreationFailed",
        true,
-       {u"move:" + std::u16string(kPublic) + u":/data/chosen"},
-       u"/data/chosen",
+       {u"move:" + std::u16string(kPublic) + u":/data/chosen", u"announce:/data/chosen"},
        u""},
       {"retry after a failed restore restores",
        u"retry",
        u"FolderRestoreFailed",
        true,
-       {u"alert", u"relocate:" + std::u16string(kPublic) + u":" + profile, u"hideAlert"},
-       profile,
+       {u"alert", u"relocate:" + std::u16string(kPublic) + u":" + profile, u"announce:" + profile,
+        u"hideAlert"},
        u""},
-      {"any other answer does nothing", u"later", u"FolderCreationFailed", true, {}, u"", u""},
+      {"any other answer does nothing", u"later", u"FolderCreationFailed", true, {}, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,13 +230,6 @@ TEST_F(SyncErrorDialogsTest, AnswersToAFailedMoveRestoreOrRetryTheMove) {
     host.clear();
     EXPECT_EQ(respond(c.type, c.errorType, u"MoveFailure", u"/data/chosen"), u"Success");
     EXPECT_EQ(moves->calls, c.calls);
-    auto notices = host.sentNamed(u"ChangeFolderLocationInPrefUI");
-    if (c.announced.empty()) {
-      EXPECT_TRUE(notices.empty());
-    } else {
-      ASSERT_EQ(notices.size(), 1u);
-      EXPECT_EQ(valueOf(notices[0].data, u"/data/folderLocation"), c.announced);
-    }
     auto shown = dialogs();
     if (c.dialog.empty()) {
       EXPECT_TRUE(shown.empty());

@@ -94,6 +94,20 @@ TEST_F(UiRequestsTest, APendingCloudChangeIsAskedOfTheNextUiOnce) {
   EXPECT_TRUE(host.sentNamed(u"ShowChooseCloudDialog").empty());
 }
 
+TEST_F(UiRequestsTest, AUiThatStartsAgainAndAgainKeepsABoundedSetOfInstances) {
+  for (size_t i = 0; i < kMaxUiInstances + 8; ++i) {
+    ASSERT_EQ(startUi(u"<data><uiInstanceID>ui-" + Int64ToString(static_cast<int64_t>(i)) +
+                      u"</uiInstanceID></data>"),
+              u"Success");
+  }
+  EXPECT_EQ(ui().instances().size(), kMaxUiInstances);
+  EXPECT_TRUE(host.hasLogContaining(u"too many panel UI instances"));
+  // A UI that quits makes room again.
+  host.deliver(u"OnUIQuit", u"ui-0");
+  ASSERT_EQ(startUi(u"<data><uiInstanceID>late</uiInstanceID></data>"), u"Success");
+  EXPECT_EQ(ui().instances().count(u"late"), 1u);
+}
+
 TEST_F(UiRequestsTest, AnInitThatDoesNotParseIsAnsweredWithAnErrorAndChangesNothing) {
   EXPECT_EQ(host.deliver(u"Init", u"<data><uiInstanceID>").text, u"<error/>");
   EXPECT_TRUE(host.sentNamed(u"INIT").empty());
@@ -177,6 +191,7 @@ TEST_F(UiRequestsTest, ThePanelsButtonsAndLinksActForTheirCloud) {
       {u"handleLearnMoreClickOnMaskScreen", u"", u"Success", {u"LaunchKeyraJumpURL"}},
       {u"handleClickOnRelaunch", u"", u"Failure", {u"ShowReLaunchDialog"}},
       {u"anUnknownAction", kPublic, u"Success", {}},
+      {u"handleStartSyncButtonClick", u"not-the-users", u"Failure", {}},
       {u"", kPublic, u"Failure", {}},
   };
   for (const Case& c : cases) {

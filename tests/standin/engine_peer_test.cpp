@@ -1,18 +1,438 @@
-// The stand-in sync engine against the plug-in: the panel's job requests are answered with the
-// engine's responses, and a status from the enabled job reaches the UI's "UPDATE_VIEW".
+// The stand-in sync engine: every request answered with its response, the notifications of a
+// pass in the order the engine sends them, each failure it can be told of reaching its status,
+// refused input, the engine stopped and started, requests from many threads while it mirrors,
+// and the whole road through the plug-in from a created job to a synced view with real files.
 #include "engine_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <pugixml.hpp>
+#include <thread>
+
 #include "../controller/view_fixture.h"
+#include "log_format.h"
+#include "temp_home.h"
 
 namespace filespanel {
 namespace {
 
-class EnginePeerTest : public ViewTest {
+namespace fs = std::filesystem;
+using standin::EngineOptions;
+using standin::EnginePeer;
+using standin::IncomingMessage;
+
+constexpr const char16_t* kCloud = u"11111111-2222-3333-4444-555555555555";
+
+std::string utf8(const std::u16string& text) { return standin::toDisplayUtf8(text); }
+
+// One queued message, parsed.
+struct Parsed {
+  std::u16string name;
+  pugi::xml_document doc;
+  std::string text(const char* field) const {
+    return doc.child("message").child(field).text().get();
+  }
+};
+
+class EngineTest : public ::testing::Test {
  protected:
-  // Routes the plug-in's sends to the stand-in engine first, then delivers what it queued, as the
-  // stand-in host does after each message.
+  EngineOptions options() {
+    EngineOptions o;
+    o.stateFolder = home.path() / "state";
+    o.scanPeriod = std::chrono::hours(1);  // passes run when a test asks for them
+    return o;
+  }
+  fs::path local() const { return home.path() / "Sync"; }
+  void request(const std::u16string& name, const std::u16string& fields) {
+    standin::OutgoingMessage out;
+    out.kind = u"CmdCtr", out.targetId = u"DRFW", out.name = name;
+    out.data = u"<message>" + fields + u"</message>";
+    ASSERT_EQ(engine.answer(out), std::optional<std::u16string>(u""));
+  }
+  std::u16string jobFields(const std::u16string& type, const std::u16string& more = u"") {
+    return u"<userid>user-1</userid><cloudid>" + std::u16string(kCloud) +
+           u"</cloudid><requestid>r-1</requestid><job>files</job><type>" + type + u"</type>" + more;
+  }
+  std::vector<std::unique_ptr<Parsed>> take() {
+    std::vector<std::unique_ptr<Parsed>> parsed;
+    for (const IncomingMessage& m : engine.takeMessages()) {
+      auto p = std::make_unique<Parsed>();
+      p->name = m.name;
+      EXPECT_TRUE(p->doc.load_string(utf8(m.data).c_str())) << utf8(m.data);
+      EXPECT_EQ(m.sourceId, u"DRFW");
+      parsed.push_back(std::move(p));
+    }
+    return parsed;
+  }
+  // The status of the queued answer named `name`; the engine's own thread may have queued
+  // notifications around it.
+  std::string answered(const std::u16string& name) {
+    for (const auto& m : take()) {
+      if (m->name == name) return m->text("status");
+    }
+    return "(no answer)";
+  }
+  // The major and minor state of the last status notification queued.
+  std::pair<std::string, std::string> lastStatus() {
+    std::pair<std::string, std::string> state;
+    for (const auto& m : take()) {
+      if (m->name == u"sync.out.notify.job.status") {
+        state = {m->text("majorstate"), m->text("minorstate")};
+      }
+    }
+    return state;
+  }
+  // An observer for user-1 and an enabled job mirroring `local()`, messages taken.
+  void runningJob() {
+    fs::create_directories(local());
+    request(u"sync.in.request.observer.create",
+            u"<filteruserid>user-1</filteruserid><requestid>r-0</requestid>");
+    request(u"sync.in.request.job.create",
+            jobFields(u"sync.in.request.job.create", u"<remotepath>/files</remotepath><localpath>" +
+                                                         standin::fromUtf8(local().string()) +
+                                                         u"</localpath>"));
+    request(u"sync.in.request.job.enable", jobFields(u"sync.in.request.job.enable"));
+    ASSERT_TRUE(engine.syncNow());  // the first pass of the empty folders is over
+    take();
+  }
+  static void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  testing::TempHome home;
+  EnginePeer engine{options()};
+};
+
+TEST_F(EngineTest, EveryRequestIsAnsweredWithItsResponse) {
+  fs::create_directories(local());
+  const std::u16string localPath = standin::fromUtf8(local().string());
+  struct Case {
+    std::u16string request, fields;
+    const char* status;
+    const char* extra;  // a field the answer carries, when it carries one
+  };
+  const Case cases[] = {
+      {u"sync.in.request.job.create",
+       jobFields(u"sync.in.request.job.create", u"<localpath>" + localPath + u"</localpath>"),
+       "success", nullptr},
+      {u"sync.in.request.job.create", jobFields(u"sync.in.request.job.create"), "already_exists",
+       nullptr},
+      {u"sync.in.request.job.getstatus", jobFields(u"x"), "success", "majorstate"},
+      {u"sync.in.request.job.enable", jobFields(u"x"), "success", nullptr},
+      {u"sync.in.request.job.getquota", jobFields(u"x"), "success", "total"},
+      {u"sync.in.request.job.geturl", jobFields(u"x", u"<action>view</action><path>/</path>"),
+       "success", "url"},
+      {u"sync.in.request.job.geturl",
+       jobFields(u"x", u"<action>view</action><path>/../../etc</path>"), "failure", nullptr},
+      {u"sync.in.request.job.disable", jobFields(u"x"), "success", nullptr},
+      {u"sync.in.request.job.restart", jobFields(u"x", u"<action>recommence</action>"), "success",
+       nullptr},
+      {u"sync.in.request.preferences.update",
+       u"<type>x</type><requestid>r-1</requestid><downloaddatarate>512</downloaddatarate>",
+       "success", nullptr},
+      {u"sync.in.request.preferences.get", u"<type>x</type><requestid>r-1</requestid>", "success",
+       "downloaddatarate"},
+      {u"sync.in.request.observer.create", u"<filteruserid>user-1</filteruserid>", "success",
+       "observerid"},
+      {u"sync.in.request.observer.destroy", u"<observerid>observer-1</observerid>", "success",
+       nullptr},
+      {u"sync.in.request.observer.destroy", u"<observerid>observer-1</observerid>",
+       "does_not_exist", nullptr},
+      {u"fsui.in.request.favorite.create",
+       u"<requestid>r-1</requestid><path>" + localPath + u"</path>", "success", nullptr},
+      {u"fsui.in.request.favorite.destroy", u"<requestid>r-1</requestid><path>/gone</path>",
+       "success", nullptr},
+      {u"fsui.in.request.customfoldericon.create",
+       u"<requestid>r-1</requestid><path>/gone</path><predefinedicon>online</predefinedicon>",
+       "does_not_exist", nullptr},
+      {u"sync.in.request.job.destroy", jobFields(u"x"), "success", nullptr},
+      {u"sync.in.request.job.destroy", jobFields(u"x"), "does_not_exist", nullptr},
+      {u"sync.in.request.job.enable", jobFields(u"x"), "does_not_exist", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.request) + " " + utf8(c.fields));
+    request(c.request, c.fields);
+    auto answers = take();
+    ASSERT_FALSE(answers.empty());
+    const Parsed& answer = *answers.front();
+    std::u16string expected = c.request;
+    expected.replace(expected.find(u".in.request."), 12, u".out.response.");
+    EXPECT_EQ(answer.name, expected);
+    EXPECT_EQ(answer.text("type"), utf8(expected));
+    EXPECT_EQ(answer.text("status"), c.status);
+    if (c.fields.find(u"<requestid>") != std::u16string::npos) {
+      EXPECT_EQ(answer.text("requestid"), "r-1");
+    }
+    if (c.extra != nullptr) {
+      EXPECT_FALSE(answer.text(c.extra).empty());
+    }
+    if (c.request == u"sync.in.request.preferences.get") {
+      EXPECT_EQ(answer.text("downloaddatarate"), "512");
+      EXPECT_EQ(answer.text("uploaddatarate"), "max");
+    }
+  }
+}
+
+TEST_F(EngineTest, APassReportsStatusProgressFileEventsAndQuotaInOrder) {
+  runningJob();
+  write(local() / "a.txt", "alpha");
+  write(engine.cloudFolder(kCloud) / "b/c.txt", "from the cloud");
+  ASSERT_TRUE(engine.syncNow());
+  auto sent = take();
+  std::vector<std::u16string> names;
+  for (const auto& m : sent) {
+    if (names.empty() || names.back() != m->name) names.push_back(m->name);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{
+                       u"sync.out.notify.job.status", u"sync.out.notify.job.progress",
+                       u"sync.out.notify.job.fileevent", u"sync.out.notify.job.quota",
+                       u"sync.out.notify.job.status"}));
+  EXPECT_EQ(sent.front()->text("majorstate"), "syncing");
+  EXPECT_EQ(sent.front()->text("minorstate"), "transferring");
+  EXPECT_EQ(sent.back()->text("majorstate"), "idle");
+  EXPECT_EQ(sent.back()->text("minorstate"), "complete");
+  for (const auto& m : sent) {
+    EXPECT_EQ(m->text("cloudid"), utf8(kCloud));
+    if (m->name == u"sync.out.notify.job.quota") {
+      EXPECT_EQ(m->text("used"), "19");
+      EXPECT_EQ(m->text("total"), std::to_string(EngineOptions{}.quotaBytes));
+    }
+  }
+  const Parsed* progress = nullptr;
+  const Parsed* events = nullptr;
+  for (const auto& m : sent) {
+    if (m->name == u"sync.out.notify.job.progress") progress = m.get();
+    if (m->name == u"sync.out.notify.job.fileevent") events = m.get();
+  }
+  ASSERT_TRUE(progress && events);
+  EXPECT_EQ(progress->text("items"), progress->text("total"));
+  std::map<std::string, std::string> sides;  // path to side, for the successful "after" events
+  for (pugi::xml_node e : events->doc.child("message").child("events").children("event")) {
+    EXPECT_STREQ(e.attribute("stage").value(), "after");
+    EXPECT_STREQ(e.attribute("operation").value(), "create");
+    EXPECT_STREQ(e.attribute("err_type").value(), "success");
+    sides[e.attribute("path").value()] = e.attribute("side").value();
+  }
+  EXPECT_EQ(sides, (std::map<std::string, std::string>{{(local() / "a.txt").string(), "remote"},
+                                                       {(local() / "b").string(), "local"},
+                                                       {(local() / "b/c.txt").string(), "local"}}));
+  // Nothing changed: the next pass sends nothing.
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(EngineTest, EachFailureItIsToldOfReachesItsStatusAndGoesAway) {
+  runningJob();
+  write(local() / "big.bin", std::string(1000, 'b'));
+  ASSERT_TRUE(engine.syncNow());
+  ASSERT_EQ(lastStatus(), (std::pair<std::string, std::string>{"idle", "complete"}));
+  struct Case {
+    const char* name;
+    std::function<void()> fail, mend;
+    std::pair<std::string, std::string> state;
+  };
+  const Case cases[] = {
+      {"offline",
+       [&] { engine.setOnline(false); },
+       [&] { engine.setOnline(true); },
+       {"stopped", "connectivity"}},
+      {"quota full",
+       [&] {
+         engine.setQuotaBytes(1200);
+         write(local() / "more.bin", std::string(500, 'm'));
+       },
+       [&] { engine.setQuotaBytes(int64_t{1} << 30); },
+       {"error", "disk_full"}},
+      {"an item",
+       [&] { engine.failItem(kCloud, u"locked.txt", u"local_err", u"file_locked"); },
+       [&] { engine.clearItemFailures(kCloud); },
+       {"idle", "item_errors"}},
+      {"authorization",
+       [&] { engine.failAuthorization(); },
+       [&] { engine.grantAuthorization(u"bucket-1"); },
+       {"stopped", "auth"}},
+      {"folder missing",
+       [&] { fs::rename(local(), home.path() / "aside"); },
+       [&] { fs::rename(home.path() / "aside", local()); },
+       {"stopped", "local_folder_missing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fail();
+    ASSERT_TRUE(engine.syncNow());
+    EXPECT_EQ(lastStatus(), c.state);
+    c.mend();
+    ASSERT_TRUE(engine.syncNow());
+    EXPECT_EQ(lastStatus(), (std::pair<std::string, std::string>{"idle", "complete"}));
+  }
+  // Nothing was lost on the way: both folders hold the same files.
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "more.bin"));
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "big.bin"));
+}
+
+TEST_F(EngineTest, ItemErrorsAndRefusalsCarryTheirWords) {
+  runningJob();
+  engine.failItem(kCloud, u"/art/poster.psd", u"local_err", u"asset_too_large");
+  ASSERT_TRUE(engine.syncNow());
+  take();
+  request(u"sync.in.request.job.getstatus", jobFields(u"x"));
+  auto answer = take();
+  ASSERT_EQ(answer.size(), 1u);
+  pugi::xml_node error = answer[0]->doc.select_node("//message/errors/error").node();
+  EXPECT_STREQ(error.attribute("path").value(), "art/poster.psd");
+  EXPECT_STREQ(error.attribute("type").value(), "local_err");
+  EXPECT_STREQ(error.attribute("code").value(), "asset_too_large");
+  EXPECT_STREQ(error.attribute("isfilelocal").value(), "true");
+
+  engine.setOnline(false);
+  request(u"sync.in.request.job.enable", jobFields(u"x"));
+  EXPECT_EQ(answered(u"sync.out.response.job.enable"), "connectivity");
+  engine.setOnline(true);
+  engine.failAuthorization();
+  EXPECT_EQ(answered(u"sync.out.broadcast.auth.failed"), "success");
+  request(u"sync.in.request.job.enable", jobFields(u"x"));
+  EXPECT_EQ(answered(u"sync.out.response.job.enable"), "unauthorized");
+  engine.grantAuthorization(u"bucket-9");
+  std::string bucket;
+  for (const auto& m : take()) {
+    if (m->name == u"sync.out.response.auth.grant") bucket = m->text("bucketid");
+  }
+  EXPECT_EQ(bucket, "bucket-9");
+  engine.invalidateAuthorization();
+  EXPECT_EQ(answered(u"sync.out.response.auth.invalidate"), "success");
+  request(u"sync.in.request.job.create", jobFields(u"x", u"<localpath>/tmp/y</localpath>"));
+  EXPECT_EQ(answered(u"sync.out.response.job.create"), "unauthorized");
+}
+
+TEST_F(EngineTest, InputThatCouldLeaveItsFoldersIsRefused) {
+  struct Case {
+    const char* name;
+    std::u16string fields;
+    const char* status;
+  };
+  const std::u16string inside = standin::fromUtf8((home.path() / "state/clouds/x").string());
+  const Case cases[] = {
+      {"a cloud id with a path", u"<cloudid>../../escape</cloudid><localpath>/tmp/x</localpath>",
+       "failure"},
+      {"a remote path going up",
+       u"<cloudid>c1</cloudid><remotepath>/../../up</remotepath><localpath>/tmp/x</localpath>",
+       "failure"},
+      {"a relative local path", u"<cloudid>c2</cloudid><localpath>rel/dir</localpath>", "failure"},
+      {"a local path inside the engine's folder",
+       u"<cloudid>c3</cloudid><localpath>" + inside + u"</localpath>", "local_path_conflict"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    request(u"sync.in.request.job.create", c.fields);
+    auto answer = take();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0]->text("status"), c.status);
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "escape"));
+  EXPECT_FALSE(fs::exists(home.path() / "state/up"));
+  // Not a request, not XML, or not a message: no answer at all.
+  request(u"sync.in.request.job.create", u"<unclosed");
+  standin::OutgoingMessage notXml;
+  notXml.targetId = u"DRFW", notXml.name = u"sync.in.request.job.enable", notXml.data = u"<<";
+  EXPECT_EQ(engine.answer(notXml), std::optional<std::u16string>(u""));
+  notXml.targetId = u"K7Container_BL";
+  EXPECT_EQ(engine.answer(notXml), std::nullopt);
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(EngineTest, AStoppedEngineLosesRequestsAndNeedsANewObserver) {
+  runningJob();
+  ASSERT_TRUE(engine.syncNow());
+  take();
+  engine.stop();
+  EXPECT_FALSE(engine.running());
+  write(local() / "while-stopped.txt", "waiting");
+  request(u"sync.in.request.job.getstatus", jobFields(u"x"));
+  EXPECT_FALSE(engine.syncNow());
+  EXPECT_TRUE(take().empty());
+  EXPECT_FALSE(fs::exists(engine.cloudFolder(kCloud) / "while-stopped.txt"));
+
+  engine.start();
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "while-stopped.txt"));
+  EXPECT_TRUE(take().empty());  // the observer went with the process
+  request(u"sync.in.request.observer.create", u"<filteruserid>user-1</filteruserid>");
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_EQ(lastStatus(), (std::pair<std::string, std::string>{"idle", "complete"}));
+}
+
+TEST_F(EngineTest, ARestoreBringsBackAFolderThatWasRemoved) {
+  runningJob();
+  write(local() / "keep/me.txt", "precious");
+  ASSERT_TRUE(engine.syncNow());
+  fs::remove_all(local());
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_EQ(lastStatus(), (std::pair<std::string, std::string>{"stopped", "local_folder_missing"}));
+  request(u"sync.in.request.job.restart", jobFields(u"x", u"<action>restorefiles</action>"));
+  EXPECT_EQ(answered(u"sync.out.response.job.restart"), "success");
+  ASSERT_TRUE(engine.syncNow());
+  std::ifstream restored(local() / "keep/me.txt");
+  std::string text;
+  std::getline(restored, text);
+  EXPECT_EQ(text, "precious");
+}
+
+TEST(EngineConcurrencyTest, RequestsFromManyThreadsWhileItMirrors) {
+  testing::TempHome home;
+  EngineOptions options;
+  options.stateFolder = home.path() / "state";
+  options.scanPeriod = std::chrono::milliseconds(1);
+  EnginePeer engine(options);
+  const fs::path local = home.path() / "Sync";
+  fs::create_directories(local);
+  auto send = [&](const std::u16string& name, const std::u16string& more) {
+    standin::OutgoingMessage out;
+    out.targetId = u"DRFW", out.name = name;
+    out.data = u"<message><userid>u</userid><cloudid>c</cloudid>" + more + u"</message>";
+    engine.answer(out);
+  };
+  send(u"sync.in.request.observer.create", u"<filteruserid>u</filteruserid>");
+  send(u"sync.in.request.job.create",
+       u"<localpath>" + standin::fromUtf8(local.string()) + u"</localpath>");
+  send(u"sync.in.request.job.enable", u"");
+  std::atomic<bool> done{false};
+  std::thread taker([&] {
+    while (!done) {
+      engine.waitForMessages(std::chrono::milliseconds(5));
+      engine.takeMessages();
+    }
+  });
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        std::ofstream(local / ("t" + std::to_string(t) + "-" + std::to_string(i % 5))) << i;
+        send(i % 2 ? u"sync.in.request.job.disable" : u"sync.in.request.job.enable", u"");
+        send(u"sync.in.request.job.getstatus", u"");
+        if (t == 0) engine.setOnline(i % 10 != 0);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  engine.setOnline(true);
+  send(u"sync.in.request.job.enable", u"");
+  ASSERT_TRUE(engine.syncNow());
+  done = true;
+  taker.join();
+  int synced = 0;
+  for (const auto& entry : fs::directory_iterator(engine.cloudFolder(u"c"))) {
+    if (entry.is_regular_file()) ++synced;
+  }
+  EXPECT_EQ(synced, 20);
+}
+
+// Through the plug-in: its job requests reach the engine, the engine's answers and notifications
+// reach the plug-in, and a file already in the cloud arrives in the sync folder.
+class EngineRoadTest : public ViewTest {
+ protected:
   void connect() {
     host.setResponder([this](const testing::RecordedMessage& m) -> std::optional<std::u16string> {
       standin::OutgoingMessage out;
@@ -20,53 +440,65 @@ class EnginePeerTest : public ViewTest {
       return engine.answer(out);
     });
   }
-  void deliverQueued() {
-    for (int round = 0; round < 50; ++round) {
-      std::vector<standin::IncomingMessage> queued = engine.takeMessages();
+  // Delivers what the engine queued, with a pass between rounds, until it has nothing more.
+  void settle() {
+    for (int round = 0; round < 30; ++round) {
+      engine.syncNow();
+      std::vector<IncomingMessage> queued = engine.takeMessages();
       if (queued.empty()) return;
-      for (const auto& m : queued) {
+      for (const IncomingMessage& m : queued) {
         testing::Delivery d;
         d.kind = m.kind, d.sourceId = m.sourceId, d.name = m.name, d.data = m.data;
-        delivered.push_back(m.name);
-        answers.push_back(host.deliver(d).text);
+        const std::u16string answer = host.deliver(d).text;
+        if (m.name != u"fsui.out.response.customfoldericon.create") {
+          EXPECT_EQ(answer, u"Success") << utf8(m.name) << " " << utf8(m.data);
+        }
       }
     }
   }
-  standin::EnginePeer engine;
-  std::vector<std::u16string> delivered, answers;
+  EnginePeer engine{[this] {
+    EngineOptions o;
+    o.stateFolder = home.path() / "engine";
+    o.scanPeriod = std::chrono::hours(1);
+    o.quotaBytes = 400;
+    return o;
+  }()};
 };
 
-TEST_F(EnginePeerTest, JobCreatedEnabledAndSyncedUpToTheView) {
+TEST_F(EngineRoadTest, JobCreatedEnabledAndSyncedUpToTheView) {
   showing();
   connect();
+  const fs::path cloud = engine.cloudFolder(kPublicCloudIdentifier);
+  fs::create_directories(cloud);
+  std::ofstream(cloud / "welcome.txt") << std::string(100, 'w');
   lifecycle().jobManager().setProfile({u"e", u"user-1", u""});
+  lifecycle().registerObserver();
   ASSERT_TRUE(lifecycle().startJobCreation(kPublicCloudIdentifier, CreatedJob::kSyncing, u""));
-  deliverQueued();
-  // The create answer enables the job; the enabled job reports its quota and a finished sync;
-  // the quota refreshes that follow are answered too.
-  ASSERT_GE(delivered.size(), 4u);
-  EXPECT_EQ(
-      std::vector<std::u16string>(delivered.begin(), delivered.begin() + 4),
-      (std::vector<std::u16string>{u"sync.out.response.job.create", u"sync.out.response.job.enable",
-                                   u"sync.out.notify.job.quota", u"sync.out.notify.job.status"}));
-  for (const auto& a : answers) EXPECT_EQ(a, u"Success");
+  settle();
   EXPECT_EQ(jobs().jobState(kPublicCloudIdentifier), u"on");
+  const auto created = host.sentNamed(u"sync.in.request.job.create");
+  ASSERT_EQ(created.size(), 1u);
+  const fs::path local = utf8(valueOf(created[0].data, u"//localpath"));
+  std::ifstream arrived(local / "welcome.txt");
+  std::string text;
+  std::getline(arrived, text);
+  EXPECT_EQ(text, std::string(100, 'w'));
   const CloudSyncState s = syncStates().get(kPublicCloudIdentifier);
   EXPECT_EQ(s.viewState, FA_STATE_SYNCED);
-  EXPECT_EQ(s.totalSpace, standin::EnginePeer::kTotalBytes);
-  auto sent = views();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(valueOf(sent.back().data, u"//currentViewState"), u"FA_STATE_SYNCED");
-  EXPECT_EQ(valueOf(sent.back().data, u"//percentage"), u"25");
+  EXPECT_EQ(s.totalSpace, 400);
+  EXPECT_EQ(s.usedSpace, 100);
+  ASSERT_FALSE(views().empty());
+  EXPECT_EQ(valueOf(views().back().data, u"//currentViewState"), u"FA_STATE_SYNCED");
+  EXPECT_EQ(valueOf(views().back().data, u"//percentage"), u"25");
 }
 
-TEST_F(EnginePeerTest, DestroyOfAnUnknownJobAndObserverRegistration) {
+TEST_F(EngineRoadTest, DestroyOfAnUnknownJobAndObserverRegistration) {
   showing();
   connect();
   lifecycle().awaitingDestroyAnswer();
   lifecycle().jobManager().destroyJob(u"nope", u"r-1");
   lifecycle().registerObserver();
-  deliverQueued();
+  settle();
   EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);  // "does_not_exist" counts
   EXPECT_EQ(lifecycle().observerId(), u"observer-1");
 }

@@ -102,7 +102,18 @@ class SignInRoadTest : public ControllerTest {
 
   ScopedClockScale fast{0.01};  // the waits for the engine's answers last milliseconds
   standin::PrefsPeer prefs{{}, u""};
-  standin::EnginePeer engine;
+  standin::EnginePeer engine{[this] {
+    standin::EngineOptions o;
+    o.stateFolder = home.path() / "engine";
+    o.scanPeriod = std::chrono::milliseconds(20);
+    o.quotaBytes = 400;
+    // The user's cloud already holds a file, so the quota shows a quarter used.
+    std::filesystem::create_directories(o.stateFolder / "clouds" /
+                                        "00000000-0000-0000-0000-000000000000" / "files");
+    std::ofstream(o.stateFolder / "clouds/00000000-0000-0000-0000-000000000000/files/welcome.txt")
+        << std::string(100, 'w');
+    return o;
+  }()};
   std::u16string currentProfile;
   std::atomic<bool> stop{false};
   std::atomic<int> delivered{0};
@@ -136,7 +147,10 @@ TEST_F(SignInRoadTest, FromSignInToTheSyncedCloud) {
   EXPECT_EQ(host.sentNamed(u"sync.in.request.job.create").size(), 1u);
   EXPECT_FALSE(host.sentNamed(u"sync.in.request.job.enable").empty());
   const CloudSyncState s = syncStates().get(kPublic);
-  EXPECT_EQ(s.totalSpace, standin::EnginePeer::kTotalBytes);
+  EXPECT_EQ(s.totalSpace, 400);
+  // The engine mirrored the cloud's file into the new sync folder.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(testing::RecordingHost::utf8(folder)) /
+                                      "welcome.txt"));
   EXPECT_FALSE(s.quotaText.empty());
   // The state settles before its view goes out, and the views of the two threads may be decided
   // in one order and sent in the other: the UI must still end with the synced view.

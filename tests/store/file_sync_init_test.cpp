@@ -198,5 +198,34 @@ TEST_F(StoreTest, DatabaseLockedByAnotherConnectionIsLeftAlone) {
   EXPECT_EQ(name, u"Acme");
 }
 
+// Damage in a table that opening does not read (the users table here) shows only when that table
+// is written. Turned off until opening or the first failed write notices such damage: today every
+// start is ready and every sign-in's user record fails with SQLITE_CORRUPT, so the file is never
+// repaired. A start that notices damage removes the file, so a new user must be taken again
+// within three starts.
+TEST_F(StoreTest, DamageThatOpeningDoesNotReadIsRepairedByALaterStart) {
+  writeCurrentDatabase(storeFile());
+  long page = 0, pageSize = 0;
+  {
+    RawDb raw(storeFile());
+    page = std::stol(raw.value("SELECT rootpage FROM sqlite_master WHERE name='users'"));
+    pageSize = std::stol(raw.value("PRAGMA page_size"));
+  }
+  {
+    std::fstream file(storeFile(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * pageSize);
+    const std::string junk(static_cast<size_t>(pageSize), '\xA5');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  bool added = false;
+  for (int start = 0; start < 3 && !added; ++start) {
+    auto store = makeStore();
+    store->initDatabase();
+    store->setCurrentUser(u"a@b.c", u"u2", u"type1");
+    added = store->addNewRecordInUsersTable();
+  }
+  EXPECT_TRUE(added);
+}
+
 }  // namespace
 }  // namespace filespanel

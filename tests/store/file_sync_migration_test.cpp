@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "foundation/text_utils.h"
+#include "old_store_files.h"
 #include "store/file_sync_schema.h"
 #include "store_fixture.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 using testing::RawDb;
 using testing::StoreTest;
+using testing::writeEngineDatabase;
+using testing::writeStoreAtVersion;
 namespace fs = std::filesystem;
 
 constexpr const char* kUser = "o'neil%";
@@ -18,45 +21,6 @@ constexpr const char* kEnterprise = "6F9619FF-8B86-D011-B42D-00CF4FC964FF";
 constexpr const char16_t* kPublicPath = u"/home/o'neil/Tessary Files (100%)";
 constexpr const char16_t* kEnterprisePath = u"/home/o'neil/Acme's 50% Files";
 constexpr const char16_t* kCustomPath = u"/data/it's %s mine";
-
-// The sync engine's own database (version 0), with or without a users table.
-void writeEngineDatabase(const fs::path& file, bool withUsers) {
-  RawDb raw(file);
-  ASSERT_EQ(raw.exec("CREATE TABLE folders (cloud_id TEXT, user_id TEXT, path TEXT, cloud_name "
-                     "TEXT, extra TEXT);"
-                     "CREATE TABLE custom_folder_locations (user_id TEXT, path TEXT, extra TEXT);"
-                     "CREATE TABLE engine_state (x TEXT);"
-                     "INSERT INTO folders VALUES ('public', 'o''neil%', "
-                     "'/home/o''neil/Tessary Files (100%)', 'old name', 'e');"
-                     "INSERT INTO folders VALUES ('6F9619FF-8B86-D011-B42D-00CF4FC964FF', "
-                     "'o''neil%', '/home/o''neil/Acme''s 50% Files', 'Acme''s 50%', 'e');"
-                     "INSERT INTO custom_folder_locations VALUES ('o''neil%', "
-                     "'/data/it''s %s mine', 'e');"),
-            "");
-  if (withUsers) {
-    ASSERT_EQ(raw.exec("CREATE TABLE users (user_id TEXT PRIMARY KEY, user_email TEXT, "
-                       "user_account_type TEXT);"
-                       "INSERT INTO users VALUES ('o''neil%', 'o''neil@x.com', 'type2');"),
-              "");
-  }
-}
-
-// A filesync.db at `version`, grown from the engine's database by the lists of each version.
-void writeStoreAtVersion(const fs::path& file, int version) {
-  writeEngineDatabase(file, true);
-  RawDb raw(file);
-  const auto lists = migrationStatements();
-  for (int v = 1; v <= version; ++v) {
-    for (const std::string& statement : lists[static_cast<size_t>(v - 1)]) {
-      ASSERT_EQ(raw.exec(statement), "") << statement;
-    }
-    if (v == 1) {
-      ASSERT_EQ(raw.exec("UPDATE folders SET sync_status='on' WHERE cloud_id<>"
-                         "'00000000-0000-0000-0000-000000000000'"),
-                "");
-    }
-  }
-}
 
 // What every route must end in: the user's clouds, folders and names as they were.
 void expectMigratedData(FileSyncDataManager& store, bool expectSyncOn) {

@@ -3,11 +3,22 @@
 // creating, hiding and opening folders.
 #include "store/folder_manager.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <thread>
 
 #include "folder_fixture.h"
 #include "foundation/file_utils.h"
 #include "store/sync_folder_renames.h"
+#include "unprivileged_child.h"
 
 namespace filespanel {
 namespace {
@@ -339,6 +350,118 @@ TEST_F(FolderManagerTest, ACopyThatFailsHalfWayLeavesTheSourceAndRemovesOnlyWhat
     EXPECT_EQ(calls.front(), "disableSignOut");
     EXPECT_EQ(calls.back(), "enableQuit");
     EXPECT_EQ(calls.size(), 4u);
+  }
+}
+
+TEST_F(FolderManagerTest, AWriteRefusedForSizeStopsTheCopyAndTheMoveFailsCleanly) {
+  const fs::path other = secondFileSystem(home() / "other-fs");
+  if (other.empty()) GTEST_SKIP() << "no second file system: " << mountRefusal();
+  const fs::path source = home() / "Tessary Files (Acme)";
+  addCloudWithTree(kAcme, u"Acme", source);
+  const Tree before = readTree(source);
+  writeFile(other / "keep.txt", "kept");
+
+  // A file size limit refuses the sample tree's 70 kB file part-way (EFBIG, as a full disk
+  // refuses with ENOSPC); the limit lives only in the child that runs the move.
+  const std::string failures = testing::runInChild([&](testing::ChildChecks& checks) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    checks.expect(setrlimit(RLIMIT_FSIZE, &limit) == 0, "the file size limit is set");
+    checks.expect(
+        !manager_->moveSyncFolders({{kAcme, u16(other / "not" / "yet")}}, CustomLocations::kUpdate),
+        "the move fails");
+    checks.expect(manager_->failedMoves() == std::set<std::u16string>{kAcme}, "it is reported");
+    checks.expect(host_.hasLogContaining(u"LastError: " + standin::fromUtf8(std::to_string(EFBIG))),
+                  "the refused copy is logged");
+  });
+  EXPECT_EQ(failures, "");
+  EXPECT_TRUE(sameTree(readTree(source), before));
+  EXPECT_TRUE(sameTree(readTree(other), Tree{{"keep.txt", "kept"}}));
+  EXPECT_EQ(storedPath(kAcme), u16(source));
+}
+
+// Holds the first open of one file until an action has run, as if another program acted at that
+// very moment: a fanotify permission event keeps the opener waiting until it is answered.
+class OnFirstOpen {
+ public:
+  OnFirstOpen(const fs::path& file, std::function<void()> action) : action_(std::move(action)) {
+    fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+      refusal_ = strerror(errno);
+      return;
+    }
+    watcher_ = std::thread([this] { answerEvents(); });
+  }
+  ~OnFirstOpen() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    if (fd_ >= 0) ::close(fd_);  // whatever is still pending is allowed
+  }
+  bool watching() const { return watcher_.joinable(); }
+  const std::string& refusal() const { return refusal_; }
+  bool acted() const { return acted_.load(); }
+
+ private:
+  void answerEvents() {
+    alignas(fanotify_event_metadata) char buffer[4096];
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+      for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (!acted_.exchange(true)) action_();
+        const fanotify_response allow{event->fd, FAN_ALLOW};
+        if (::write(fd_, &allow, sizeof allow) < 0) refusal_ = strerror(errno);
+        if (event->fd >= 0) ::close(event->fd);
+      }
+    }
+  }
+
+  std::function<void()> action_;
+  int fd_ = -1;
+  std::string refusal_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> acted_{false};
+  std::thread watcher_;
+};
+
+TEST_F(FolderManagerTest, AFolderThatVanishesDuringTheCopyFailsTheMoveAndLosesNoFile) {
+  struct Case {
+    const char* name;
+    bool sourcePartVanishes;  // else the folder being copied into vanishes
+  };
+  const Case cases[] = {{"a folder of the source is deleted", true},
+                        {"the new folder is deleted", false}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path other = secondFileSystem(home() / ("other" + std::to_string(round)));
+    if (other.empty()) GTEST_SKIP() << "no second file system: " << mountRefusal();
+    const std::u16string cloudId = round == 0 ? kAcme : kBeta;
+    const std::string cloudName = round++ == 0 ? "Acme" : "Beta";
+    const fs::path source = home() / ("old " + cloudName);
+    addCloudWithTree(cloudId, standin::fromUtf8(cloudName), source);
+    const fs::path target = other / "not" / "yet" / ("Tessary Files (" + cloudName + ")");
+    writeFile(other / "keep.txt", "kept");
+    Tree expected = readTree(source);
+    if (c.sourcePartVanishes)
+      std::erase_if(expected, [](auto& e) { return e.first.starts_with("docs"); });
+
+    // The copy opens docs/b.bin while docs/deep is still to be listed: removing docs then leaves
+    // a folder the copy cannot list; removing the new folder leaves nowhere to write b.bin.
+    OnFirstOpen vanish(source / "docs" / "b.bin",
+                       [&] { fs::remove_all(c.sourcePartVanishes ? source / "docs" : target); });
+    if (!vanish.watching()) GTEST_SKIP() << "cannot watch opens: " << vanish.refusal();
+    const bool moved =
+        manager_->moveSyncFolders({{cloudId, u16(other / "not" / "yet")}}, CustomLocations::kKeep);
+    ASSERT_TRUE(vanish.acted());
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(manager_->failedMoves(), std::set<std::u16string>{cloudId});
+    // Every file the other program left is where it was; nothing of the copy stays.
+    EXPECT_TRUE(sameTree(readTree(source), expected));
+    EXPECT_TRUE(sameTree(readTree(other), Tree{{"keep.txt", "kept"}}));
+    EXPECT_EQ(storedPath(cloudId), u16(source));
   }
 }
 

@@ -12,6 +12,19 @@
 namespace filespanel::testing {
 
 std::string runUnprivileged(const std::function<void(ChildChecks&)>& body) {
+  return runInChild([&body](ChildChecks& checks) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+                           setuid(kUnprivilegedId) != 0)) {
+      checks.expect(false, "could not drop root");
+      return;
+    }
+    // Dropping root makes the process undumpable, which hides its own /proc entries from it.
+    prctl(PR_SET_DUMPABLE, 1);
+    body(checks);
+  });
+}
+
+std::string runInChild(const std::function<void(ChildChecks&)>& body) {
   int channel[2];
   if (pipe(channel) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -19,14 +32,7 @@ std::string runUnprivileged(const std::function<void(ChildChecks&)>& body) {
   if (child == 0) {
     ::close(channel[0]);
     ChildChecks checks;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
-                           setuid(kUnprivilegedId) != 0)) {
-      checks.expect(false, "could not drop root");
-    } else {
-      // Dropping root makes the process undumpable, which hides its own /proc entries from it.
-      prctl(PR_SET_DUMPABLE, 1);
-      body(checks);
-    }
+    body(checks);
     const std::string& text = checks.failures();
     size_t done = 0;
     while (done < text.size()) {

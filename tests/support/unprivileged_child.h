@@ -24,6 +24,11 @@ class ChildChecks {
   std::string failures_;
 };
 
+// Forks and runs `body` in the child as it is (for limits that should not outlive the body, such
+// as a file size limit). Answers the failures the body recorded, or a text naming how the child
+// ended abnormally.
+std::string runInChild(const std::function<void(ChildChecks&)>& body);
+
 // Forks, drops to kUnprivilegedId (when running as root) and runs `body`. Answers the failures
 // the body recorded, or a text naming how the child ended abnormally.
 std::string runUnprivileged(const std::function<void(ChildChecks&)>& body);

@@ -63,7 +63,8 @@ class EngineAnswersTest : public ::testing::Test {
 };
 
 TEST_F(EngineAnswersTest, AQuotaUpdatesTheCloudAndAsksTheViewOnlyForASignedInUser) {
-  lifecycle.setAuthorized(true);  // the status request it sends waits for none
+  lifecycle.setAuthorized(true);    // the status request it sends waits for none
+  jobs.setJobState(u"p1", kJobOn);  // a cloud with a job: its quota is taken
   const std::u16string quota =
       u"<message><cloudid>p1</cloudid><total>1000</total><used>-5</used></message>";
   EXPECT_EQ(fh.dispatch(u"sync.out.notify.job.quota", quota).text, u"Failure");
@@ -99,6 +100,7 @@ TEST_F(EngineAnswersTest, GrantsAuthorizeTheJobsAndReachTheSession) {
 
 TEST_F(EngineAnswersTest, AStatusWaitsAtTheGateThenReachesTheView) {
   preferences.setSyncPreference(u"p1", u"on");
+  jobs.setJobState(u"p1", kJobOn);
   const std::u16string status =
       u"<message><cloudid>p1</cloudid><majorstate>idle</majorstate>"
       u"<minorstate>complete</minorstate></message>";

@@ -1,24 +1,32 @@
 #include "engine_peer.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <pugixml.hpp>
+#include <system_error>
 
 #include "log_format.h"
 
 namespace filespanel::standin {
 namespace {
 
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
 constexpr const char16_t* kEngine = u"DRFW";
+constexpr const char16_t* kSuccess = u"success";
+constexpr std::chrono::milliseconds kProgressEvery{200};
 
 std::u16string childText(const pugi::xml_node& message, const char* name) {
   return fromUtf8(message.child(name).text().get());
 }
 
-std::u16string document(const std::vector<std::pair<std::u16string, std::u16string>>& fields) {
-  pugi::xml_document doc;
-  pugi::xml_node message = doc.append_child("message");
-  for (const auto& [name, text] : fields) {
-    message.append_child(toDisplayUtf8(name).c_str()).text().set(toDisplayUtf8(text).c_str());
-  }
+std::string utf8(const std::u16string& text) { return toDisplayUtf8(text); }
+std::u16string number(int64_t value) { return fromUtf8(std::to_string(value)); }
+
+std::u16string serialize(const pugi::xml_document& doc) {
   struct Writer : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override {
@@ -29,92 +37,551 @@ std::u16string document(const std::vector<std::pair<std::u16string, std::u16stri
   return fromUtf8(writer.out);
 }
 
+void appendText(pugi::xml_node parent, const std::u16string& name, const std::u16string& text) {
+  parent.append_child(utf8(name).c_str()).text().set(utf8(text).c_str());
+}
+
+// The items a job could not sync, as a status carries them.
+void appendErrors(pugi::xml_node message, const std::vector<MirrorItemError>& items) {
+  if (items.empty()) return;
+  pugi::xml_node errors = message.append_child("errors");
+  for (const MirrorItemError& e : items) {
+    pugi::xml_node error = errors.append_child("error");
+    error.append_attribute("path") = e.path.c_str();
+    error.append_attribute("type") = e.type.c_str();
+    error.append_attribute("code") = e.code.c_str();
+    error.append_attribute("isfilelocal") = e.isLocal ? "true" : "false";
+  }
+}
+
+// Cloud ids name folders of the state folder, so only the characters of a GUID (and a few more)
+// are taken; anything else could leave the folder.
+bool usableCloudId(const std::u16string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char16_t c : id) {
+    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                    (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'{' || c == u'}';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A relative path inside a folder, with "/" between names: no empty, "." or ".." name, so it
+// cannot leave the folder. An empty text is the folder itself.
+bool insidePath(const std::string& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    if (name == "." || name == ".." || name.find('\0') != std::string::npos) return false;
+    if (name.empty() && end != path.size()) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string withoutLeadingSlashes(std::string path) {
+  path.erase(0, path.find_first_not_of('/'));
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// True when one path is the other or lies inside it.
+bool nested(const fs::path& a, const fs::path& b) {
+  std::error_code ignored;
+  const fs::path x = fs::weakly_canonical(a, ignored), y = fs::weakly_canonical(b, ignored);
+  auto within = [](const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin(), i = inner.begin();
+    for (; o != outer.end() && i != inner.end(); ++o, ++i) {
+      if (o->empty()) break;  // a trailing separator
+      if (*o != *i) return false;
+    }
+    return o == outer.end() || o->empty();
+  };
+  return within(x, y) || within(y, x);
+}
+
+std::string percentEncode(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+fs::path defaultStateFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && *data != '\0') return fs::path(data) / "filespanel-standin" / "engine";
+  const char* home = std::getenv("HOME");
+  const fs::path base = home != nullptr && *home != '\0' ? fs::path(home) / ".local/share"
+                                                         : fs::temp_directory_path();
+  return base / "filespanel-standin" / "engine";
+}
+
+const char16_t* operationName(MirrorOperation::Kind kind) {
+  switch (kind) {
+    case MirrorOperation::Kind::kCreate:
+      return u"create";
+    case MirrorOperation::Kind::kDelete:
+      return u"delete";
+    case MirrorOperation::Kind::kMove:
+      return u"move";
+    case MirrorOperation::Kind::kOverwrite:
+      return u"overwrite";
+  }
+  return u"create";
+}
+
 }  // namespace
 
-void EnginePeer::queue(const std::u16string& name,
-                       const std::vector<std::pair<std::u16string, std::u16string>>& fields) {
+// Turns what a pass is doing into "syncing"/"transferring" and progress notifications: items
+// done, items in all, and the seconds left at the rate so far.
+class EnginePeer::Progress : public MirrorListener {
+ public:
+  Progress(EnginePeer& engine, const PassTicket& ticket) : engine_(engine), ticket_(ticket) {}
+
+  void transfersPlanned(int items, int64_t bytes) override {
+    planned_ = items;
+    bytes_ = bytes;
+    started_ = Clock::now();
+    {
+      std::lock_guard<std::mutex> lock(engine_.mutex_);
+      if (Job* job = engine_.currentJob(ticket_.cloudId, ticket_.generation)) {
+        engine_.report(ticket_.cloudId, *job, {u"syncing", u"transferring", {}});
+      }
+    }
+    send();
+  }
+  void copying(const std::string&, int64_t done, int64_t) override {
+    fileDone_ = done;
+    if (Clock::now() - lastSent_ >= kProgressEvery) send();
+  }
+  void itemFinished(int finished, int) override {
+    finished_ = finished;
+    bytesDone_ += fileDone_;
+    fileDone_ = 0;
+    send();
+  }
+
+ private:
+  void send() {
+    lastSent_ = Clock::now();
+    const int64_t done = bytesDone_ + fileDone_;
+    const double seconds = std::chrono::duration<double>(lastSent_ - started_).count();
+    int64_t left = 0;
+    if (done > 0 && bytes_ > done) {
+      left = static_cast<int64_t>(static_cast<double>(bytes_ - done) * seconds /
+                                  static_cast<double>(done)) +
+             1;
+    }
+    std::lock_guard<std::mutex> lock(engine_.mutex_);
+    Job* job = engine_.currentJob(ticket_.cloudId, ticket_.generation);
+    if (job == nullptr || !engine_.observed(*job)) return;
+    engine_.queueFields(u"sync.out.notify.job.progress",
+                        {{u"type", u"sync.out.notify.job.progress"},
+                         {u"cloudid", ticket_.cloudId},
+                         {u"items", number(finished_)},
+                         {u"total", number(planned_)},
+                         {u"timeleft", number(left)}});
+  }
+
+  EnginePeer& engine_;
+  const PassTicket& ticket_;
+  int planned_ = 0, finished_ = 0;
+  int64_t bytes_ = 0, bytesDone_ = 0, fileDone_ = 0;
+  Clock::time_point started_ = Clock::now(), lastSent_{};
+};
+
+EnginePeer::EnginePeer()
+    : EnginePeer([] {
+        EngineOptions options;
+        options.stateFolder = defaultStateFolder();
+        options.welcomeText = "Files put here are kept in step with the cloud.\n";
+        return options;
+      }()) {}
+
+void EnginePeer::settle() { syncNow(); }
+
+EnginePeer::EnginePeer(EngineOptions options)
+    : options_(std::move(options)), quotaBytes_(options_.quotaBytes) {
+  thread_ = std::thread([this] { run(); });
+}
+
+EnginePeer::~EnginePeer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quitting_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+fs::path EnginePeer::cloudFolder(const std::u16string& cloudId) const {
+  if (!usableCloudId(cloudId)) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto job = jobs_.find(cloudId);
+  if (job != jobs_.end()) return job->second.mirror->cloud();
+  return options_.stateFolder / "clouds" / utf8(cloudId) / "files";
+}
+
+fs::path EnginePeer::archiveFolder(const std::u16string& cloudId) const {
+  if (!usableCloudId(cloudId)) return {};
+  return options_.stateFolder / "archive" / utf8(cloudId);
+}
+
+void EnginePeer::queue(const std::u16string& name, const std::u16string& data) {
   IncomingMessage incoming;
   incoming.sourceId = kEngine;
   incoming.name = name;
-  incoming.data = document(fields);
+  incoming.data = data;
   queued_.push_back(std::move(incoming));
-  queuedChanged_.notify_all();
+  changed_.notify_all();
+}
+
+void EnginePeer::queueFields(const std::u16string& name, const Fields& fields) {
+  pugi::xml_document doc;
+  pugi::xml_node message = doc.append_child("message");
+  for (const auto& [field, text] : fields) appendText(message, field, text);
+  queue(name, serialize(doc));
+}
+
+void EnginePeer::wake() {
+  ++passesAsked_;
+  changed_.notify_all();
+}
+
+bool EnginePeer::observed(const Job& job) const {
+  for (const auto& [id, user] : observers_) {
+    if (user.empty() || user == job.userId) return true;
+  }
+  return false;
+}
+
+EnginePeer::Job* EnginePeer::currentJob(const std::u16string& cloudId, uint64_t generation) {
+  auto job = jobs_.find(cloudId);
+  if (job == jobs_.end() || job->second.generation != generation || !running_) return nullptr;
+  return &job->second;
+}
+
+void EnginePeer::report(const std::u16string& cloudId, Job& job, const Reported& state) {
+  if (job.statusSent && job.last == state) return;
+  job.last = state;
+  if (!observed(job)) return;
+  job.statusSent = true;
+  pugi::xml_document doc;
+  pugi::xml_node message = doc.append_child("message");
+  appendText(message, u"type", u"sync.out.notify.job.status");
+  appendText(message, u"cloudid", cloudId);
+  appendText(message, u"majorstate", state.major);
+  appendText(message, u"minorstate", state.minor);
+  appendErrors(message, state.errors);
+  queue(u"sync.out.notify.job.status", serialize(doc));
+}
+
+void EnginePeer::sendQuota(const std::u16string& cloudId, Job& job) {
+  if (!observed(job)) return;
+  job.quotaSent = true;
+  queueFields(u"sync.out.notify.job.quota", {{u"type", u"sync.out.notify.job.quota"},
+                                             {u"cloudid", cloudId},
+                                             {u"total", number(quotaBytes_)},
+                                             {u"used", number(job.cloudBytes)}});
+}
+
+void EnginePeer::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!quitting_) {
+    changed_.wait_for(lock, options_.scanPeriod,
+                      [this] { return quitting_ || passesAsked_ > passesDone_; });
+    if (quitting_) break;
+    const uint64_t serving = passesAsked_;
+    std::vector<PassTicket> tickets;
+    if (running_) {
+      for (auto& [cloudId, job] : jobs_) {
+        if (!job.enabled) continue;
+        tickets.push_back({cloudId, job.generation, job.mirror, job.failing, job.forgetJournal});
+        job.forgetJournal = false;
+      }
+    }
+    const int64_t quota = quotaBytes_;
+    lock.unlock();
+    for (const PassTicket& ticket : tickets) passJob(ticket, quota);
+    lock.lock();
+    passesDone_ = std::max(passesDone_, serving);
+    changed_.notify_all();
+  }
+}
+
+void EnginePeer::passJob(const PassTicket& ticket, int64_t quota) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Job* job = currentJob(ticket.cloudId, ticket.generation);
+    if (job == nullptr) return;
+    if (!online_) {
+      report(ticket.cloudId, *job, {u"stopped", u"connectivity", {}});
+      return;
+    }
+    if (!authorized_) {
+      report(ticket.cloudId, *job, {u"stopped", u"auth", {}});
+      return;
+    }
+  }
+  if (ticket.forgetJournal) ticket.mirror->forgetJournal();
+  Progress progress(*this, ticket);
+  const MirrorPassResult result = ticket.mirror->runPass(quota, ticket.failing, progress);
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  Job* job = currentJob(ticket.cloudId, ticket.generation);
+  if (job == nullptr) return;
+  if (result.outcome == MirrorPassResult::Outcome::kLocalFolderMissing) {
+    report(ticket.cloudId, *job, {u"stopped", u"local_folder_missing", {}});
+    return;
+  }
+  if (result.outcome == MirrorPassResult::Outcome::kLocalFolderInaccessible) {
+    report(ticket.cloudId, *job, {u"stopped", u"local_folder_inaccessible", {}});
+    return;
+  }
+  if (!result.operations.empty() && observed(*job)) {
+    pugi::xml_document doc;
+    pugi::xml_node message = doc.append_child("message");
+    appendText(message, u"type", u"sync.out.notify.job.fileevent");
+    appendText(message, u"cloudid", ticket.cloudId);
+    pugi::xml_node events = message.append_child("events");
+    // Both sides' operations name the file by its place in the local folder, where the user
+    // finds it.
+    for (const MirrorOperation& op : result.operations) {
+      pugi::xml_node event = events.append_child("event");
+      event.append_attribute("stage") = "after";
+      event.append_attribute("operation") = utf8(operationName(op.kind)).c_str();
+      event.append_attribute("path") = (job->localPath / op.path).c_str();
+      if (op.kind == MirrorOperation::Kind::kMove) {
+        event.append_attribute("to") = (job->localPath / op.to).c_str();
+      }
+      event.append_attribute("is_folder") = op.isFolder ? "true" : "false";
+      event.append_attribute("side") =
+          op.side == MirrorOperation::Side::kLocal ? "local" : "remote";
+      event.append_attribute("err_type") = "success";
+    }
+    queue(u"sync.out.notify.job.fileevent", serialize(doc));
+  }
+  if (!job->quotaSent || job->cloudBytes != result.cloudBytes) {
+    job->cloudBytes = result.cloudBytes;
+    sendQuota(ticket.cloudId, *job);
+  }
+  if (result.quotaExceeded) {
+    report(ticket.cloudId, *job, {u"error", u"disk_full", {}});
+  } else if (!result.errors.empty()) {
+    report(ticket.cloudId, *job, {u"idle", u"item_errors", result.errors});
+  } else {
+    report(ticket.cloudId, *job, {u"idle", u"complete", {}});
+  }
+}
+
+std::u16string EnginePeer::createJob(const std::u16string& cloudId, const std::u16string& userId,
+                                     const std::u16string& localPath,
+                                     const std::u16string& remotePath) {
+  if (!usableCloudId(cloudId)) return u"failure";
+  if (!authorized_) return u"unauthorized";
+  if (jobs_.count(cloudId) != 0) return u"already_exists";
+  const std::string remote =
+      withoutLeadingSlashes(utf8(remotePath.empty() ? u"/files" : remotePath));
+  if (remote.empty() || !insidePath(remote)) return u"failure";
+  const fs::path local = fs::path(utf8(localPath)).lexically_normal();
+  if (localPath.empty() || !local.is_absolute()) return u"failure";
+  if (nested(local, options_.stateFolder)) return u"local_path_conflict";
+  for (const auto& [id, job] : jobs_) {
+    if (nested(local, job.localPath)) return u"local_path_conflict";
+  }
+  const fs::path cloud = options_.stateFolder / "clouds" / utf8(cloudId) / remote;
+  std::error_code error;
+  const bool fresh = !fs::exists(cloud, error);
+  fs::create_directories(cloud, error);
+  if (error) return u"failure";
+  if (fresh && !options_.welcomeText.empty()) {
+    std::ofstream(cloud / "Welcome.txt", std::ios::binary) << options_.welcomeText;
+  }
+  Job& job = jobs_[cloudId];
+  job.userId = userId;
+  job.localPath = local;
+  job.mirror = std::make_shared<FolderMirror>(local, cloud, archiveFolder(cloudId));
+  job.generation = nextGeneration_++;
+  job.cloudBytes = FolderMirror::bytesUnder(cloud);
+  return kSuccess;
+}
+
+std::u16string EnginePeer::restartJob(const std::u16string& cloudId, const std::u16string& action) {
+  auto found = jobs_.find(cloudId);
+  if (found == jobs_.end()) return u"does_not_exist";
+  Job& job = found->second;
+  if (action == u"restorefiles") {
+    // The folder comes back and is filled from the cloud; nothing is taken as removed.
+    std::error_code error;
+    fs::create_directories(job.localPath, error);
+    if (error) return u"local_folder_inaccessible";
+    job.forgetJournal = true;
+  }
+  job.statusSent = false;
+  wake();
+  return kSuccess;
 }
 
 std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message) {
   if (message.targetId != kEngine) return std::nullopt;
+  const std::u16string& type = message.name;
+  std::u16string responseType;
+  for (const auto& [in, out] :
+       {std::pair<std::u16string, std::u16string>{u"sync.in.request.", u"sync.out.response."},
+        {u"fsui.in.request.", u"fsui.out.response."}}) {
+    if (type.rfind(in, 0) == 0) responseType = out + type.substr(in.size());
+  }
   pugi::xml_document doc;
-  if (!doc.load_string(toDisplayUtf8(message.data).c_str())) return std::u16string();
+  if (responseType.empty() || !doc.load_string(utf8(message.data).c_str())) return std::u16string();
   const pugi::xml_node request = doc.child("message");
+  if (!request) return std::u16string();
   const std::u16string cloud = childText(request, "cloudid");
   const std::u16string requestId = childText(request, "requestid");
-  const std::u16string& type = message.name;
-  const std::u16string prefix = u"sync.in.request.";
-  if (type.rfind(prefix, 0) != 0) return std::u16string();
-  const std::u16string responseType = u"sync.out.response." + type.substr(prefix.size());
-  auto respond = [&](const std::u16string& status,
-                     std::vector<std::pair<std::u16string, std::u16string>> extra = {}) {
-    std::vector<std::pair<std::u16string, std::u16string>> fields{{u"type", responseType},
-                                                                  {u"requestid", requestId},
-                                                                  {u"cloudid", cloud},
-                                                                  {u"status", status}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    queue(responseType, fields);
-  };
 
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!running_) return std::u16string();  // nobody there to take it
+  auto respond = [&](const std::u16string& status, const Fields& extra = {},
+                     const std::vector<MirrorItemError>& errors = {}) {
+    Fields fields{{u"type", responseType},
+                  {u"requestid", requestId},
+                  {u"cloudid", cloud},
+                  {u"status", status}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    pugi::xml_document answer;
+    pugi::xml_node root = answer.append_child("message");
+    for (const auto& [field, text] : fields) appendText(root, field, text);
+    appendErrors(root, errors);
+    queue(responseType, serialize(answer));
+  };
+  auto job = jobs_.find(cloud);
+  const bool known = job != jobs_.end();
+
   if (type == u"sync.in.request.job.create") {
-    const bool existed = jobs_.count(cloud) != 0;
-    jobs_[cloud];
-    respond(existed ? u"already_exists" : u"success");
+    respond(createJob(cloud, childText(request, "userid"), childText(request, "localpath"),
+                      childText(request, "remotepath")));
   } else if (type == u"sync.in.request.job.destroy") {
-    respond(jobs_.erase(cloud) != 0 ? u"success" : u"does_not_exist");
-  } else if (type == u"sync.in.request.job.enable" || type == u"sync.in.request.job.disable") {
-    auto job = jobs_.find(cloud);
-    if (job == jobs_.end()) {
+    respond(jobs_.erase(cloud) != 0 ? kSuccess : u"does_not_exist");
+  } else if (type == u"sync.in.request.job.enable") {
+    if (!known) {
       respond(u"does_not_exist");
-    } else if (type == u"sync.in.request.job.enable") {
-      job->second = {u"idle", u"complete"};
-      respond(u"success");
-      queue(u"sync.out.notify.job.quota", {{u"cloudid", cloud},
-                                           {u"total", fromUtf8(std::to_string(kTotalBytes))},
-                                           {u"used", fromUtf8(std::to_string(kUsedBytes))}});
-      queue(u"sync.out.notify.job.status",
-            {{u"cloudid", cloud}, {u"majorstate", u"idle"}, {u"minorstate", u"complete"}});
+    } else if (!online_) {
+      respond(u"connectivity");
+    } else if (!authorized_) {
+      respond(u"unauthorized");
     } else {
-      job->second = {u"stopped", u"user_stop"};
-      respond(u"success");
+      job->second.enabled = true;
+      job->second.generation = nextGeneration_++;
+      job->second.statusSent = false;
+      respond(kSuccess);
+      wake();
+    }
+  } else if (type == u"sync.in.request.job.disable") {
+    if (!known) {
+      respond(u"does_not_exist");
+    } else {
+      job->second.enabled = false;
+      job->second.generation = nextGeneration_++;
+      respond(kSuccess);
+      report(cloud, job->second, {u"disabled", u"disabled", {}});
     }
   } else if (type == u"sync.in.request.job.restart") {
-    respond(jobs_.count(cloud) ? u"success" : u"does_not_exist");
+    respond(restartJob(cloud, childText(request, "action")));
   } else if (type == u"sync.in.request.job.getquota") {
-    respond(u"success", {{u"total", fromUtf8(std::to_string(kTotalBytes))},
-                         {u"used", fromUtf8(std::to_string(kUsedBytes))}});
-  } else if (type == u"sync.in.request.job.getstatus") {
-    auto job = jobs_.find(cloud);
-    if (job == jobs_.end()) {
+    if (!known) {
       respond(u"does_not_exist");
     } else {
-      respond(u"success", {{u"majorstate", job->second.major}, {u"minorstate", job->second.minor}});
+      respond(kSuccess,
+              {{u"total", number(quotaBytes_)}, {u"used", number(job->second.cloudBytes)}});
+    }
+  } else if (type == u"sync.in.request.job.getstatus") {
+    if (!known) {
+      respond(u"does_not_exist");
+    } else {
+      respond(kSuccess,
+              {{u"majorstate", job->second.last.major}, {u"minorstate", job->second.last.minor}},
+              job->second.last.errors);
     }
   } else if (type == u"sync.in.request.job.geturl") {
-    respond(u"success", {{u"url", u"https://files.example.test" + childText(request, "path")}});
+    const std::string path = withoutLeadingSlashes(utf8(childText(request, "path")));
+    if (!known || !insidePath(path)) {
+      respond(known ? u"failure" : u"does_not_exist");
+    } else {
+      const fs::path folder =
+          childText(request, "action") == u"viewarchive"
+              ? archiveFolder(cloud)
+              : (path.empty() ? job->second.mirror->cloud() : job->second.mirror->cloud() / path);
+      respond(kSuccess, {{u"url", fromUtf8("file://" + percentEncode(folder.string()))}});
+    }
   } else if (type == u"sync.in.request.job.getpath") {
-    respond(u"success", {{u"path", u"/"}});
+    // The address of a file in the cloud (as the URL answer gives it) to its path in the folder.
+    const std::string url = percentDecode(percentDecode(utf8(childText(request, "url"))));
+    const std::string prefix = known ? "file://" + job->second.mirror->cloud().string() : "";
+    if (!known || url.rfind(prefix, 0) != 0 ||
+        !insidePath(withoutLeadingSlashes(url.substr(prefix.size())))) {
+      respond(u"does_not_exist");
+    } else {
+      respond(kSuccess, {{u"path", fromUtf8(withoutLeadingSlashes(url.substr(prefix.size())))}});
+    }
   } else if (type == u"sync.in.request.observer.create") {
-    respond(u"success", {{u"observerid", u"observer-" + fromUtf8(std::to_string(++observers_))}});
-  } else if (type == u"sync.in.request.observer.destroy" ||
-             type == u"sync.in.request.preferences.update") {
-    respond(u"success");
+    const std::u16string id = u"observer-" + number(++observersCreated_);
+    const std::u16string user = childText(request, "filteruserid");
+    observers_[id] = user;
+    // A new observer hears the jobs' state from the next pass.
+    for (auto& [cloudId, j] : jobs_) {
+      if (user.empty() || j.userId == user) j.statusSent = j.quotaSent = false;
+    }
+    respond(kSuccess, {{u"observerid", id}});
+    wake();
+  } else if (type == u"sync.in.request.observer.destroy") {
+    respond(observers_.erase(childText(request, "observerid")) != 0 ? kSuccess : u"does_not_exist");
   } else if (type == u"sync.in.request.preferences.get") {
-    respond(u"success", {{u"downloaddatarate", u"max"}, {u"uploaddatarate", u"max"}});
+    respond(kSuccess, {{u"downloaddatarate", rates_[u"downloaddatarate"]},
+                       {u"uploaddatarate", rates_[u"uploaddatarate"]}});
+  } else if (type == u"sync.in.request.preferences.update") {
+    for (auto& [name, value] : rates_) {
+      const std::u16string given = childText(request, utf8(name).c_str());
+      if (!given.empty()) value = given;
+    }
+    respond(kSuccess);
+  } else if (type == u"fsui.in.request.favorite.create" ||
+             type == u"fsui.in.request.customfoldericon.create") {
+    std::error_code error;
+    respond(fs::is_directory(utf8(childText(request, "path")), error) ? kSuccess
+                                                                      : u"does_not_exist");
+  } else if (type == u"fsui.in.request.favorite.destroy") {
+    respond(kSuccess);
   }
   return std::u16string();
 }
 
 bool EnginePeer::waitForMessages(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return queuedChanged_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
+  return changed_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
 }
 
 std::vector<IncomingMessage> EnginePeer::takeMessages() {
@@ -122,6 +589,105 @@ std::vector<IncomingMessage> EnginePeer::takeMessages() {
   std::vector<IncomingMessage> taken;
   taken.swap(queued_);
   return taken;
+}
+
+bool EnginePeer::syncNow(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!running_) return false;
+  wake();
+  const uint64_t target = passesAsked_;
+  return changed_.wait_for(lock, timeout, [&] { return passesDone_ >= target || quitting_; }) &&
+         passesDone_ >= target;
+}
+
+void EnginePeer::setOnline(bool online) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  online_ = online;
+  wake();
+}
+
+void EnginePeer::setQuotaBytes(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  quotaBytes_ = bytes;
+  for (auto& entry : jobs_) entry.second.quotaSent = false;
+  wake();
+}
+
+void EnginePeer::failItem(const std::u16string& cloudId, const std::u16string& relativePath,
+                          const std::u16string& type, const std::u16string& code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto job = jobs_.find(cloudId);
+  if (job == jobs_.end()) return;
+  const std::string path = withoutLeadingSlashes(utf8(relativePath));
+  job->second.failing[path] = {path, utf8(type), utf8(code), true};
+  wake();
+}
+
+void EnginePeer::clearItemFailures(const std::u16string& cloudId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto job = jobs_.find(cloudId);
+  if (job == jobs_.end()) return;
+  job->second.failing.clear();
+  wake();
+}
+
+void EnginePeer::grantAuthorization(const std::u16string& bucketId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  authorized_ = true;
+  Fields fields{{u"type", u"sync.out.response.auth.grant"}, {u"status", kSuccess}};
+  if (!bucketId.empty()) fields.emplace_back(u"bucketid", bucketId);
+  queueFields(u"sync.out.response.auth.grant", fields);
+  wake();
+}
+
+void EnginePeer::withdrawAuthorization(const std::u16string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  authorized_ = false;
+  // "success" tells the panel that the message is meant: its authorization is gone.
+  queueFields(message, {{u"type", message}, {u"status", kSuccess}});
+  wake();
+}
+
+void EnginePeer::failAuthorization() { withdrawAuthorization(u"sync.out.broadcast.auth.failed"); }
+
+void EnginePeer::invalidateAuthorization() {
+  withdrawAuthorization(u"sync.out.response.auth.invalidate");
+}
+
+void EnginePeer::ping() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queueFields(u"sync.out.response.app.ping",
+              {{u"type", u"sync.out.response.app.ping"}, {u"status", kSuccess}});
+}
+
+void EnginePeer::selectMenu(const std::u16string& cloudId, const std::u16string& path,
+                            const std::u16string& action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto job = jobs_.find(cloudId);
+  if (job == jobs_.end() || !observed(job->second)) return;
+  queueFields(u"sync.out.notify.job.menuselected", {{u"type", u"sync.out.notify.job.menuselected"},
+                                                    {u"cloudid", cloudId},
+                                                    {u"path", path},
+                                                    {u"action", action}});
+}
+
+void EnginePeer::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = false;
+  observers_.clear();
+  changed_.notify_all();
+}
+
+void EnginePeer::start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = true;
+  for (auto& entry : jobs_) entry.second.statusSent = entry.second.quotaSent = false;
+  wake();
+}
+
+bool EnginePeer::running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return running_;
 }
 
 }  // namespace filespanel::standin

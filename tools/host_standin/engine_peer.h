@@ -1,48 +1,167 @@
-// A stand-in for the sync engine ("DRFW"): keeps one job per cloud in memory and answers each job,
-// observer and preference request with its "sync.out.response" message, carrying the request's
-// requestid, the job's cloudid and a status. Answers and notifications are queued and handed to
-// the host, which delivers them after the message that caused them, as the engine's own messages
-// arrive after the request. An enabled job reports a completed sync with a status notification
-// and its quota. Thread-safe.
+// A stand-in for the sync engine ("DRFW") that really syncs. Each cloud is a folder under the
+// state folder; each enabled job mirrors its local sync folder with its cloud folder both ways
+// (FolderMirror) on the engine's own thread, a scan every `scanPeriod`, and reports what it does
+// as the engine does: status keywords, progress while it copies, quota (the cloud folder's bytes
+// against a limit) and file events, to the observers registered for the job's user. Every job,
+// observer, preference and shell request is answered with its response, carrying the request's
+// requestid, the job's cloudid and a status.
+//
+// Answers and notifications are queued and handed to the host (takeMessages), which delivers
+// them as the engine's own messages arrive, after the request. The engine can be told to fail, so
+// that a scenario or a UI reaches every state: offline, quota full (a lower limit), an item it
+// cannot sync, authorization failed, the engine stopped; a local folder that is missing or
+// inaccessible is found as it is on disk. Thread-safe: all public functions lock `mutex_`, and no
+// pass runs under it.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "folder_mirror.h"
 #include "peer.h"
 
 namespace filespanel::standin {
 
+struct EngineOptions {
+  // Holds "clouds/<cloud id>/" with each cloud's files and its archive of removed files.
+  std::filesystem::path stateFolder;
+  std::chrono::milliseconds scanPeriod{1000};
+  int64_t quotaBytes = int64_t{10} << 30;
+  // When not empty, a cloud folder the engine makes holds "Welcome.txt" with this text, as a new
+  // account's storage does, so the cloud shows some use from the start.
+  std::string welcomeText;
+};
+
 class EnginePeer : public Peer {
  public:
+  // The state folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share), with a
+  // welcome file in each new cloud.
+  EnginePeer();
+  explicit EnginePeer(EngineOptions options);
+  ~EnginePeer() override;
+  EnginePeer(const EnginePeer&) = delete;
+  EnginePeer& operator=(const EnginePeer&) = delete;
+
   std::optional<std::u16string> answer(const OutgoingMessage& message) override;
   std::vector<IncomingMessage> takeMessages() override;
+  // One pass of every job (syncNow), so a scripted host takes what the passes sent.
+  void settle() override;
   // Waits until a message is queued or `timeout` passes; true when one is. Lets a thread deliver
   // the engine's messages as they come, as the real engine's arrive on their own thread.
   bool waitForMessages(std::chrono::milliseconds timeout);
 
-  // Bytes the stand-in reports for every job's quota.
-  static constexpr int64_t kTotalBytes = int64_t{10} << 30;
-  static constexpr int64_t kUsedBytes = int64_t{5} << 29;
+  // Runs one pass of every job now and waits for it; false when it did not end within
+  // `timeout` or the engine is stopped. Tests and a "sync now" command use it instead of waiting
+  // for the scan period.
+  bool syncNow(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // What the engine is told to do, for scenarios and a UI.
+  // Offline: nothing is transferred, enabled jobs report "stopped"/"connectivity" and an enable
+  // is answered "connectivity"; back online they sync again.
+  void setOnline(bool online);
+  // The cloud's storage limit; a file that does not fit is not sent and the job reports
+  // "error"/"disk_full".
+  void setQuotaBytes(int64_t bytes);
+  // The item `relativePath` of the cloud's job is not synced and is reported with `type` and
+  // `code` (for example "local_err" and "file_locked") until the failures are cleared.
+  void failItem(const std::u16string& cloudId, const std::u16string& relativePath,
+                const std::u16string& type, const std::u16string& code);
+  void clearItemFailures(const std::u16string& cloudId);
+  // Sends "sync.out.response.auth.grant" (with the bucket id when not empty); jobs run again.
+  void grantAuthorization(const std::u16string& bucketId);
+  // Sends "sync.out.broadcast.auth.failed"; until the next grant, jobs report "stopped"/"auth"
+  // and creations and enables are answered "unauthorized".
+  void failAuthorization();
+  // Sends "sync.out.response.auth.invalidate", as when the authorization was withdrawn on
+  // request (a sign-out); jobs then stop as after a failure.
+  void invalidateAuthorization();
+  // Sends "sync.out.response.app.ping".
+  void ping();
+  // Sends "sync.out.notify.job.menuselected", as when the user chose the engine's menu item
+  // `action` on `path` in the cloud's folder.
+  void selectMenu(const std::u16string& cloudId, const std::u16string& path,
+                  const std::u16string& action);
+  // The engine's process ending and starting again: while stopped, requests are lost and nothing
+  // is synced; the observers go with the process, the jobs stay (the engine keeps them).
+  void stop();
+  void start();
+  bool running() const;
+
+  // The folder holding a cloud's files, and the archive where files removed from it go; empty
+  // for a cloud id the engine refuses.
+  std::filesystem::path cloudFolder(const std::u16string& cloudId) const;
+  std::filesystem::path archiveFolder(const std::u16string& cloudId) const;
 
  private:
-  struct Job {
-    std::u16string major = u"stopped";
-    std::u16string minor = u"enabled";
+  using Fields = std::vector<std::pair<std::u16string, std::u16string>>;
+  struct Reported {
+    std::u16string major, minor;
+    std::vector<MirrorItemError> errors;
+    bool operator==(const Reported&) const = default;
   };
-  void queue(const std::u16string& name,
-             const std::vector<std::pair<std::u16string, std::u16string>>& fields);
+  struct Job {
+    std::u16string userId;
+    std::filesystem::path localPath;
+    std::shared_ptr<FolderMirror> mirror;
+    bool enabled = false;
+    bool forgetJournal = false;
+    uint64_t generation = 0;
+    std::map<std::string, MirrorItemError> failing;
+    Reported last{u"disabled", u"disabled", {}};
+    bool statusSent = false;
+    int64_t cloudBytes = 0;
+    bool quotaSent = false;
+  };
+  struct PassTicket {
+    std::u16string cloudId;
+    uint64_t generation;
+    std::shared_ptr<FolderMirror> mirror;
+    std::map<std::string, MirrorItemError> failing;
+    bool forgetJournal;
+  };
+  class Progress;
 
-  std::mutex mutex_;
-  std::condition_variable queuedChanged_;
+  void run();
+  void passJob(const PassTicket& ticket, int64_t quota);
+  // The job when it is still the one the pass began with.
+  Job* currentJob(const std::u16string& cloudId, uint64_t generation);
+  void report(const std::u16string& cloudId, Job& job, const Reported& state);
+  void sendQuota(const std::u16string& cloudId, Job& job);
+  bool observed(const Job& job) const;
+  void queue(const std::u16string& name, const std::u16string& data);
+  void queueFields(const std::u16string& name, const Fields& fields);
+  void wake();
+  // Ends the authorization and tells the panel with `message`.
+  void withdrawAuthorization(const std::u16string& message);
+  std::u16string createJob(const std::u16string& cloudId, const std::u16string& userId,
+                           const std::u16string& localPath, const std::u16string& remotePath);
+  std::u16string restartJob(const std::u16string& cloudId, const std::u16string& action);
+
+  const EngineOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::map<std::u16string, Job> jobs_;
+  std::map<std::u16string, std::u16string> observers_;  // observer id to the user it filters on
+  std::map<std::u16string, std::u16string> rates_{{u"downloaddatarate", u"max"},
+                                                  {u"uploaddatarate", u"max"}};
   std::vector<IncomingMessage> queued_;
-  int observers_ = 0;
+  int64_t quotaBytes_;
+  uint64_t nextGeneration_ = 1;
+  int observersCreated_ = 0;
+  bool online_ = true;
+  bool authorized_ = true;
+  bool running_ = true;
+  bool quitting_ = false;
+  uint64_t passesAsked_ = 0, passesDone_ = 0;
+  std::thread thread_;
 };
 
 }  // namespace filespanel::standin

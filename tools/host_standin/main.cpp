@@ -179,6 +179,7 @@ int run(int argc, char** argv) {
     for (int round = 0; round < 1000; ++round) {
       std::vector<IncomingMessage> pending;
       for (const auto& peer : g_peers) {
+        peer->settle();
         for (IncomingMessage& m : peer->takeMessages()) pending.push_back(std::move(m));
       }
       if (pending.empty()) return;

@@ -30,6 +30,9 @@ class Peer {
   virtual std::optional<std::u16string> answer(const OutgoingMessage& message) = 0;
   // The messages the peer has queued for the plug-in since it was last asked, in order.
   virtual std::vector<IncomingMessage> takeMessages() { return {}; }
+  // Lets a peer that works on a thread of its own finish what is in hand before a scripted host
+  // takes its messages, so a scripted run goes the same way every time.
+  virtual void settle() {}
 };
 
 }  // namespace filespanel::standin

@@ -32,11 +32,14 @@ std::string besideExecutable(const std::string& relative) {
 }
 
 // The plug-in keeps its store, the engine's seed database and the sync folders under HOME and
-// the XDG folders; the live host points them into the state folder so a person's own stay
-// untouched and a restart finds them again.
+// the XDG folders, and looks for the installer's product database under the program files
+// folder; the live host points them into the state folder so a person's own and the machine's
+// stay untouched and a restart finds them again.
 void keepFilesUnder(const std::filesystem::path& state) {
-  const std::pair<const char*, const char*> kFolders[] = {
-      {"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}};
+  const std::pair<const char*, const char*> kFolders[] = {{"HOME", "home"},
+                                                          {"XDG_DATA_HOME", "data"},
+                                                          {"XDG_CONFIG_HOME", "config"},
+                                                          {"FILESPANEL_PROGRAM_FILES", "programs"}};
   for (const auto& [variable, folder] : kFolders) {
     const std::filesystem::path path = std::filesystem::absolute(state / folder);
     std::filesystem::create_directories(path);

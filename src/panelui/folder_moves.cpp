@@ -1,0 +1,336 @@
+#include "panelui/folder_moves.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "foundation/file_utils.h"
+#include "foundation/payload_builder.h"
+#include "foundation/xml_parser.h"
+#include "host/alert_records.h"
+#include "sync/flag_wait.h"
+
+namespace filespanel {
+// Fixed wire texts: the message names, element names, answers and log lines of this file are
+// what the container, the panel UI and log readers match on, byte for byte, misspellings included.
+namespace {
+
+constexpr const char16_t* kTag = u"FilesAppUIContainerMessageProcessor";
+constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
+constexpr char16_t kStatusSamePath[] = u"Fail: new path is same as old path";
+constexpr const char16_t* kMovingAlertAction = u"dummyName";
+// How many one-second rounds a move waits for the engine to answer the destroys of its jobs.
+constexpr int kMoveWaitRounds = 5;
+
+std::u16string valueOf(XMLParser& parser, const char16_t* query) {
+  std::u16string value;
+  parser.stringValueForXQuery(query, value);
+  return value;
+}
+
+std::u16string userProfileFolder() {
+  std::u16string folder;
+  GetKnownFolderPath(KnownFolder::kUserProfile, folder);
+  return folder;
+}
+
+// Clears the flag it raised when it goes; a flag already raised means another move is running.
+class MoveTurn {
+ public:
+  explicit MoveTurn(std::atomic<bool>& moving) : moving_(moving), mine_(!moving.exchange(true)) {}
+  ~MoveTurn() {
+    if (mine_) moving_.store(false);
+  }
+  MoveTurn(const MoveTurn&) = delete;
+  MoveTurn& operator=(const MoveTurn&) = delete;
+  bool mine() const { return mine_; }
+
+ private:
+  std::atomic<bool>& moving_;
+  const bool mine_;
+};
+
+}  // namespace
+
+FolderMoves::FolderMoves(const Parts& parts)
+    : p_(parts), networkDrives_(std::make_shared<PlatformNetworkDrives>()) {}
+
+void FolderMoves::registerMessages(HandlerTable& table) {
+  table.onData(u"ShowFileOpenDialog_Response",
+               [this](HandlerResult result, const std::u16string& data) {
+                 return onFileOpenDialogResponse(std::move(result), data);
+               });
+  table.onData(u"MoveSyncFolderClicked", [this](HandlerResult result, const std::u16string& data) {
+    return onMoveSyncFolderClicked(std::move(result), data);
+  });
+  table.onData(u"NetworkDriveErrorDialogClicked",
+               [this](HandlerResult result, const std::u16string& data) {
+                 return onNetworkDriveErrorDialogClicked(std::move(result), data);
+               });
+  for (const char16_t* name :
+       {u"MoveSyncFolderClickedCancel", u"NetworkDriveErrorDialogClickedCancel"}) {
+    table.onData(name, [this](HandlerResult result, const std::u16string&) {
+      return onProposalCancelled(std::move(result));
+    });
+  }
+}
+
+std::u16string FolderMoves::cloudOrActive(const std::u16string& cloudId) {
+  return cloudId.empty() ? p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored) : cloudId;
+}
+
+FolderMoves::Verdict FolderMoves::checkLocation(const std::u16string& cloudId,
+                                                const std::u16string& location,
+                                                std::u16string& normalized) {
+  const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
+  if (std::find(cloudIds.begin(), cloudIds.end(), cloudId) == cloudIds.end()) {
+    return Verdict::kUnknownCloud;
+  }
+  if (!ResolvePath(location, normalized)) return Verdict::kNotAbsolute;
+
+  // Every sync folder the panel knows of: the preference records and the store's.
+  std::multimap<std::u16string, std::u16string> folders;
+  for (const std::u16string& id : cloudIds) {
+    if (!p_.preferences.hasCloudPreference(id)) continue;
+    const std::u16string folder = p_.preferences.cloudPreference(id).folderLocation;
+    if (!folder.empty()) folders.emplace(id, folder);
+  }
+  std::map<std::u16string, std::u16string> stored;
+  if (FileSyncDataManager* store = p_.store()) store->getSyncFoldersForCurrentUser(stored);
+  folders.insert(stored.begin(), stored.end());
+
+  for (const auto& [id, folder] : folders) {
+    std::u16string resolved;
+    if (!ResolvePath(folder, resolved)) continue;
+    if (id == cloudId) {
+      // The folder itself, or the location that already holds it.
+      std::u16string parent = resolved;
+      if (resolved == normalized || (RemoveFileSpec(parent) && parent == normalized)) {
+        return Verdict::kSameAsCurrent;
+      }
+    }
+    if (IsSameOrInsidePath(normalized, resolved)) return Verdict::kInsideSyncFolder;
+  }
+  return Verdict::kFine;
+}
+
+FolderMoves::Verdict FolderMoves::screenLocation(const std::u16string& cloudId,
+                                                 const std::u16string& location,
+                                                 std::u16string& normalized) {
+  const Verdict verdict = checkLocation(cloudId, location, normalized);
+  switch (verdict) {
+    case Verdict::kFine:
+      break;
+    case Verdict::kUnknownCloud:
+      p_.host.log(kLogWarning, kTag,
+                  u"Not moving the sync folders for cloudID : %s as the user has no such cloud",
+                  cloudId);
+      break;
+    case Verdict::kNotAbsolute:
+      p_.host.log(kLogWarning, kTag,
+                  u"The filepath you selected is not an absolute path and therefore can't be "
+                  u"used : %s",
+                  location);
+      break;
+    case Verdict::kSameAsCurrent:
+      p_.host.log(kLogInfo, kTag, u"The filepath you selected already holds the sync folder : %s",
+                  location);
+      break;
+    case Verdict::kInsideSyncFolder:
+      p_.host.log(kLogWarning, kTag,
+                  u"The filepath you selected lies inside a sync folder and therefore can't be "
+                  u"used : %s",
+                  location);
+      break;
+  }
+  return verdict;
+}
+
+HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
+                                                    const std::u16string& data) {
+  p_.session.setCanSelfUpdate(true);
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) {
+    p_.host.log(kLogWarning, kTag, u"Unable to parse xml inside ShowFileOpenDialog_Response");
+    return answer(std::move(result), kStatusFailure);
+  }
+  const std::u16string cloudId = cloudOrActive(valueOf(parser, u"//data/cloudID"));
+  const std::u16string location = valueOf(parser, u"//data/path");
+  if (location.empty()) {
+    p_.host.log(kLogWarning, kTag, u"FilePath recieve as empty in ShowFileOpenDialog_Response");
+    return answer(std::move(result), kStatusFailure);
+  }
+  std::u16string normalized;
+  const Verdict verdict = screenLocation(cloudId, location, normalized);
+  if (verdict == Verdict::kSameAsCurrent) return answer(std::move(result), kStatusSamePath);
+  if (verdict != Verdict::kFine) return answer(std::move(result), kStatusFailure);
+
+  AlertWithList alert;
+  alert.type = kAlertListModal;
+  alert.iconType = kAlertListIconFilesError;
+  alert.cancelText = text(TextKey::DirectoryChangeConfirmationCancel);
+  PayloadBuilder context(u"filePath");
+  context.add(u"cloudID", cloudId);
+  if (networkDrives_->isOnNetworkDrive(normalized)) {
+    p_.host.log(kLogInfo, kTag,
+                u"The filepath you selected is on a network drive and therefore can't be moved");
+    alert.title = text(TextKey::NetworkDriveErrorTitle);
+    alert.heading = text(TextKey::NetworkDriveErrorText);
+    alert.okText = text(TextKey::NetworkDriveErrorConfirmationText);
+    alert.onActionMessage = u"NetworkDriveErrorDialogClicked";
+  } else {
+    p_.host.log(kLogInfo, kTag, u"The filepath you selected is fine and not on a network drive");
+    alert.title = text(TextKey::DirectoryChangeConfirmationTitle);
+    alert.heading = text(TextKey::DirectoryChangeConfirmationText);
+    alert.okText = text(TextKey::DirectoryChangeConfirmationOK);
+    alert.onActionMessage = u"MoveSyncFolderClicked";
+    context.add(u"path", normalized);
+  }
+  alert.context = context.finish();
+  // No self-update while the user decides.
+  p_.session.setCanSelfUpdate(false);
+  if (ContainerClient* container = p_.links.container()) {
+    container->showAlertWithList(std::move(alert));
+  }
+  return answer(std::move(result), kStatusSuccess);
+}
+
+HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,
+                                                            const std::u16string& data) {
+  p_.session.setCanSelfUpdate(true);
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
+  PayloadBuilder request(u"data");
+  request.add(u"cloudID", valueOf(parser, u"//filePath/cloudID"));
+  if (ContainerClient* native = p_.links.nativeContainer()) {
+    native->showFileOpenDialogWithData(request.finish());
+  }
+  return answer(std::move(result), kStatusSuccess);
+}
+
+HandlerResult FolderMoves::onMoveSyncFolderClicked(HandlerResult result,
+                                                   const std::u16string& data) {
+  p_.session.setCanSelfUpdate(true);
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
+  const std::u16string location = valueOf(parser, u"//filePath/path");
+  const std::u16string cloudId = cloudOrActive(valueOf(parser, u"//filePath/cloudID"));
+  // The context came back from the container: what it names is checked again before anything
+  // moves.
+  std::u16string normalized;
+  if (screenLocation(cloudId, location, normalized) != Verdict::kFine) {
+    return answer(std::move(result), kStatusFailure);
+  }
+  if (moveSyncFolders(cloudId, normalized)) announceFolderLocation(normalized);
+  p_.syncPorts.filesService->announceCloudList();
+  return answer(std::move(result), kStatusSuccess);
+}
+
+HandlerResult FolderMoves::onProposalCancelled(HandlerResult result) {
+  p_.session.setCanSelfUpdate(true);
+  return answer(std::move(result), kStatusSuccess);
+}
+
+bool FolderMoves::moveSyncFolders(const std::u16string& cloudId, const std::u16string& location) {
+  return runMove(cloudId, location, MoveShown::kWithAlertAndFailure);
+}
+
+bool FolderMoves::relocateAllSyncFolders(const std::u16string& cloudId,
+                                         const std::u16string& location) {
+  return runMove(cloudId, location, MoveShown::kQuietly);
+}
+
+bool FolderMoves::runMove(const std::u16string& cloudId, const std::u16string& location,
+                          MoveShown shown) {
+  const std::u16string cloud = cloudOrActive(cloudId);
+  std::u16string normalized;
+  if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
+  const MoveTurn turn(moving_);
+  if (!turn.mine()) {
+    p_.host.log(kLogWarning, kTag, u"A sync folder move is running already; not moving to %s",
+                normalized);
+    return false;
+  }
+  if (shown == MoveShown::kQuietly) return relocate(cloud, normalized);
+  showMovingAlert();
+  const bool moved = relocate(cloud, normalized);
+  if (!moved) showMoveFailure(cloud);
+  hideMovingAlert();
+  return moved;
+}
+
+bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& location) {
+  std::vector<FolderMove> moves{{cloudId, location}};
+  for (const std::u16string& other : p_.clouds.getCloudIds()) {
+    if (other != cloudId) moves.push_back({other, location});
+  }
+  // Each destroy that stopping sends clears the awaited flag before it goes out, so an answer
+  // that comes at once is not forgotten.
+  p_.lifecycle.stopAllJobs(JobMemory::kKeep);
+  FolderManager* manager = p_.folderManager();
+  // The folder manager switches sign-out and quitting off for as long as it moves, and on again
+  // however the move ends. A failure leaves the jobs stopped until the user answers the dialog.
+  if (manager == nullptr || !manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) {
+    return false;
+  }
+  waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kMoveWaitRounds);
+  p_.lifecycle.recreateJobs();
+  return true;
+}
+
+void FolderMoves::showMovingAlert() {
+  AlertData alert;
+  alert.visibilityState = kAlertModal;
+  alert.showIcon = true;
+  alert.iconType = kAlertIconWarning;
+  alert.isModal = true;
+  alert.alertText = text(TextKey::DirectoryChanging);
+  alert.onActionMessage = kMovingAlertAction;
+  if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
+  p_.session.setCanSelfUpdate(false);
+}
+
+void FolderMoves::hideMovingAlert() {
+  AlertData alert;
+  alert.visibilityState = kAlertHideModal;
+  alert.onActionMessage = kMovingAlertAction;
+  if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
+  // The move is over: the container may update the applications again.
+  p_.session.setCanSelfUpdate(true);
+}
+
+void FolderMoves::showMoveFailure(const std::u16string& cloudId) {
+  FolderManager* manager = p_.folderManager();
+  showMoveFailure(cloudId,
+                  manager != nullptr ? manager->failedMoves() : std::set<std::u16string>());
+}
+
+void FolderMoves::showMoveFailure(const std::u16string& cloudId,
+                                  const std::set<std::u16string>& failedCloudIds) {
+  std::u16string reported = p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  if (!failedCloudIds.empty() && failedCloudIds.count(reported) == 0) {
+    reported = failedCloudIds.count(cloudId) != 0 ? cloudId : *failedCloudIds.begin();
+  }
+  std::u16string cloudName;
+  p_.clouds.getCloudName(reported, cloudName);
+  std::u16string folderName = cloudName;
+  std::u16string location;
+  if (FileSyncDataManager* store = p_.store()) {
+    folderName = store->folderNameForCloud(reported, cloudName);
+    store->getCustomFolderPathForCloudId(reported, location);
+  }
+  if (location.empty()) location = userProfileFolder();
+  p_.host.log(kLogTrace, kDriftwellTag,
+              u"Showing FolderCreationFailedDialog due to move operation failure");
+  p_.syncPorts.dialogs->showFolderCreationFailedDialog(cloudId, u"MoveFailure", folderName,
+                                                       location);
+  if (FolderManager* manager = p_.folderManager()) manager->clearFailedMoves();
+}
+
+void FolderMoves::announceFolderLocation(const std::u16string& location) {
+  PayloadBuilder data(u"data");
+  data.add(u"folderLocation", location);
+  p_.host.sendToApplet(u"FilesPanel_UI", u"1.0", u"ChangeFolderLocationInPrefUI", data.finish());
+}
+
+}  // namespace filespanel

@@ -1,0 +1,102 @@
+// FolderMoves: moving the sync folders to a location the user picked in the container's
+// file-open dialog. The pick is checked (a place for the folders, never inside one, and not on a
+// network drive) and confirmed by the user; the move then stops every job, has the folder manager
+// relocate every cloud's folder, and brings the jobs back, behind a modal alert. A move that
+// fails shows the folder-creation-failed dialog with the reason "MoveFailure".
+//
+// The picked location comes back from the container inside the alert's context, so it is checked
+// again when the move starts. One move runs at a time; another asked for meanwhile is refused.
+// Shared between handler threads: the one flag is atomic, and no lock is held while it sends or
+// waits.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "cloud/cloud_model.h"
+#include "foundation/port_slot.h"
+#include "host/host_links.h"
+#include "localization/panel_localization.h"
+#include "panelui/network_drives.h"
+#include "plugin/handler_table.h"
+#include "plugin/host_sender.h"
+#include "preferences/panel_preferences.h"
+#include "session/panel_session.h"
+#include "store/file_sync_data_manager.h"
+#include "store/folder_manager.h"
+#include "sync/job_lifecycle.h"
+#include "sync/sync_links.h"
+
+namespace filespanel {
+
+class FolderMoves {
+ public:
+  struct Parts {
+    HostSender& host;
+    HostLinks& links;
+    const PanelLocalization& localization;
+    CloudModel& clouds;
+    PanelPreferences& preferences;
+    PanelSession& session;
+    JobLifecycle& lifecycle;
+    SyncLinks& syncPorts;
+    // Created when the controller connects; null before, and then no folder moves.
+    std::function<FileSyncDataManager*()> store;
+    std::function<FolderManager*()> folderManager;
+  };
+  explicit FolderMoves(const Parts& parts);
+
+  void registerMessages(HandlerTable& table);
+  void bindNetworkDrives(std::shared_ptr<NetworkDrives> drives) {
+    networkDrives_.bind(std::move(drives));
+  }
+
+  // Moves every cloud's folder into `location`, `cloudId`'s first (empty: the active cloud's),
+  // behind the moving alert; a failure shows the move failure. False when the location is refused,
+  // another move is running, or a folder could not be moved.
+  bool moveSyncFolders(const std::u16string& cloudId, const std::u16string& location);
+  // The same move without the alert and without the failure dialog.
+  bool relocateAllSyncFolders(const std::u16string& cloudId, const std::u16string& location);
+  // The modal alert shown while folders move; the container holds back its self-update meanwhile.
+  void showMovingAlert();
+  void hideMovingAlert();
+  // The folder-creation-failed dialog for `cloudId` (empty when no one cloud asked), naming the
+  // folder that could not be moved; the folder manager's failed moves are then forgotten.
+  void showMoveFailure(const std::u16string& cloudId);
+  // The same with the failed clouds the folder manager reported.
+  void showMoveFailure(const std::u16string& cloudId,
+                       const std::set<std::u16string>& failedCloudIds);
+  // Tells the preference page where the folders now are.
+  void announceFolderLocation(const std::u16string& location);
+
+ private:
+  enum class Verdict { kFine, kUnknownCloud, kNotAbsolute, kSameAsCurrent, kInsideSyncFolder };
+  // Whether `location` may hold the sync folders; `normalized` receives it with its links, dot
+  // components and trailing separators resolved.
+  Verdict checkLocation(const std::u16string& cloudId, const std::u16string& location,
+                        std::u16string& normalized);
+  // The same, with each refusal logged.
+  Verdict screenLocation(const std::u16string& cloudId, const std::u16string& location,
+                         std::u16string& normalized);
+  enum class MoveShown { kWithAlertAndFailure, kQuietly };
+  // One move at a time, of a location that passes the checks.
+  bool runMove(const std::u16string& cloudId, const std::u16string& location, MoveShown shown);
+  // Stops the jobs, moves every cloud's folder, `cloudId`'s first, and brings the jobs back.
+  bool relocate(const std::u16string& cloudId, const std::u16string& location);
+  std::u16string cloudOrActive(const std::u16string& cloudId);
+
+  HandlerResult onFileOpenDialogResponse(HandlerResult result, const std::u16string& data);
+  HandlerResult onMoveSyncFolderClicked(HandlerResult result, const std::u16string& data);
+  HandlerResult onNetworkDriveErrorDialogClicked(HandlerResult result, const std::u16string& data);
+  HandlerResult onProposalCancelled(HandlerResult result);
+  std::u16string text(TextKey key) const { return p_.localization.text(key); }
+
+  Parts p_;
+  PortSlot<NetworkDrives> networkDrives_;
+  std::atomic<bool> moving_{false};
+};
+
+}  // namespace filespanel

@@ -1,0 +1,472 @@
+// The sync folder moves through the exported functions, on real folders in a temp home with the
+// real local store, folder manager and job lifecycle: the folder the container's file-open
+// dialog picked, the user's confirmation, the move of every cloud's folder with the jobs stopped
+// and brought back, and what is refused, warned about or reported. The sync engine answers each
+// job destroy at once, as it does; the sync error dialogs and the other products are recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "../controller/controller_fixture.h"
+#include "../controller/recording_ports.h"
+#include "file_holder.h"
+#include "folder_trees.h"
+#include "foundation/clock.h"
+#include "private_mounts.h"
+
+namespace filespanel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outline;
+using testing::parsePayload;
+using testing::readTree;
+using testing::sameTree;
+using testing::sampleTree;
+using testing::Tree;
+using testing::u16;
+
+constexpr const char16_t* kPublic = kPublicCloudIdentifier;
+constexpr const char16_t* kWork = u"p1";
+constexpr const char16_t* kKey = u"$$$/FilesPanel/";
+
+std::u16string key(const std::u16string& name) { return kKey + name; }
+
+// A network drive wherever the test says one is.
+class FakeNetworkDrives : public NetworkDrives {
+ public:
+  explicit FakeNetworkDrives(fs::path root) : root_(std::move(root)) {}
+  bool isOnNetworkDrive(const std::u16string& path) override {
+    return path.rfind(u16(root_), 0) == 0;
+  }
+
+ private:
+  fs::path root_;
+};
+
+class FolderMovesTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    root = fs::canonical(home.path());
+    features().syncLinks.dialogs.bind(std::shared_ptr<SyncErrorDialogs>(ports, ports.get()));
+    features().syncLinks.filesService.bind(std::shared_ptr<FilesServiceEvents>(ports, ports.get()));
+    // The preference page was built: its texts, the folder moves' among them, are in the table.
+    host.setResponder([](const testing::RecordedMessage& m) { return answerLocalizeData(m); });
+    features().localization.initPrefsLocalization();
+    host.setResponder(nullptr);
+    // The sync engine answers a destroy as soon as it gets it.
+    host.setOnSend([this](const testing::RecordedMessage& m) {
+      if (m.targetId == u"DRFW" && m.name == u"sync.in.request.job.destroy") {
+        host.deliver(u"sync.out.response.job.destroy",
+                     u"<message><requestid>r</requestid><cloudid>" + valueOf(m.data, u"//cloudid") +
+                         u"</cloudid><status>success</status></message>");
+      }
+      if (onSend) onSend(m);
+    });
+    // No wait of the move sleeps for real.
+    Clock::setSleepHookForTesting([](Milliseconds) {});
+
+    ASSERT_TRUE(cloudModel().parseCloudFeatureData(
+        u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Work\",\"private\":true}]"
+        u"</payload></plq-response>"));
+    cloudModel().updateClouds(true, true);
+    cloudModel().setActiveCloud(kPublic, u"Tessary");
+    FileSyncDataManager& store = *features().store;
+    ASSERT_TRUE(store.isReady());
+    store.setCurrentUser(u"me@example.com", u"me", u"type1");
+    ASSERT_TRUE(store.addNewRecordInUsersTable());
+    addCloud(kPublic, u"Tessary", publicFolder(), {{"a.txt", "public"}, {"docs/b.txt", "b"}});
+    addCloud(kWork, u"Work", workFolder(), sampleTree("work"));
+    features().preferenceStorage.loadPreferences();
+
+    signInAndLaunch();
+    lifecycle().setAuthorized(true);
+    jobs().setJobState(kPublic, u"on");
+    jobs().setJobState(kWork, u"paused");
+    host.clear();
+  }
+  void TearDown() override {
+    host.setOnSend(nullptr);
+    Clock::setSleepHookForTesting(nullptr);
+  }
+
+  fs::path publicFolder() const { return root / "sync" / "Tessary Files"; }
+  fs::path workFolder() const { return root / "sync" / "Tessary Files (Work)"; }
+  void addCloud(const std::u16string& cloudId, const std::u16string& name, const fs::path& folder,
+                const Tree& tree) {
+    FileSyncDataManager& store = *features().store;
+    const std::u16string bucket = u"me_" + cloudId;
+    ASSERT_TRUE(store.addNewRecordInUserBucketMappingTable(cloudId, name, bucket, u"on"));
+    ASSERT_TRUE(store.addNewRecordInBucketTable(bucket, u16(folder)));
+    testing::writeTree(folder, tree);
+    trees[cloudId] = readTree(folder);
+  }
+  std::u16string storedPath(const std::u16string& cloudId) {
+    std::u16string path;
+    features().store->getSyncFolderPathForCloudId(cloudId, path);
+    return path;
+  }
+  std::u16string canSelfUpdate() { return host.deliver(u"canSelfUpdate", u"").text; }
+
+  std::u16string pick(const std::u16string& cloudId, const std::u16string& location) {
+    return host
+        .deliver(u"ShowFileOpenDialog_Response",
+                 u"<data><cloudID>" + cloudId + u"</cloudID><path>" + location + u"</path></data>")
+        .text;
+  }
+  // The picked location, confirmed: the container answers with the confirmation's context.
+  std::u16string pickAndConfirm(const std::u16string& cloudId, const fs::path& location) {
+    host.clear();
+    EXPECT_EQ(pick(cloudId, u16(location)), u"Success");
+    const auto alerts = host.sentNamed(u"ShowAlertWithList");
+    if (alerts.size() != 1u) return u"no confirmation";
+    const std::u16string context = valueOf(alerts[0].data, u"//context");
+    host.clear();
+    return host.deliver(u"MoveSyncFolderClicked", context).text;
+  }
+  // The names of what went to the container about the move (alerts and the two switches), in
+  // order.
+  std::vector<std::u16string> moveSteps() {
+    std::vector<std::u16string> steps;
+    for (const auto& m : host.sent()) {
+      if (m.name == u"ShowAlert") {
+        steps.push_back(u"ShowAlert " + valueOf(m.data, u"//visibilityState"));
+      } else if (m.name.ends_with(u"SignOut") || m.name.ends_with(u"Quit")) {
+        steps.push_back(m.name);
+      } else if (m.targetId == u"DRFW" && m.name.starts_with(u"sync.in.request.job.")) {
+        steps.push_back(m.name.substr(20) + u" " + valueOf(m.data, u"//cloudid"));
+      }
+    }
+    return steps;
+  }
+  // The modal list alert that proposes a move or warns about a network drive, by its texts' keys.
+  static Outline listAlert(const std::u16string& title, const std::u16string& heading,
+                           const std::u16string& ok, const std::u16string& onAction,
+                           const std::u16string& context) {
+    return {{u"type", u"modal"},
+            {u"title", key(title)},
+            {u"heading", key(heading)},
+            {u"subHeading", u""},
+            {u"picture", u""},
+            {u"linkText", u""},
+            {u"iconType", u"FilesError"},
+            {u"onActionMessage", onAction},
+            {u"sendViaMainThread", u"false"},
+            {u"context", context},
+            {u"okText", key(ok)},
+            {u"cancelText", key(u"DirectoryChangeConfirmationCancel")},
+            {u"tertiatyButtonText", u""},
+            {u"messages", u""}};
+  }
+  static Outline frameOf(const std::u16string& alert) {
+    Outline frame;
+    for (const auto& row : parsePayload(alert).rows) {
+      if (row.first.rfind(u"ActionReceiver", 0) != 0) frame.push_back(row);
+    }
+    return frame;
+  }
+
+  fs::path root;
+  std::map<std::u16string, Tree> trees;
+  std::function<void(const testing::RecordedMessage&)> onSend;
+  std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
+};
+
+TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTheyWere) {
+  // A process keeps a file of the folder open throughout.
+  testing::FileHolder holder(workFolder() / "a.txt");
+  ASSERT_TRUE(holder.running());
+  const fs::path target = root / "new";
+
+  host.clear();
+  EXPECT_EQ(pick(kWork, u16(target) + u"/"), u"Success");
+  EXPECT_TRUE(
+      host.hasLogContaining(u"The filepath you selected is fine and not on a network drive"));
+  const auto alerts = host.sentNamed(u"ShowAlertWithList");
+  ASSERT_EQ(alerts.size(), 1u);
+  const std::u16string context = valueOf(alerts[0].data, u"//context");
+  const Outline confirmation =
+      listAlert(u"DirectoryChangeConfirmationTitle", u"DirectoryChangeConfirmationText",
+                u"DirectoryChangeConfirmationOK", u"MoveSyncFolderClicked", context);
+  EXPECT_EQ(frameOf(alerts[0].data), confirmation);
+  // The location travels normalised.
+  EXPECT_EQ(parsePayload(context).rows, (Outline{{u"cloudID", kWork}, {u"path", u16(target)}}));
+  EXPECT_EQ(canSelfUpdate(), u"0");
+
+  host.clear();
+  EXPECT_EQ(host.deliver(u"MoveSyncFolderClicked", context).text, u"Success");
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
+  EXPECT_FALSE(fs::exists(workFolder()));
+  EXPECT_FALSE(fs::exists(publicFolder()));
+  EXPECT_EQ(storedPath(kWork), u16(target / "Tessary Files (Work)"));
+  EXPECT_EQ(storedPath(kPublic), u16(target / "Tessary Files"));
+  EXPECT_EQ(preferences().cloudPreference(kWork).folderLocation,
+            u16(target / "Tessary Files (Work)"));
+
+  // Stopped, moved with sign-out and quitting off, then destroyed and created again as they were.
+  const std::vector<std::u16string> steps = moveSteps();
+  const std::vector<std::u16string> expected{
+      u"ShowAlert modal", u"destroy 00000000-0000-0000-0000-000000000000",
+      u"destroy p1",      u"DisableSignOut",
+      u"DisableQuit",     u"EnableSignOut",
+      u"EnableQuit",      u"destroy 00000000-0000-0000-0000-000000000000",
+      u"destroy p1",      u"create 00000000-0000-0000-0000-000000000000",
+      u"create p1",       u"ShowAlert hide_modal"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_TRUE(jobs().syncOnAfterCreate(kPublic));
+  EXPECT_FALSE(jobs().syncOnAfterCreate(kWork));
+  const auto shown = host.sentNamed(u"ShowAlert");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(valueOf(shown[0].data, u"//alertText"), key(u"DirectoryChanging"));
+  EXPECT_EQ(valueOf(shown[0].data, u"//isModal"), u"true");
+  EXPECT_EQ(valueOf(shown[0].data, u"//onActionMessage"), u"dummyName");
+  EXPECT_EQ(valueOf(shown[1].data, u"//alertText"), u"");
+  EXPECT_EQ(valueOf(shown[1].data, u"//isModal"), u"false");
+  EXPECT_EQ(valueOf(shown[1].data, u"//onActionMessage"), u"dummyName");
+
+  const auto moved = host.sentNamed(u"ChangeFolderLocationInPrefUI");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].targetId, u"FilesPanel_UI");
+  EXPECT_EQ(parsePayload(moved[0].data).rows, (Outline{{u"folderLocation", u16(target)}}));
+  // The jobs stopped for the move are the panel's own business; the move is announced at its end.
+  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
+  EXPECT_TRUE(ports->callsOf(u"showFolderCreationFailedDialog").empty());
+  // The move is over: the container may update again.
+  EXPECT_EQ(canSelfUpdate(), u"1");
+}
+
+TEST_F(FolderMovesTest, TheQuietRelocationMovesWithoutTheAlertAndChecksItsLocationToo) {
+  FolderMoves& moves = features().folderMoves;
+  EXPECT_FALSE(moves.relocateAllSyncFolders(kWork, u16(workFolder() / "in")));
+  EXPECT_TRUE(moveSteps().empty());
+
+  const fs::path target = root / "quiet";
+  EXPECT_TRUE(moves.relocateAllSyncFolders(u"", u16(target)));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
+  // The active cloud's folder goes first; no alert, no dialog, no word to the preference page.
+  const std::vector<std::u16string> steps = moveSteps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), u"ShowAlert modal"), 0);
+  EXPECT_EQ(steps.back(), u"create p1");
+  std::vector<std::u16string> movedFrom;
+  for (const auto& line : host.logs()) {
+    if (line.line.starts_with(u"Successfully moved sync folder from "))
+      movedFrom.push_back(line.line);
+  }
+  ASSERT_EQ(movedFrom.size(), 2u);
+  EXPECT_TRUE(movedFrom[0].starts_with(u"Successfully moved sync folder from " +
+                                       u16(publicFolder()) + u" to "));
+  EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
+  EXPECT_EQ(canSelfUpdate(), u"1");
+}
+
+TEST_F(FolderMovesTest, AFolderAlreadyAtTheTargetIsMovedAsideNotMergedInto) {
+  const fs::path target = root / "new";
+  testing::writeTree(target / "Tessary Files (Work)", sampleTree("occupant"));
+  EXPECT_EQ(pickAndConfirm(kWork, target), u"Success");
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+  EXPECT_TRUE(
+      sameTree(readTree(target / "Tessary Files (Work) (archived) (1)"), sampleTree("occupant")));
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
+  EXPECT_EQ(host.sentNamed(u"ChangeFolderLocationInPrefUI").size(), 1u);
+}
+
+TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThatStayed) {
+  // A small file system of its own: the public folder fits, the work folder's large file not.
+  testing::PrivateMounts mounts;
+  const fs::path small = root / "small";
+  if (!mounts.mountTmpfs(small, "48k"))
+    GTEST_SKIP() << "cannot mount a tmpfs: " << mounts.refusal();
+
+  EXPECT_EQ(pickAndConfirm(kWork, small), u"Success");
+  EXPECT_TRUE(sameTree(readTree(workFolder()), trees[kWork]));
+  EXPECT_TRUE(sameTree(readTree(small / "Tessary Files"), trees[kPublic]));
+  EXPECT_FALSE(fs::exists(small / "Tessary Files (Work)"));
+  EXPECT_FALSE(fs::exists(publicFolder()));
+  EXPECT_EQ(storedPath(kWork), u16(workFolder()));
+  EXPECT_EQ(storedPath(kPublic), u16(small / "Tessary Files"));
+
+  // The folder that stayed is named in the dialog, with the place it was to go.
+  EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
+            std::vector<std::u16string>{u"p1:MoveFailure,Tessary Files (Work)," + u16(small)});
+  EXPECT_TRUE(
+      host.hasLogContaining(u"Showing FolderCreationFailedDialog due to move operation failure"));
+  // Sign-out and quitting are back; the jobs stay stopped until the user answers the dialog.
+  const std::vector<std::u16string> expected{
+      u"ShowAlert modal", u"destroy 00000000-0000-0000-0000-000000000000",
+      u"destroy p1",      u"DisableSignOut",
+      u"DisableQuit",     u"EnableSignOut",
+      u"EnableQuit",      u"ShowAlert hide_modal"};
+  EXPECT_EQ(moveSteps(), expected);
+  EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
+  EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
+  EXPECT_TRUE(features().folderManager->failedMoves().empty());
+  // A failed move leaves the user's choice to sync as it was, in memory and in filesync.db, so the
+  // next reconnect brings the jobs back.
+  for (const std::u16string& cloudId : {std::u16string(kPublic), std::u16string(kWork)}) {
+    EXPECT_EQ(preferences().syncPreference(cloudId), u"on");
+    std::u16string stored;
+    ASSERT_TRUE(features().syncLinks.records->readSyncStatus(cloudId, stored));
+    EXPECT_EQ(stored, u"on");
+  }
+  EXPECT_EQ(canSelfUpdate(), u"1");
+}
+
+TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing) {
+  fs::create_symlink(publicFolder(), root / "link");
+  struct Case {
+    const char* name;
+    std::u16string data;
+    std::u16string answer;
+    std::u16string logLine;
+  };
+  const std::u16string sync = u16(root / "sync");
+  const auto data = [](const std::u16string& cloud, const std::u16string& path) {
+    return u"<data><cloudID>" + cloud + u"</cloudID><path>" + path + u"</path></data>";
+  };
+  const std::u16string same = u"Fail: new path is same as old path";
+  const Case cases[] = {
+      {"not XML", u"<data", u"Failure", u"Unable to parse xml inside ShowFileOpenDialog_Response"},
+      {"no path", data(kWork, u""), u"Failure",
+       u"FilePath recieve as empty in ShowFileOpenDialog_Response"},
+      {"the location it is in", data(kWork, sync), same, u""},
+      {"the same, spelt otherwise", data(kWork, sync + u"/./"), same, u""},
+      {"no cloud: the active cloud's location", data(u"", sync), same, u""},
+      {"the folder itself", data(kWork, u16(workFolder())), same, u""},
+      {"a relative path", data(kWork, u"new/place"), u"Failure", u"not an absolute path"},
+      {"inside its own folder", data(kWork, u16(workFolder() / "sub")), u"Failure",
+       u"lies inside a sync folder"},
+      {"inside another cloud's folder", data(kWork, u16(publicFolder() / "sub")), u"Failure",
+       u"lies inside a sync folder"},
+      {"inside one through dots", data(kWork, u16(root / "x" / ".." / "sync" / "Tessary Files")),
+       u"Failure", u"lies inside a sync folder"},
+      {"inside one through a link", data(kWork, u16(root / "link" / "deeper")), u"Failure",
+       u"lies inside a sync folder"},
+      {"a cloud the user does not have", data(u"p9", u16(root / "new")), u"Failure",
+       u"as the user has no such cloud"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clear();
+    EXPECT_EQ(host.deliver(u"ShowFileOpenDialog_Response", c.data).text, c.answer);
+    if (!c.logLine.empty()) {
+      EXPECT_TRUE(host.hasLogContaining(c.logLine));
+    }
+    EXPECT_TRUE(host.sentNamed(u"ShowAlertWithList").empty());
+    EXPECT_EQ(canSelfUpdate(), u"1");
+  }
+}
+
+TEST_F(FolderMovesTest, AContextThatComesBackChangedIsCheckedAgainBeforeAnythingMoves) {
+  const auto context = [](const std::u16string& cloud, const std::u16string& path) {
+    return u"<filePath><cloudID>" + cloud + u"</cloudID><path>" + path + u"</path></filePath>";
+  };
+  const std::u16string contexts[] = {
+      context(kWork, u16(workFolder() / "inside")), context(kWork, u"relative"),
+      context(kWork, u16(root / "sync")), context(u"p9", u16(root / "new")), u"<filePath>"};
+  for (const std::u16string& data : contexts) {
+    SCOPED_TRACE(testing::RecordingHost::utf8(data));
+    host.clear();
+    EXPECT_EQ(host.deliver(u"MoveSyncFolderClicked", data).text, u"Failure");
+    EXPECT_TRUE(moveSteps().empty());
+    EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
+  }
+  EXPECT_TRUE(sameTree(readTree(workFolder()), trees[kWork]));
+  EXPECT_TRUE(sameTree(readTree(publicFolder()), trees[kPublic]));
+  EXPECT_TRUE(ports->callsOf(u"announceCloudList").empty());
+}
+
+TEST_F(FolderMovesTest, ANetworkDriveIsWarnedAboutAndTheUserPicksAgain) {
+  features().folderMoves.bindNetworkDrives(std::make_shared<FakeNetworkDrives>(root / "net"));
+  host.clear();
+  EXPECT_EQ(pick(kWork, u16(root / "net" / "share")), u"Success");
+  EXPECT_TRUE(host.hasLogContaining(
+      u"The filepath you selected is on a network drive and therefore can't be moved"));
+  const auto alerts = host.sentNamed(u"ShowAlertWithList");
+  ASSERT_EQ(alerts.size(), 1u);
+  const std::u16string context = valueOf(alerts[0].data, u"//context");
+  const Outline warning =
+      listAlert(u"NetworkDriveErrorTitle", u"NetworkDriveErrorText",
+                u"NetworkDriveErrorConfirmationText", u"NetworkDriveErrorDialogClicked", context);
+  EXPECT_EQ(frameOf(alerts[0].data), warning);
+  EXPECT_EQ(parsePayload(context).rows, (Outline{{u"cloudID", kWork}}));
+  EXPECT_EQ(canSelfUpdate(), u"0");
+
+  host.clear();
+  EXPECT_EQ(host.deliver(u"NetworkDriveErrorDialogClicked", context).text, u"Success");
+  const auto dialogs = host.sentNamed(u"ShowFileOpenDialogWithData");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].targetId, u"K7Container_UINative");
+  EXPECT_EQ(parsePayload(dialogs[0].data).rootName, u"data");
+  EXPECT_EQ(parsePayload(dialogs[0].data).rows, (Outline{{u"cloudID", kWork}}));
+  EXPECT_EQ(canSelfUpdate(), u"1");
+  EXPECT_TRUE(sameTree(readTree(workFolder()), trees[kWork]));
+}
+
+TEST_F(FolderMovesTest, CancellingAProposalLetsTheContainerUpdateAgain) {
+  for (const char16_t* cancel :
+       {u"MoveSyncFolderClickedCancel", u"NetworkDriveErrorDialogClickedCancel"}) {
+    SCOPED_TRACE(testing::RecordingHost::utf8(cancel));
+    EXPECT_EQ(pick(kWork, u16(root / "new")), u"Success");
+    EXPECT_EQ(canSelfUpdate(), u"0");
+    EXPECT_EQ(host.deliver(cancel, u"").text, u"Success");
+    EXPECT_EQ(canSelfUpdate(), u"1");
+  }
+  EXPECT_TRUE(sameTree(readTree(workFolder()), trees[kWork]));
+}
+
+TEST_F(FolderMovesTest, AMoveAskedForWhileOneRunsIsRefused) {
+  const fs::path first = root / "first";
+  const fs::path second = root / "second";
+  std::u16string secondAnswer;
+  onSend = [&](const testing::RecordedMessage& m) {
+    if (m.name != u"DisableSignOut" || !secondAnswer.empty()) return;
+    secondAnswer = host.deliver(u"MoveSyncFolderClicked", u"<filePath><cloudID>p1</cloudID><path>" +
+                                                              u16(second) + u"</path></filePath>")
+                       .text;
+  };
+  EXPECT_EQ(pickAndConfirm(kWork, first), u"Success");
+  EXPECT_EQ(secondAnswer, u"Success");
+  EXPECT_TRUE(host.hasLogContaining(u"A sync folder move is running already"));
+  EXPECT_TRUE(sameTree(readTree(first / "Tessary Files (Work)"), trees[kWork]));
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_EQ(host.sentNamed(u"DisableSignOut").size(), 1u);
+  EXPECT_EQ(host.sentNamed(u"ChangeFolderLocationInPrefUI").size(), 1u);
+}
+
+TEST_F(FolderMovesTest, TheMoveFailureNamesTheCloudThatStayedWhereItWanted) {
+  ASSERT_TRUE(features().store->addNewRecordInCustomFolderLocationsTable(kWork, u16(root / "c")));
+  const std::u16string work = u"MoveFailure,Tessary Files (Work)," + u16(root / "c");
+  const std::u16string publicCloud = u"MoveFailure,Tessary Files," + home.u16();
+  struct Case {
+    const char* name;
+    std::u16string given;
+    std::set<std::u16string> failed;
+    std::u16string call;
+  };
+  const Case cases[] = {
+      {"nothing recorded: the active cloud", u"", {}, u":" + publicCloud},
+      {"the given cloud, recorded", kWork, {kWork}, u"p1:" + work},
+      {"the first recorded one", kPublic, {kWork}, u"00000000-0000-0000-0000-000000000000:" + work},
+      {"the active cloud, recorded", kWork, {kPublic, kWork}, u"p1:" + publicCloud},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports->clear();
+    features().folderMoves.showMoveFailure(c.given, c.failed);
+    EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
+              std::vector<std::u16string>{c.call});
+  }
+  // The folders that stayed at sign-in, as the folder manager reports them.
+  ports->clear();
+  features().folderLinks.reports->showMoveFailure({kWork});
+  EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
+            std::vector<std::u16string>{u":" + work});
+}
+
+}  // namespace
+}  // namespace filespanel

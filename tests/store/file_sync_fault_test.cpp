@@ -1,0 +1,260 @@
+// Storage faults injected the way SQLite's own tests do: the Nth open, read, write or sync fails
+// (or the disk is full from then on), for every N until the operation runs clean. After each the
+// file, read from a second connection, is the old one intact, the new one complete or, when the
+// store says it is not ready, one the next start recovers; a failure is answered false and logged.
+#include <algorithm>
+#include <functional>
+
+#include "fault_vfs.h"
+#include "foundation/text_utils.h"
+#include "old_store_files.h"
+#include "store_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::FaultVfs;
+using testing::RawDb;
+using testing::StoreTest;
+namespace fs = std::filesystem;
+
+constexpr const char16_t* kCloud = u"5C2A8A0E-0000-4000-8000-00000000ACE1";
+constexpr const char16_t* kNewCloud = u"5C2A8A0E-0000-4000-8000-00000000BE7A";
+
+struct FaultPlan {
+  const char* name;
+  FaultVfs::Kind kind;
+  int code;
+  bool persistent;
+};
+const FaultPlan kPlans[] = {
+    {"open", FaultVfs::Kind::kOpen, SQLITE_CANTOPEN, false},
+    {"read", FaultVfs::Kind::kRead, SQLITE_IOERR_READ, false},
+    {"write", FaultVfs::Kind::kWrite, SQLITE_IOERR_WRITE, false},
+    {"full disk", FaultVfs::Kind::kWrite, SQLITE_FULL, true},
+    {"sync", FaultVfs::Kind::kSync, SQLITE_IOERR_FSYNC, false},
+};
+
+// Every table's definition and rows (sorted), as a second connection reads them.
+std::string dump(const fs::path& file) {
+  if (!fs::exists(file)) return "<no file>";
+  // Read-write, as the next start opens it: a journal a failed rollback left is played back.
+  RawDb raw(file, SQLITE_OPEN_READWRITE);
+  std::string text = raw.value("PRAGMA integrity_check") + "\n";
+  const auto tables =
+      raw.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name");
+  for (size_t i = 0; i + 1 < tables.size(); i += 2) {
+    text += tables[i + 1] + "\n";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw.handle(), ("SELECT * FROM \"" + tables[i] + "\"").c_str(), -1,
+                       &statement, nullptr);
+    std::vector<std::string> rows;
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const unsigned char* value = sqlite3_column_text(statement, c);
+        row += (value ? reinterpret_cast<const char*>(value) : "<null>") + std::string("|");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    std::sort(rows.begin(), rows.end());
+    for (const std::string& row : rows) text += "  " + row + "\n";
+  }
+  return text;
+}
+
+class StoreFaultTest : public StoreTest {
+ protected:
+  struct Scenario {
+    const char* name;
+    std::function<void()> prepare;  // the files the operation starts from
+    // The operation; a store that is not `opening` has been opened cleanly before.
+    std::function<bool(FileSyncDataManager&)> run;
+    bool opening;
+  };
+
+  void reset() {
+    fs::remove_all(home_.dataHome());
+    fs::remove_all(home_.configHome());
+    fs::create_directories(home_.path());
+  }
+  // The files a scenario starts from are made once and copied back for every fault, which is
+  // far cheaper than writing them again.
+  fs::path startFiles() const { return home_.path() / "start"; }
+  void keepStartFiles() {
+    fs::remove_all(startFiles());
+    for (const fs::path& folder : {home_.dataHome(), home_.configHome()}) {
+      if (!fs::exists(folder)) continue;
+      const fs::path copy = startFiles() / folder.filename();
+      fs::create_directories(copy);
+      fs::copy(folder, copy, fs::copy_options::recursive);
+    }
+  }
+  void restoreStartFiles() {
+    reset();
+    for (const fs::path& folder : {home_.dataHome(), home_.configHome()}) {
+      const fs::path copy = startFiles() / folder.filename();
+      if (!fs::exists(copy)) continue;
+      fs::create_directories(folder);
+      fs::copy(copy, folder, fs::copy_options::recursive);
+    }
+  }
+  // A current file with the user, one cloud and its folder.
+  void writeCurrentStore() {
+    auto store = makeStore();
+    ASSERT_TRUE(store->initDatabase());
+    store->setCurrentUser(u"me@example.com", u"me", u"type1");
+    ASSERT_TRUE(store->addNewRecordInUsersTable());
+    ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(kCloud, u"Acme", u"me_a", u"on"));
+    ASSERT_TRUE(store->addNewRecordInBucketTable(u"me_a", home_.u16("Tessary Files (Acme)")));
+    store->closeDatabase();
+  }
+  // A line since `first` that reports a failure (some, such as a refused deletion, are logged at
+  // the lifecycle level), not one of the traces that open an operation.
+  bool loggedFailureSince(size_t first) {
+    const auto logs = host_.logs();
+    for (size_t i = first; i < logs.size(); ++i) {
+      if (logs[i].level >= kLogInfo && logs[i].line.rfind(u"Inside", 0) != 0) return true;
+    }
+    return false;
+  }
+  // The fresh file a store creates when it starts from nothing.
+  std::string freshDump() {
+    reset();
+    auto store = makeStore();
+    EXPECT_TRUE(store->initDatabase());
+    store->closeDatabase();
+    return dump(storeFile());
+  }
+
+  void runEveryFault(const Scenario& scenario) {
+    const std::string fresh = freshDump();
+    reset();
+    scenario.prepare();
+    keepStartFiles();
+    const std::string before = dump(storeFile());
+    std::string expected;
+    {
+      auto store = makeStore();
+      if (!scenario.opening) {
+        ASSERT_TRUE(store->initDatabase());
+      }
+      ASSERT_TRUE(scenario.run(*store));
+      expected = dump(storeFile());
+    }
+    for (const FaultPlan& plan : kPlans) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(scenario.name) + ", " + plan.name + " fault at call " +
+                     std::to_string(n));
+        ASSERT_LT(n, 400) << "the operation never ran clean";
+        restoreStartFiles();
+        auto store = makeStore();
+        if (!scenario.opening) {
+          ASSERT_TRUE(store->initDatabase());
+        }
+        const size_t firstLog = host_.logs().size();
+        vfs_.arm(plan.kind, n, plan.code, plan.persistent);
+        const bool ok = scenario.run(*store);
+        const bool fired = vfs_.fired();
+        vfs_.disarm();
+        const std::string after = dump(storeFile());
+        if (!fired) {
+          EXPECT_TRUE(ok);
+          EXPECT_EQ(after, expected);
+          break;
+        }
+        if (scenario.opening) {
+          const bool usable = after == expected || after == fresh;
+          EXPECT_TRUE(usable ||
+                      (!ok && (after == before || after == "<no file>" || after == "ok\n")))
+              << "before:\n"
+              << before << "after:\n"
+              << after;
+          EXPECT_EQ(ok, store->isReady());
+          if (!ok || after != expected) {
+            EXPECT_TRUE(loggedFailureSince(firstLog));
+          }
+          store->closeDatabase();
+          store.reset();
+          // Whatever was left, the next start ends on a complete file; one it had to recreate
+          // is used from the start after.
+          auto next = makeStore();
+          if (!next->initDatabase()) {
+            next->closeDatabase();
+            EXPECT_TRUE(makeStore()->initDatabase());
+          }
+          const std::string recovered = dump(storeFile());
+          EXPECT_TRUE(recovered == expected || recovered == fresh) << recovered;
+        } else {
+          EXPECT_EQ(after, ok ? expected : before);
+          if (!ok) {
+            EXPECT_TRUE(loggedFailureSince(firstLog));
+          }
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+
+  FaultVfs vfs_;
+};
+
+TEST_F(StoreFaultTest, OpeningAndCreating) {
+  const Scenario scenarios[] = {
+      {"fresh", [] {}, [](FileSyncDataManager& s) { return s.initDatabase(); }, true},
+      {"current file", [this] { writeCurrentStore(); },
+       [](FileSyncDataManager& s) { return s.initDatabase(); }, true},
+  };
+  for (const Scenario& scenario : scenarios) runEveryFault(scenario);
+}
+
+TEST_F(StoreFaultTest, SeedingFromTheEnginesDatabase) {
+  runEveryFault({"seeded from the engine",
+                 [this] { testing::writeEngineDatabase(engineFile(), true); },
+                 [](FileSyncDataManager& s) { return s.initDatabase(); }, true});
+}
+
+// A file at version 1 runs every later step in turn (the seed above runs the first), so a fault
+// at each call of the loop lands in each step.
+TEST_F(StoreFaultTest, EachMigrationStep) {
+  runEveryFault({"version 1", [this] { testing::writeStoreAtVersion(storeFile(), 1); },
+                 [](FileSyncDataManager& s) { return s.initDatabase(); }, true});
+}
+
+TEST_F(StoreFaultTest, RecordOperations) {
+  const auto asUser = [](FileSyncDataManager& s) {
+    s.setCurrentUser(u"me@example.com", u"me", u"type1");
+  };
+  const Scenario scenarios[] = {
+      {"sign-in records", [this] { writeCurrentStore(); },
+       [asUser](FileSyncDataManager& s) {
+         asUser(s);
+         // The new cloud shares the stored one's name, so it needs the names read right.
+         return s.updateCurrentUserCloudsData({{kCloud, u"Acme"}, {kNewCloud, u"Acme"}});
+       },
+       false},
+      {"sync status", [this] { writeCurrentStore(); },
+       [asUser](FileSyncDataManager& s) {
+         asUser(s);
+         return s.setSyncStatusForCloudId(kCloud, u"paused");
+       },
+       false},
+      {"active user", [this] { writeCurrentStore(); },
+       [asUser](FileSyncDataManager& s) {
+         asUser(s);
+         return s.saveActiveUserId();
+       },
+       false},
+      {"delete and compact", [this] { writeCurrentStore(); },
+       [this, asUser](FileSyncDataManager& s) {
+         asUser(s);
+         return s.deleteRecordsForPath(home_.u16("Tessary Files (Acme)"));
+       },
+       false},
+  };
+  for (const Scenario& scenario : scenarios) runEveryFault(scenario);
+}
+
+}  // namespace
+}  // namespace filespanel

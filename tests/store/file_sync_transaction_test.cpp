@@ -1,0 +1,126 @@
+// Writes grouped into one transaction: a sign-in's cloud records and a caller's own batch commit
+// once, and a failure part-way leaves, as a second connection sees it, the rows of before.
+#include "folder_fixture.h"
+
+namespace filespanel {
+namespace {
+
+using testing::FolderTest;
+using testing::RawDb;
+using testing::RecordingHost;
+using testing::u16;
+namespace fs = std::filesystem;
+
+class StoreTransactionTest : public FolderTest {
+ protected:
+  static constexpr const char16_t* kGamma = u"5C2A8A0E-0000-4000-8000-0000000006A3";
+
+  // Every row of the three tables a sign-in writes, as a second connection reads them.
+  std::vector<std::string> signInRows() {
+    RawDb raw(storeFile());
+    std::vector<std::string> rows = raw.query(
+        "SELECT cloud_id, user_id, bucket_id, cloud_name, sync_status FROM user_bucket_mapping "
+        "ORDER BY cloud_id");
+    for (const std::string& row : raw.query("SELECT bucket_id, path FROM folders ORDER BY 1")) {
+      rows.push_back(row);
+    }
+    for (const std::string& row : raw.query("SELECT * FROM users ORDER BY 1")) rows.push_back(row);
+    return rows;
+  }
+  // Refuses, from a second connection, the folder row of `cloudId`'s bucket.
+  void refuseFolderRowOf(const std::u16string& cloudId) {
+    RawDb raw(storeFile());
+    ASSERT_EQ(
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON folders WHEN NEW.bucket_id = 'me_" +
+                 RecordingHost::utf8(cloudId) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+        "");
+  }
+};
+
+TEST_F(StoreTransactionTest, ASignInThatFailsPartWayLeavesTheRowsOfBefore) {
+  addCloud(kAcme, u"Acme", home() / "Tessary Files (Acme)");
+  const std::vector<std::string> before = signInRows();
+  refuseFolderRowOf(kBeta);  // the last of the three in the list's order
+
+  EXPECT_FALSE(store_->updateCurrentUserCloudsData(
+      {{kAcme, u"Acme"}, {kBeta, u"Beta"}, {kGamma, u"Gamma"}}));
+  EXPECT_EQ(signInRows(), before);
+  EXPECT_TRUE(logged(u"Not able to add record in bucket table"));
+
+  // Once the refusal is gone the same sign-in writes what it always did.
+  ASSERT_EQ(RawDb(storeFile()).exec("DROP TRIGGER refuse"), "");
+  ASSERT_TRUE(store_->updateCurrentUserCloudsData(
+      {{kAcme, u"Acme"}, {kBeta, u"Beta"}, {kGamma, u"Gamma"}}));
+  EXPECT_EQ(storedPath(kBeta), u16(home() / "Tessary Files (Beta)"));
+  EXPECT_EQ(storedPath(kGamma), u16(home() / "Tessary Files (Gamma)"));
+  EXPECT_TRUE(store_->isCurrentUserKnown());
+}
+
+TEST_F(StoreTransactionTest, CloudsRecordedInOneTransactionAreNamedAsOneByOne) {
+  // Two clouds of one name, and one whose name is taken by a cloud recorded earlier in the same
+  // list: each still gets a folder of its own.
+  ASSERT_TRUE(store_->updateCurrentUserCloudsData(
+      {{kAcme, u"Same"}, {kBeta, u"Same"}, {kGamma, u"Other"}}));
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Same)"));
+  EXPECT_EQ(storedPath(kBeta), u16(home()) + u"/Tessary Files (Same) (" + kBeta + u")");
+  EXPECT_EQ(storedPath(kGamma), u16(home() / "Tessary Files (Other)"));
+}
+
+TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
+  struct Case {
+    const char* name;
+    bool commitInner;
+    bool commitOuter;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"both committed", true, true, true},
+      {"outer dropped", true, false, false},
+      {"inner dropped", false, true, false},
+  };
+  const std::vector<std::string> before = signInRows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool committed = false;
+    {
+      FileSyncDataManager::Transaction outer(*store_);
+      ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(kAcme, u"Acme", u"me_a", u"on"));
+      // An inner transaction on the same thread, as a compound operation called inside holds.
+      const auto writeInner = [&] {
+        FileSyncDataManager::Transaction inner(*store_);
+        ASSERT_TRUE(store_->addNewRecordInBucketTable(u"me_a", u"/a"));
+        if (c.commitInner) {
+          EXPECT_TRUE(inner.commit());
+        }
+      };
+      writeInner();
+      // Nothing is committed yet: a second connection still reads the rows of before.
+      EXPECT_EQ(signInRows(), before);
+      if (c.commitOuter) committed = outer.commit();
+    }
+    EXPECT_EQ(committed, c.kept);
+    EXPECT_EQ(signInRows() != before, c.kept);
+    std::u16string status;
+    EXPECT_EQ(store_->getSyncStatusForCloudId(kAcme, status), c.kept);
+    if (c.kept) {
+      ASSERT_TRUE(store_->deleteRecordsForPath(u"/a"));
+    }
+  }
+}
+
+TEST_F(StoreTransactionTest, AFolderMovedBeforeTheFailureKeepsTheRecordThatFollowedIt) {
+  // Another user's folder holds the path of the first new cloud and is moved aside; the second
+  // cloud then fails. The move cannot be undone, so its record must say where the folder is now.
+  const fs::path taken = home() / "Tessary Files (Acme)";
+  fs::create_directories(taken);
+  addOtherUser("other", "other@example.com", "type1", "C1", taken);
+  refuseFolderRowOf(kBeta);
+
+  EXPECT_FALSE(store_->updateCurrentUserCloudsData({{kAcme, u"Acme"}, {kBeta, u"Beta"}}));
+  const fs::path aside = home() / "other@example.com Tessary Files (Acme)";
+  EXPECT_TRUE(fs::is_directory(aside));
+  EXPECT_EQ(folderOf("other_C1"), aside.string());
+}
+
+}  // namespace
+}  // namespace filespanel
