@@ -1,9 +1,7 @@
 """The panel's web page in a real headless Chromium, against a live host around the built plug-in.
 
 Each test starts its own live host with --web in a fresh state folder and opens the page in a
-browser shared by the tests of a class. Every test saves a screenshot. A test whose library side
-is still missing (the handler answers nothing, or the stand-in engine does not restore folders)
-is skipped with that reason once the page has done its part.
+browser shared by the tests of a class. Every test saves a screenshot.
 
 Run: python3 tests/web_ui/test_web_page.py --host build/normal/tools/filespanel-host
 """
@@ -30,6 +28,8 @@ PUBLIC_CLOUD = "00000000-0000-0000-0000-000000000000"
 HOST = None
 SCREENSHOTS = None
 HOSTILE = "<img src=x onerror=\"window.__ran=1\">&amp; \"q\" 'a' <script>window.__ran=2</script>"
+# A file name cannot hold "/", so its markup runs through attributes alone.
+HOSTILE_FILE = "<img src=x onerror=\"window.__ran=1\">&amp; \"q\" 'a' <svg onload=\"window.__ran=2\">"
 
 
 def xml_text(text):
@@ -179,7 +179,7 @@ class PageTest(unittest.TestCase):
         self.assertIsNone(self.browser.execute_script("return window.__ran"))
         self.assertEqual(
             self.browser.execute_script(
-                "return document.querySelectorAll('main img, main script').length"), 0)
+                "return document.querySelectorAll('main img, main script, main svg').length"), 0)
 
     def sync_folder(self):
         """The public cloud's sync folder, as the preference page shows where it lies."""
@@ -204,10 +204,16 @@ class SyncViewTest(PageTest):
         sent = re.search(r"<statusText>([^<]*)<", self.events("ui", "UPDATE_VIEW")[-1]["data"])
         self.wait_for(lambda: self.text("statusText") == (sent.group(1) if sent else ""),
                       "the view's status text")
-        # The stand-in engine reports 2.5 GiB used of 10 GiB.
-        width = lambda: self.browser.execute_script(
-            "return document.getElementById('quotaFill').style.width")
-        self.wait_for(lambda: width() == "25%", "the quota bar at 25 percent")
+        # The bar is as full as the last view says: the engine's quota is its cloud folder's bytes.
+        def bar_matches_view():
+            views = self.events("ui", "UPDATE_VIEW")
+            found = re.search(r"<percentage>([^<]*)<", views[-1]["data"]) if views else None
+            width = self.browser.execute_script(
+                "return document.getElementById('quotaFill').style.width")
+            if not found or not width.endswith("%"):
+                return False
+            return abs(float(width[:-1]) - min(100.0, max(0.0, float(found.group(1))))) < 1e-6
+        self.wait_for(bar_matches_view, "the quota bar at the view's percentage")
         self.wait_for(lambda: self.text("quotaText") and self.text("openFolder"), "the view's texts")
         # The panel's button opens the sync folder on the desktop.
         location, folders = self.sync_folder()
@@ -252,19 +258,14 @@ class SyncViewTest(PageTest):
         self.wait_for(lambda: not self.shown("syncErrorDialog"), "the dialog to close")
         self.wait_event("engine", "sync.in.request.job.restart", "the restore request",
                         where=lambda e: "restorefiles" in e["data"])
-        deadline = time.time() + 5
-        while time.time() < deadline and not os.path.isdir(folder):
-            time.sleep(0.1)
-        if not os.path.isdir(folder):
-            self.skipTest("the stand-in sync engine does not restore a folder yet")
-        self.assertTrue(os.path.isdir(folder))
+        self.wait_for(lambda: os.path.isdir(folder), "the engine to restore the folder")
 
 
 class ErrorsAndCloudsTest(PageTest):
     def test_an_item_error_shows_in_the_error_list_and_its_link_opens_its_place(self):
         self.sign_in()
         location, folders = self.sync_folder()
-        path = os.path.join(folders[0], "report " + HOSTILE + ".txt")
+        path = os.path.join(folders[0], "report " + HOSTILE_FILE + ".txt")
         error = '<error path="%s" type="local_err" code="file_locked" isfilelocal="true"/>' % (
             xml_text(path))
         self.post(kind="engine", name="sync.out.notify.job.status",
@@ -284,21 +285,16 @@ class ErrorsAndCloudsTest(PageTest):
         self.click("learnMore")
         self.wait_event("delivery", "HandleMessagesFromUI", "the learn-more link",
                         where=lambda e: "handleFilesLearnMoreLinkClick" in e["data"])
-        deadline = time.time() + 3
-        while time.time() < deadline and not self.shown("alertList"):
-            time.sleep(0.1)
-        if not self.shown("alertList") and not self.events("alertList"):
-            self.skipTest("the library does not build the error list yet")
+        self.wait_for(lambda: self.shown("alertList"), "the error list")
         items = self.browser.find_elements(By.CSS_SELECTOR, "#alertListItems li")
         self.assertEqual(len(items), 1)
-        self.assertIn("report " + HOSTILE + ".txt",
+        self.assertIn("report " + HOSTILE_FILE + ".txt",
                       self.browser.execute_script(
                           "return document.getElementById('alertListItems').textContent"))
         self.nothing_ran()
         self.browser.find_element(By.CSS_SELECTOR, "#alertListItems .alertItemLink").click()
         clicked = self.wait_event("delivery", "ErrorItemClicked", "the item's click")
-        if clicked["reply"] == "":
-            self.skipTest("the library has no handler for ErrorItemClicked yet")
+        self.assertEqual(clicked["reply"], "Success")
         self.assertIn("report", clicked["data"])
         # A local file's link shows it in its sync folder on the desktop.
         self.wait_for(lambda: any(o.startswith(folders[0]) for o in self.host.opened()),
@@ -349,9 +345,7 @@ class ErrorsAndCloudsTest(PageTest):
                           if chosen["id"] in e["data"] and "FolderCreationFailed" in e["data"]]
         deadline = time.time() + 20
         while time.time() < deadline and self.text("tabDisplayName") != chosen["name"]:
-            if failed():
-                self.skipTest("the library cannot make a private cloud's sync folder yet "
-                              "(folder creation fails with an empty location)")
+            self.assertFalse(failed(), "the private cloud's sync folder could not be made")
             time.sleep(0.1)
         completed = self.wait_event("ui", "UpdateActiveCloudCompleted", "the switch to complete",
                                     where=lambda e: chosen["id"] in e["data"])
@@ -380,11 +374,12 @@ class FolderMoveTest(PageTest):
         self.click("folderChoose")
         self.wait_for(lambda: not self.shown("fileOpenDialog"), "the picker to close")
         answered = self.wait_event("delivery", "ShowFileOpenDialog_Response", "the chosen folder")
-        if answered["reply"] == "":
-            self.skipTest("the library has no handler for ShowFileOpenDialog_Response yet")
+        self.assertEqual(answered["reply"], "Success")
         self.wait_for(lambda: self.shown("alertList") or self.shown("alert"), "the move confirmation")
-        self.click("alertListLink" if self.shown("alertList") and self.shown("alertListLink") else
-                   "alertOk")
+        # The confirmation is a modal list whose OK is the answer.
+        self.click("alertListOk" if self.shown("alertList") else "alertOk")
+        self.wait_event("delivery", "MoveSyncFolderClicked", "the confirmed move",
+                        where=lambda e: target in e["data"])
         self.wait_for(lambda: self.text("syncLocation") == target, "the new location", timeout=30)
         for folder in folders:
             self.assertFalse(os.path.exists(folder))

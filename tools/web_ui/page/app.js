@@ -652,8 +652,15 @@ function wire() {
   onClick('alertCancel', () => post({ kind: 'alert', answer: 'cancel' }));
   onClick('alertListLink', () => post({ kind: 'alert', answer: 'ok' }));
   onClick('alertListCancel', () => post({ kind: 'alert', answer: 'cancel' }));
+  // A modal list asks a question: its OK is the answer. A floating list (the error list) only
+  // informs: its OK closes it, and its link carries the action.
   onClick('alertListOk', () => {
-    if (state.alertList) dismissedLists.add(state.alertList.seq);
+    if (!state.alertList) return;
+    if (textOf(state.alertList.doc.documentElement, 'type') === 'modal') {
+      post({ kind: 'alert', answer: 'ok' });
+      return;
+    }
+    dismissedLists.add(state.alertList.seq);
     render();
   });
   onClick('folderGo', () => browse($('folderPath').value));
