@@ -23,6 +23,7 @@
 #include "prefs_peer.h"
 #include "run_live.h"
 #include "script.h"
+#include "web_ui_add_on.h"
 
 namespace filespanel::standin {
 namespace {
@@ -93,7 +94,8 @@ std::string defaultLibrary() {
 
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--live") return livehost::runLiveHost(argc, argv);
+    if (std::string(argv[i]) == "--live")
+      return livehost::runLiveHost(argc, argv, {webui::webPageAddOn()});
   }
   std::string library = defaultLibrary();
   std::string scriptPath;

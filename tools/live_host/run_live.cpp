@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -56,7 +57,7 @@ void keepFilesUnder(const std::filesystem::path& state) {
 
 }  // namespace
 
-int runLiveHost(int argc, char** argv) {
+int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns) {
   LiveHostOptions options;
   options.libraryPath = besideExecutable("../lib/libfilespanel_bl.so");
   options.stateDirectory = "live-state";
@@ -65,12 +66,15 @@ int runLiveHost(int argc, char** argv) {
   bool keepEnvironment = false;
   bool scenario = false;
   std::string signInUser;
+  std::vector<const LiveAddOn*> chosen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--live") continue;
     if (arg == "--help") {
-      std::cout << kUsage << "\ncommands on standard input:\n" << commandHelp();
+      std::cout << kUsage;
+      for (const LiveAddOn& addOn : addOns) std::cout << addOn.usage << "\n";
+      std::cout << "\ncommands on standard input:\n" << commandHelp();
       return 0;
     }
     if (arg == "--state" && hasValue) {
@@ -99,6 +103,10 @@ int runLiveHost(int argc, char** argv) {
       signInUser = argv[++i];
     } else if (arg == "--scenario") {
       scenario = true;
+    } else if (auto addOn = std::find_if(addOns.begin(), addOns.end(),
+                                         [&](const LiveAddOn& a) { return a.flag == arg; });
+               addOn != addOns.end()) {
+      chosen.push_back(&*addOn);
     } else {
       std::cerr << kUsage;
       return 2;
@@ -130,7 +138,17 @@ int runLiveHost(int argc, char** argv) {
   std::cout << "live host ready: state in " << options.stateDirectory.string() << ", log in "
             << (options.stateDirectory / "host.log").string() << "; type \"help\" for the commands"
             << std::endl;
+  std::vector<std::shared_ptr<void>> started;
+  for (const LiveAddOn* addOn : chosen) {
+    started.push_back(addOn->start(host));
+    if (!started.back()) {
+      started.clear();
+      host.stop();
+      return 1;
+    }
+  }
   if (!signInUser.empty() && !startDemoSession(host, standin::fromUtf8(signInUser), std::cout)) {
+    started.clear();
     host.stop();
     return 1;
   }
@@ -140,6 +158,7 @@ int runLiveHost(int argc, char** argv) {
     if (!outcome.text.empty()) std::cout << outcome.text << std::endl;
     if (outcome.quit) break;
   }
+  started.clear();
   host.stop();
   std::cout << "live host stopped" << std::endl;
   return 0;

@@ -3,8 +3,24 @@
 // "quit" or the end of input.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace filespanel::livehost {
 
-int runLiveHost(int argc, char** argv);
+class LiveHost;
+
+// A part a program adds to the live mode: its switch, its line of usage, and what it starts once
+// the host runs. What start returns is kept until just before the host stops; null means it could
+// not start, and the live mode ends.
+struct LiveAddOn {
+  std::string flag;
+  std::string usage;
+  std::function<std::shared_ptr<void>(LiveHost&)> start;
+};
+
+int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns = {});
 
 }  // namespace filespanel::livehost

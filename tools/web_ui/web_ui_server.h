@@ -1,0 +1,66 @@
+// WebUiServer: serves the panel UI and what the container would show around it as a web page on
+// 127.0.0.1, for a live host. The page gets every event of the host's log over server-sent events
+// ("/events", resumed after the last event it saw) and draws from them alone; what the person does
+// comes back as requests ("/action") that become the UI's messages, the container's and native
+// container's answers, the tray's clicks or the person's own operations on the host.
+//
+// Only the page may talk to it: every request must carry the random token of the page's address
+// and name the server's own loopback address as its host (a page elsewhere cannot guess the
+// token, and a name that resolves here cannot pass for it). Thread-safe once started.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "live_host.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace filespanel::webui {
+
+// A fresh token of 32 random bytes written as 64 hexadecimal digits.
+std::string randomToken();
+// True when both texts are equal, in a time that does not depend on where they first differ.
+bool sameToken(const std::string& given, const std::string& expected);
+// One host event as a JSON object, as the page reads it.
+std::string eventJson(const livehost::HostEvent& event);
+
+class WebUiServer {
+ public:
+  WebUiServer(livehost::LiveHost& host, std::filesystem::path pageDirectory);
+  ~WebUiServer();
+  WebUiServer(const WebUiServer&) = delete;
+  WebUiServer& operator=(const WebUiServer&) = delete;
+
+  // Listens on 127.0.0.1 at `port` (0: a free port the system picks); false with a reason.
+  bool start(int port, std::string& error);
+  void stop();
+  int port() const { return port_; }
+  // The page's address, token included.
+  std::string address() const;
+  const std::string& token() const { return token_; }
+
+ private:
+  bool allowed(const httplib::Request& request) const;
+  void servePage(const std::string& file, const std::string& type, httplib::Response& response);
+  void serveEvents(const httplib::Request& request, httplib::Response& response);
+  void act(const httplib::Request& request, httplib::Response& response);
+  void listFolders(const httplib::Request& request, httplib::Response& response);
+
+  livehost::LiveHost& host_;
+  const std::filesystem::path pageDirectory_;
+  const std::string token_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+  std::atomic<bool> stopping_{false};
+  int port_ = 0;
+};
+
+}  // namespace filespanel::webui
