@@ -35,6 +35,9 @@ TEST_F(LiveHostTest, LineCommandsSendWhatTheyNameOrSayWhyNot) {
       {"alert ok", false, nullptr, nullptr, nullptr},
       {"signin", false, nullptr, nullptr, nullptr},
       {"panel hidden maybe", false, nullptr, nullptr, nullptr},
+      {"engine quota 4096", true, nullptr, nullptr, nullptr},
+      {"engine quota lots", false, nullptr, nullptr, nullptr},
+      {"engine quota -1", false, nullptr, nullptr, nullptr},
       {"frobnicate", false, nullptr, nullptr, nullptr},
       {"# a comment", true, nullptr, nullptr, nullptr},
   };

@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -64,6 +65,15 @@ class LiveWebHost:
         if not self.address:
             self.close()
             raise RuntimeError("the live host printed no web address")
+        # The host keeps printing its console lines; they are read off so it never blocks on a
+        # full pipe.
+        self.output = []
+        threading.Thread(target=lambda: self.output.extend(self.process.stdout), daemon=True).start()
+
+    def command(self, line):
+        """Sends one of the live host's line commands."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
 
     def close(self):
         if self.process.poll() is None:
@@ -198,6 +208,8 @@ class SyncViewTest(PageTest):
         self.assertTrue(self.shown("uiStopped") is False or self.wait_for(
             lambda: not self.shown("uiStopped"), "the UI to start"))
         self.wait_event("delivery", "Init", "the page's Init", where=lambda e: e["source"] == "FilesPanel_UI")
+        # The engine gives the cloud four times the welcome file it holds, so a quarter is used.
+        self.host.command("engine quota 192")
         self.sign_in()
         self.wait_for(lambda: self.view_state() == "FA_STATE_SYNCED", "the synced view")
         # The status line is the one the last view carried.
@@ -214,6 +226,8 @@ class SyncViewTest(PageTest):
                 return False
             return abs(float(width[:-1]) - min(100.0, max(0.0, float(found.group(1))))) < 1e-6
         self.wait_for(bar_matches_view, "the quota bar at the view's percentage")
+        self.assertEqual(self.browser.execute_script(
+            "return document.getElementById('quotaFill').style.width"), "25%")
         self.wait_for(lambda: self.text("quotaText") and self.text("openFolder"), "the view's texts")
         # The panel's button opens the sync folder on the desktop.
         location, folders = self.sync_folder()

@@ -17,6 +17,7 @@ constexpr const char* kHelp =
     "signin <user>                  the container signs <user> in; the engine grants access\n"
     "signout                        the container signs the user out\n"
     "engine start|stop              the sync engine starts or stops\n"
+    "engine quota <bytes>           the space the engine gives each cloud\n"
     "network online|offline         the machine's network: \"IsOnline\" and the engine's clouds\n"
     "panel show|hide                the container shows or hides the panel (\"ShowView\")\n"
     "panel masked on|off            what the container answers to \"IsPanelMasked\"\n"
@@ -134,7 +135,13 @@ CommandOutcome runCommand(LiveHost& host, const std::string& line) {
       host.engineSend(fromUtf8(name), data);
       return done(true, "");
     }
-    return done(false, "engine start|stop|send");
+    if (word == "quota") {
+      long long bytes = -1;
+      if (!(in >> bytes) || bytes <= 0) return done(false, "engine quota needs a number of bytes");
+      host.engine().setQuotaBytes(bytes);
+      return done(true, "");
+    }
+    return done(false, "engine start|stop|quota|send");
   }
   if (command == "network") {
     in >> word;
