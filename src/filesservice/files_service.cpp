@@ -36,12 +36,6 @@ FilesServiceResponse failed(const std::u16string& requestId, const std::u16strin
   return {ResponseStatus::kFailure, requestId, u"", cloudId, error.id, error.message};
 }
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 }  // namespace
 
 FilesService::FilesService(Parts parts)
@@ -118,12 +112,13 @@ bool FilesService::readRequest(const Message& message, const char16_t* answerNam
     host_.log(kLogWarning, kTag, u"Input XML is not valid");
     return false;
   }
-  requestId = valueOf(parser, u"/request/request-id");
+  requestId = parser.valueForXQuery(u"/request/request-id");
   return true;
 }
 
 std::u16string FilesService::cloudIdOfRequest(XMLParser& parser) {
-  if (parser.nodeExistsXQuery(u"/request/cloud-id")) return valueOf(parser, u"/request/cloud-id");
+  if (parser.nodeExistsXQuery(u"/request/cloud-id"))
+    return parser.valueForXQuery(u"/request/cloud-id");
   std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   return active.empty() ? std::u16string(kPublicCloudIdentifier) : active;
 }
@@ -169,7 +164,7 @@ HandlerResult FilesService::onSetFilesSyncStatus(HandlerResult result, const Mes
   XMLParser parser;
   SetRequest request;
   if (readRequest(message, kSetStatusResponse, parser, request.requestId)) {
-    request.sync = valueOf(parser, u"/request/sync");
+    request.sync = parser.valueForXQuery(u"/request/sync");
     request.cloudId = cloudIdOfRequest(parser);
     request.requester = {message.sourceId, message.sourceVersion};
     setFilesSyncStatus(request);

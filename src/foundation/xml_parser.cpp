@@ -490,6 +490,12 @@ bool valueOfMatch(const pugi::xml_node& match, std::u16string& value) {
 
 }  // namespace
 
+std::u16string XMLParser::valueForXQuery(std::u16string_view query) {
+  std::u16string value;
+  stringValueForXQuery(query, value);
+  return value;
+}
+
 bool XMLParser::stringValueForXQuery(std::u16string_view query, std::u16string& value) {
   if (!document_) {
     logNotInitialized(u"stringValueForXQuery ... XMLParser not Initialized ...");

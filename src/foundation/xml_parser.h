@@ -71,6 +71,8 @@ class XMLParser {
   // Queries over the whole document; the first match is the first in document order.
   bool nodeExistsXQuery(std::u16string_view query);
   bool stringValueForXQuery(std::u16string_view query, std::u16string& value);
+  // The same, answering the text itself: empty when the query selects nothing.
+  std::u16string valueForXQuery(std::u16string_view query);
   // Several queries at once, each answered (and logged) as stringValueForXQuery answers it: the
   // value is left as it was when there is no match, and `found` says whether there was one. The
   // "//" paths among them are answered by one walk of the document.

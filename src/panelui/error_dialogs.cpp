@@ -44,12 +44,6 @@ DialogTexts textsOf(SyncErrorDialogKind kind) {
           u"when ui quitted"};
 }
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 }  // namespace
 
 std::u16string profileFolder() {
@@ -179,13 +173,13 @@ HandlerResult ErrorDialogs::onDialogResponse(HandlerResult result, const std::u1
   host_.log(kLogTrace, kTag, u"SyncErrorDialogResponseFromUI....%s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string type = valueOf(parser, u"//xmldata/type");
+  const std::u16string type = parser.valueForXQuery(u"//xmldata/type");
   if (type == u"Ok") return answer(std::move(result), kStatusSuccess);
-  const std::u16string cloudId = valueOf(parser, u"//xmldata/context/cloudId");
-  const std::u16string reason = valueOf(parser, u"//xmldata/context/reason");
-  const std::u16string errorType = valueOf(parser, u"//xmldata/context/errorType");
-  const std::u16string name = valueOf(parser, u"//xmldata/context/name");
-  const std::u16string location = valueOf(parser, u"//xmldata/context/location");
+  const std::u16string cloudId = parser.valueForXQuery(u"//xmldata/context/cloudId");
+  const std::u16string reason = parser.valueForXQuery(u"//xmldata/context/reason");
+  const std::u16string errorType = parser.valueForXQuery(u"//xmldata/context/errorType");
+  const std::u16string name = parser.valueForXQuery(u"//xmldata/context/name");
+  const std::u16string location = parser.valueForXQuery(u"//xmldata/context/location");
   // The answer names its cloud; one the user does not have is no dialog the panel showed. (A move
   // failure reported for every cloud names none.)
   if (!cloudId.empty() && !clouds_.listsCloud(cloudId)) {

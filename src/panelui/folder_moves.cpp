@@ -22,12 +22,6 @@ constexpr const char16_t* kMovingAlertAction = u"dummyName";
 // How many one-second rounds a move waits for the engine to answer the destroys of its jobs.
 constexpr int kMoveWaitRounds = 5;
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 std::u16string userProfileFolder() {
   std::u16string folder;
   GetKnownFolderPath(KnownFolder::kUserProfile, folder);
@@ -154,8 +148,8 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     p_.host.log(kLogWarning, kTag, u"Unable to parse xml inside ShowFileOpenDialog_Response");
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string cloudId = cloudOrActive(valueOf(parser, u"//data/cloudID"));
-  const std::u16string location = valueOf(parser, u"//data/path");
+  const std::u16string cloudId = cloudOrActive(parser.valueForXQuery(u"//data/cloudID"));
+  const std::u16string location = parser.valueForXQuery(u"//data/path");
   if (location.empty()) {
     p_.host.log(kLogWarning, kTag, u"FilePath recieve as empty in ShowFileOpenDialog_Response");
     return answer(std::move(result), kStatusFailure);
@@ -201,7 +195,7 @@ HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   PayloadBuilder request(u"data");
-  request.add(u"cloudID", valueOf(parser, u"//filePath/cloudID"));
+  request.add(u"cloudID", parser.valueForXQuery(u"//filePath/cloudID"));
   if (ContainerClient* native = p_.links.nativeContainer()) {
     native->showFileOpenDialogWithData(request.finish());
   }
@@ -213,8 +207,8 @@ HandlerResult FolderMoves::onMoveSyncFolderClicked(HandlerResult result,
   p_.session.setCanSelfUpdate(true);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string location = valueOf(parser, u"//filePath/path");
-  const std::u16string cloudId = cloudOrActive(valueOf(parser, u"//filePath/cloudID"));
+  const std::u16string location = parser.valueForXQuery(u"//filePath/path");
+  const std::u16string cloudId = cloudOrActive(parser.valueForXQuery(u"//filePath/cloudID"));
   // The context came back from the container: what it names is checked again before anything
   // moves.
   std::u16string normalized;

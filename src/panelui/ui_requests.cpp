@@ -22,12 +22,6 @@ constexpr const char16_t* kContainerApplet = u"K7Container_BL";
 constexpr int kUpdateCloudsWaitRounds = 5;
 constexpr int kReloadWaitRounds = 2;
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 struct CloudChoice {
   std::u16string id, name, syncPreference;
   bool active = false;
@@ -158,11 +152,11 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   p_.host.sendToApplet(kUiAppletId, kUiAppletVersion, u"INIT", initData());
   p_.ui.setInitialized(true);
   const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
-  if (valueOf(parser, u"//reloadData") == u"true") {
+  if (parser.valueForXQuery(u"//reloadData") == u"true") {
     for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
     p_.view.refreshView(p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
   }
-  const std::u16string instanceId = valueOf(parser, u"//uiInstanceID");
+  const std::u16string instanceId = parser.valueForXQuery(u"//uiInstanceID");
   if (!p_.ui.addInstance(instanceId)) {
     p_.host.log(kLogWarning, kTag, u"Init: too many panel UI instances, not keeping %s",
                 instanceId);
@@ -212,7 +206,7 @@ HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16st
   p_.host.log(kLogTrace, kTag, u"HandleMessagesFromUI....%s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string action = valueOf(parser, u"//xmldata/action");
+  const std::u16string action = parser.valueForXQuery(u"//xmldata/action");
   if (action.empty()) return answer(std::move(result), kStatusFailure);
   if (action == u"handleLearnMoreClickOnMaskScreen") {
     std::u16string page =
@@ -227,7 +221,7 @@ HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16st
   } else if (action == u"delayMessageShown") {
     sendAnalyticsEvent(u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_MSG_DISPLAYED");
   }
-  const std::u16string cloudId = valueOf(parser, u"//xmldata/cloudID");
+  const std::u16string cloudId = parser.valueForXQuery(u"//xmldata/cloudID");
   if (cloudId.empty()) return answer(std::move(result), kStatusFailure);
   // The buttons act for the user's own clouds only; another id would start records for it.
   if (!p_.clouds.listsCloud(cloudId)) {
@@ -263,7 +257,7 @@ HandlerResult UiRequests::onOpenFolderForCloud(HandlerResult result, const std::
   if (data.empty() || !parser.initWithXMLString(data)) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string folderUrl = valueOf(parser, u"//folderURL");
+  const std::u16string folderUrl = parser.valueForXQuery(u"//folderURL");
   std::u16string cloudId;
   if (!parser.stringValueForXQuery(u"//cloudId", cloudId)) {
     p_.host.log(kLogTrace, kTag,

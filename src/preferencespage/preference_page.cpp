@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 const char16_t* checkedWord(bool checked) { return checked ? u"checked" : u"unchecked"; }
 
 // The installed sync engine's name, when the installer's database knows it.
@@ -159,15 +153,15 @@ HandlerResult PreferencePage::onPrefMessage(HandlerResult result, const std::u16
   p_.host.log(kLogInfo, kTag, u"HandlePrefMessagesFromUI....%s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string action = valueOf(parser, u"//userAction");
+  const std::u16string action = parser.valueForXQuery(u"//userAction");
   if (action.empty()) return answer(std::move(result), kStatusFailure);
   if (action == u"SyncVersionStringClicked") {
     if (ContainerClient* container = p_.links.container()) {
       container->launchKeyraJumpURL(text(TextKey::ReleaseNotesLinkStr));
     }
   }
-  const std::u16string value = valueOf(parser, u"//value");
-  const std::u16string cloudId = valueOf(parser, u"//cloudID");
+  const std::u16string value = parser.valueForXQuery(u"//value");
+  const std::u16string cloudId = parser.valueForXQuery(u"//cloudID");
   if (value.empty() || cloudId.empty()) return answer(std::move(result), kStatusFailure);
   // The page names the cloud it shows; one the user does not have changes nothing.
   if (!p_.clouds.listsCloud(cloudId)) {
@@ -212,8 +206,8 @@ HandlerResult PreferencePage::onTurnFileSyncOn(HandlerResult result, const std::
   std::u16string source;
   std::u16string cloudId;
   if (parser.initWithXMLString(data)) {
-    source = valueOf(parser, u"/filePrefs/source");
-    cloudId = valueOf(parser, u"/filePrefs/cloudId");
+    source = parser.valueForXQuery(u"/filePrefs/source");
+    cloudId = parser.valueForXQuery(u"/filePrefs/cloudId");
   }
   const std::u16string cloud = cloudOrActive(cloudId);
   if (p_.clouds.listsCloud(cloud)) {
@@ -227,7 +221,7 @@ HandlerResult PreferencePage::onTurnFileSyncOn(HandlerResult result, const std::
 HandlerResult PreferencePage::onGetFileSyncPref(HandlerResult result, const std::u16string& data) {
   XMLParser parser;
   std::u16string cloudId;
-  if (parser.initWithXMLString(data)) cloudId = valueOf(parser, u"//cloudId");
+  if (parser.initWithXMLString(data)) cloudId = parser.valueForXQuery(u"//cloudId");
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string status;
   // A cloud the user does not have has no status to tell.

@@ -21,12 +21,6 @@ constexpr const char16_t* kDefaultFileSyncFeature =
 constexpr const char16_t* kFilesPanelFeature = u"com.quorvin.oobe.hub.v1.filesPanelEnabled";
 constexpr const char16_t* kPrivateCloudFeature = u"com.quorvin.oobe.hub.v1.tyePrivate";
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 // The text of the element's first child of that name (empty when there is none).
 std::u16string childText(XMLParser& parser, const XMLNode& element, const char16_t* name) {
   long count = 0;
@@ -112,7 +106,7 @@ HandlerResult ContainerNotifications::onMenuItemClicked(HandlerResult result,
                                                         const std::u16string& data) {
   XMLParser parser;
   parser.initWithXMLString(data);
-  const std::u16string context = valueOf(parser, u"//context");
+  const std::u16string context = parser.valueForXQuery(u"//context");
   const std::u16string active = activeCloudId();
   if (context == u"MenuOpenTYFolder") {
     p_.lifecycle.openFolder(active, u"");
@@ -121,7 +115,7 @@ HandlerResult ContainerNotifications::onMenuItemClicked(HandlerResult result,
   } else if (context == u"ContextMenuResumeSync") {
     p_.lifecycle.turnSyncOn(SyncOnKind::kResume, kTriggerSettings, active, AfterEnable::kStay);
   } else {
-    p_.lifecycle.openFolder(active, valueOf(parser, u"//context/recentfile/filePath"));
+    p_.lifecycle.openFolder(active, parser.valueForXQuery(u"//context/recentfile/filePath"));
   }
   return answer(std::move(result), kStatusSuccess);
 }
@@ -194,7 +188,7 @@ HandlerResult ContainerNotifications::onTrayNotificationClicked(HandlerResult re
   p_.ui.launchIfNotRunning(UiDelivery::kWaitForReply);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  screens_->showErrorList(valueOf(parser, u"//cloudId"));
+  screens_->showErrorList(parser.valueForXQuery(u"//cloudId"));
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -210,8 +204,8 @@ HandlerResult ContainerNotifications::onFileOperationClicked(HandlerResult resul
                                                              const std::u16string& data) {
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string cloudId = valueOf(parser, u"//cloudId");
-  const std::u16string path = valueOf(parser, u"//path");
+  const std::u16string cloudId = parser.valueForXQuery(u"//cloudId");
+  const std::u16string path = parser.valueForXQuery(u"//path");
   p_.host.log(kLogFine, kTag,
               u"Recieved TrayNotificationClickedForFileOperation response with cloudId : %s and "
               u"path : %s",

@@ -26,12 +26,6 @@ constexpr const char16_t* kPublicJumpScope =
     u"openid,tessary,read_organizations,additional_info.screen_name,"
     u"additional_info.secondary_email";
 
-std::u16string valueOf(XMLParser& parser, const char16_t* query) {
-  std::u16string value;
-  parser.stringValueForXQuery(query, value);
-  return value;
-}
-
 // The leading decimal digits of an engine counter; no digits give 0, values past 32 bits
 // saturate.
 int32_t leadingCount(const std::u16string& text) {
@@ -127,11 +121,12 @@ HandlerResult EngineAnswers::onJobStatusResponse(HandlerResult result, const std
               u"Ignoring invalid xml from driftwell for SyncStatusResponseFromWelldrift: %s", data);
     return answer(std::move(result), kStatusFailure);
   }
-  if (!admits(u"a status response", valueOf(parser, u"//message/cloudid"), Concerns::kCloud)) {
+  if (!admits(u"a status response", parser.valueForXQuery(u"//message/cloudid"),
+              Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string major = valueOf(parser, u"//message/majorstate");
-  const std::u16string minor = valueOf(parser, u"//message/minorstate");
+  const std::u16string major = parser.valueForXQuery(u"//message/majorstate");
+  const std::u16string minor = parser.valueForXQuery(u"//message/minorstate");
   std::u16string message = data;
   if (!(notifyOfflineAfterUIQuit_.load() && major == u"stopped" && minor == u"connectivity")) {
     notifyOfflineAfterUIQuit_.store(false);
@@ -149,13 +144,13 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   if (!ports_.gate->isSignedIn()) return answer(std::move(result), kStatusFailure);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (cloudId.empty() || !admits(u"a quota", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   lifecycle_.jobManager().getStatus(cloudId, host_.appletInstanceId());
-  const std::u16string total = valueOf(parser, u"//message/total");
-  const std::u16string used = valueOf(parser, u"//message/used");
+  const std::u16string total = parser.valueForXQuery(u"//message/total");
+  const std::u16string used = parser.valueForXQuery(u"//message/used");
   const int64_t totalSpace = std::max<int64_t>(0, StringToInt64(total));
   const int64_t usedSpace = std::max<int64_t>(0, StringToInt64(used));
   states_.update(cloudId, [&](CloudSyncState& state) { state.totalSpace = totalSpace; });
@@ -172,19 +167,19 @@ HandlerResult EngineAnswers::onProgress(HandlerResult result, const std::u16stri
   host_.log(kLogFine, kTag, u"Recieved sync progress from Driftwell: %s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (!admits(u"a sync progress", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   SyncProgressTexts progress;
   if (parser.nodeExistsXQuery(u"//message/items")) {
-    progress.items = valueOf(parser, u"//message/items");
+    progress.items = parser.valueForXQuery(u"//message/items");
   }
   if (parser.nodeExistsXQuery(u"//message/total")) {
-    progress.total = valueOf(parser, u"//message/total");
+    progress.total = parser.valueForXQuery(u"//message/total");
   }
   if (parser.nodeExistsXQuery(u"//message/timeleft")) {
-    progress.secondsLeft = leadingCount(valueOf(parser, u"//message/timeleft"));
+    progress.secondsLeft = leadingCount(parser.valueForXQuery(u"//message/timeleft"));
   }
   states_.update(cloudId, [&](CloudSyncState& state) {
     if (progress.items) state.filesSynced = leadingCount(*progress.items);
@@ -197,11 +192,11 @@ HandlerResult EngineAnswers::onProgress(HandlerResult result, const std::u16stri
 
 HandlerResult EngineAnswers::onEnginePreferences(HandlerResult result, const std::u16string& data) {
   XMLParser parser;
-  if (!parser.initWithXMLString(data) || valueOf(parser, u"//message/status") != kSuccess) {
+  if (!parser.initWithXMLString(data) || parser.valueForXQuery(u"//message/status") != kSuccess) {
     return answer(std::move(result), kStatusFailure);
   }
-  std::u16string download = valueOf(parser, u"//message/downloaddatarate");
-  std::u16string upload = valueOf(parser, u"//message/uploaddatarate");
+  std::u16string download = parser.valueForXQuery(u"//message/downloaddatarate");
+  std::u16string upload = parser.valueForXQuery(u"//message/uploaddatarate");
   if (download.empty()) download = preferences_.downloadSpeed();
   if (upload.empty()) upload = preferences_.uploadSpeed();
   preferences_.setSpeeds(std::move(download), std::move(upload));
@@ -211,7 +206,7 @@ HandlerResult EngineAnswers::onEnginePreferences(HandlerResult result, const std
 HandlerResult EngineAnswers::onEnginePreferencesSaved(HandlerResult result,
                                                       const std::u16string& data) {
   XMLParser parser;
-  if (!parser.initWithXMLString(data) || valueOf(parser, u"//message/status") != kSuccess) {
+  if (!parser.initWithXMLString(data) || parser.valueForXQuery(u"//message/status") != kSuccess) {
     writeLogWithContext(host_.hostCallbacks()->log(), kLogError, kComponentPanel, kTag,
                         u"DriftwellError", u"drift well could not save preferences");
     return answer(std::move(result), kStatusFailure);
@@ -237,9 +232,9 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
   bool succeeded = false;
   const bool parsed = parser.initWithXMLString(data);
   if (parsed) {
-    const std::u16string type = valueOf(parser, u"/message/type");
-    const std::u16string status = valueOf(parser, u"/message/status");
-    cloudId = valueOf(parser, u"/message/cloudid");
+    const std::u16string type = parser.valueForXQuery(u"/message/type");
+    const std::u16string status = parser.valueForXQuery(u"/message/status");
+    cloudId = parser.valueForXQuery(u"/message/cloudid");
     if (!admits(u"an enable or disable response", cloudId, Concerns::kJob)) {
       return answer(std::move(result), kStatusFailure);
     }
@@ -290,8 +285,8 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
     return answer(std::move(result), kStatusFailure);
   }
   // A response that names no cloud cannot be applied to one.
-  const std::u16string status = valueOf(parser, u"//message/status");
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string status = parser.valueForXQuery(u"//message/status");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (cloudId.empty()) {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"CloudID tag is missing in the input XML");
@@ -371,8 +366,8 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
   if (!parseJobAnswer(parser, data, u"JobDestroyResponse")) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string status = valueOf(parser, u"//message/status");
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string status = parser.valueForXQuery(u"//message/status");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (status != kSuccess && status != u"does_not_exist") {
     return answer(std::move(result), kStatusSuccess);
   }
@@ -391,8 +386,8 @@ HandlerResult EngineAnswers::onJobRestarted(HandlerResult result, const std::u16
   if (!parseJobAnswer(parser, data, u"JobRestartResponse")) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string status = valueOf(parser, u"//message/status");
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string status = parser.valueForXQuery(u"//message/status");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (!admits(u"a job restart response", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
@@ -411,7 +406,7 @@ HandlerResult EngineAnswers::onObserverCreated(HandlerResult result, const std::
   host_.log(kLogInfo, kTag, u"ObserverCreateResponseFromWelldrift....%s", data);
   XMLParser parser;
   if (parser.initWithXMLString(data)) {
-    lifecycle_.observerCreated(valueOf(parser, u"/message/observerid"));
+    lifecycle_.observerCreated(parser.valueForXQuery(u"/message/observerid"));
   }
   return answer(std::move(result), kStatusSuccess);
 }
@@ -419,13 +414,13 @@ HandlerResult EngineAnswers::onObserverCreated(HandlerResult result, const std::
 HandlerResult EngineAnswers::onUrl(HandlerResult result, const std::u16string& data) {
   host_.log(kLogFine, kTag, u"Recieved getURL response from Driftwell: %s", data);
   XMLParser parser;
-  if (!parser.initWithXMLString(data) || valueOf(parser, u"//message/status") != kSuccess) {
+  if (!parser.initWithXMLString(data) || parser.valueForXQuery(u"//message/status") != kSuccess) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string url = valueOf(parser, u"//message/url");
-  const std::u16string clientId = valueOf(parser, u"//message/targetclientid");
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
-  const std::u16string scope = valueOf(parser, u"//message/targetscope");
+  const std::u16string url = parser.valueForXQuery(u"//message/url");
+  const std::u16string clientId = parser.valueForXQuery(u"//message/targetclientid");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
+  const std::u16string scope = parser.valueForXQuery(u"//message/targetscope");
   if (clientId.empty()) {
     openUrlInBrowser(url);
     return answer(std::move(result), kStatusSuccess);
@@ -456,9 +451,10 @@ HandlerResult EngineAnswers::onPath(HandlerResult result, const std::u16string& 
   host_.log(kLogFine, kTag, u"Recieved GetPathResponse from Driftwell: %s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
-  const std::u16string path = valueOf(parser, u"//message/path");
-  lifecycle_.openFolder(cloudId, valueOf(parser, u"//message/status") == kSuccess ? path : u"");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
+  const std::u16string path = parser.valueForXQuery(u"//message/path");
+  lifecycle_.openFolder(cloudId,
+                        parser.valueForXQuery(u"//message/status") == kSuccess ? path : u"");
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -467,13 +463,13 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   // The URL request it sends waits for the engine's authorization.
-  const std::u16string cloudId = valueOf(parser, u"//message/cloudid");
+  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   lifecycle_.jobManager().getUrl(cloudId, host_.appletInstanceId(),
-                                 valueOf(parser, u"//message/action"),
-                                 valueOf(parser, u"//message/path"));
+                                 parser.valueForXQuery(u"//message/action"),
+                                 parser.valueForXQuery(u"//message/path"));
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -483,11 +479,11 @@ HandlerResult EngineAnswers::onAuthGranted(HandlerResult result, const std::u16s
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   if (parser.nodeExistsXQuery(u"//message/bucketid")) {
-    const std::u16string bucketId = valueOf(parser, u"//message/bucketid");
+    const std::u16string bucketId = parser.valueForXQuery(u"//message/bucketid");
     MutexLock lock(mutex_);
     userBucketId_ = bucketId;
   }
-  if (valueOf(parser, u"//message/status") == kSuccess) {
+  if (parser.valueForXQuery(u"//message/status") == kSuccess) {
     lifecycle_.setAuthorized(true);
     const std::set<std::u16string> unauthorized = jobs_.takeFailedEnables(kFailedUnauthorized);
     if (!unauthorized.empty()) {
@@ -508,7 +504,7 @@ HandlerResult EngineAnswers::onAuthWithdrawn(HandlerResult result, const std::u1
             u"Recieved AuthInvalidateResponseFromWelldrift from Driftwell: %s", data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  if (valueOf(parser, u"//message/status") == kSuccess) lifecycle_.setAuthorized(false);
+  if (parser.valueForXQuery(u"//message/status") == kSuccess) lifecycle_.setAuthorized(false);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -518,7 +514,7 @@ HandlerResult EngineAnswers::onPing(HandlerResult result, const std::u16string& 
             data);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  if (valueOf(parser, u"//message/status") != kSuccess) {
+  if (parser.valueForXQuery(u"//message/status") != kSuccess) {
     return answer(std::move(result), kStatusSuccess);
   }
   const std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
