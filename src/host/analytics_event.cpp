@@ -34,4 +34,12 @@ bool sendAnalyticsEvent(HostSender& manager, const AnalyticsEvent& event) {
   return built;
 }
 
+bool sendAnalyticsEvent(HostSender& manager, const char16_t* eventCode,
+                        const char16_t* eventSubCode) {
+  AnalyticsEvent event;
+  event.eventCode = eventCode;
+  event.eventSubCode = eventSubCode;
+  return sendAnalyticsEvent(manager, event);
+}
+
 }  // namespace filespanel

@@ -28,4 +28,8 @@ bool buildAnalyticsEventPayload(const AnalyticsEvent& event, std::u16string& pay
 // not read. Answers whether the payload was built.
 bool sendAnalyticsEvent(HostSender& manager, const AnalyticsEvent& event);
 
+// An event that carries only its code (and, when given, its sub-code).
+bool sendAnalyticsEvent(HostSender& manager, const char16_t* eventCode,
+                        const char16_t* eventSubCode = u"");
+
 }  // namespace filespanel

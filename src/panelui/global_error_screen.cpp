@@ -4,16 +4,6 @@
 #include "host/analytics_event.h"
 
 namespace filespanel {
-namespace {
-
-void sendEvent(HostSender& host, const char16_t* code) {
-  AnalyticsEvent event;
-  event.eventCode = code;
-  sendAnalyticsEvent(host, event);
-}
-
-}  // namespace
-
 GlobalErrorScreen::GlobalErrorScreen(HostSender& host, UiChannel& ui,
                                      const PanelLocalization& localization, ViewPresenter& view,
                                      SignInTasks& signIn)
@@ -22,7 +12,7 @@ GlobalErrorScreen::GlobalErrorScreen(HostSender& host, UiChannel& ui,
 void GlobalErrorScreen::registerMessages(HandlerTable& table) {
   table.onData(u"GlobalErrorRetryClicked", [this](HandlerResult result, const std::u16string&) {
     isGlobalErrorScreenPending_.store(false);
-    sendEvent(host_, u"HUBC_FILES_GLOBAL_ERROR_RETRY");
+    sendAnalyticsEvent(host_, u"HUBC_FILES_GLOBAL_ERROR_RETRY");
     signIn_.runSignInTasks();
     return answer(std::move(result), kStatusSuccess);
   });
@@ -37,7 +27,7 @@ void GlobalErrorScreen::send() {
 void GlobalErrorScreen::show() {
   isGlobalErrorScreenPending_.store(true);
   send();
-  sendEvent(host_, u"HUBC_FILES_GLOBAL_ERROR_SCREEN");
+  sendAnalyticsEvent(host_, u"HUBC_FILES_GLOBAL_ERROR_SCREEN");
   TrayNotificationData notice;
   notice.iconType = kTrayIconError;
   notice.message = localization_.text(TextKey::Err_GlobalErrorScreen_Notification);

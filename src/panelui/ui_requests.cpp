@@ -195,13 +195,6 @@ HandlerResult UiRequests::onUIQuit(HandlerResult result, const std::u16string& d
   return answer(std::move(result), kStatusSuccess);
 }
 
-void UiRequests::sendAnalyticsEvent(const char16_t* code, const char16_t* subCode) {
-  AnalyticsEvent event;
-  event.eventCode = code;
-  event.eventSubCode = subCode;
-  filespanel::sendAnalyticsEvent(p_.host, event);
-}
-
 HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16string& data) {
   p_.host.log(kLogTrace, kTag, u"HandleMessagesFromUI....%s", data);
   XMLParser parser;
@@ -216,10 +209,10 @@ HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16st
     return answer(std::move(result), kStatusSuccess);
   }
   if (action == u"handleClickOnRelaunch") {
-    sendAnalyticsEvent(u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_RELAUNCH");
+    sendAnalyticsEvent(p_.host, u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_RELAUNCH");
     if (ContainerClient* native = p_.links.nativeContainer()) native->showReLaunchDialog();
   } else if (action == u"delayMessageShown") {
-    sendAnalyticsEvent(u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_MSG_DISPLAYED");
+    sendAnalyticsEvent(p_.host, u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_MSG_DISPLAYED");
   }
   const std::u16string cloudId = parser.valueForXQuery(u"//xmldata/cloudID");
   if (cloudId.empty()) return answer(std::move(result), kStatusFailure);

@@ -75,7 +75,6 @@ class UiRequests {
   // False when `data` does not parse.
   bool updateCloudsInfo(const std::u16string& data);
   void runCloudAction(const std::u16string& action, const std::u16string& cloudId);
-  void sendAnalyticsEvent(const char16_t* code, const char16_t* subCode);
   std::u16string combinedSyncPreference();
 
   Parts p_;

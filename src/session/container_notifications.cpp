@@ -247,18 +247,14 @@ void ContainerNotifications::upgradeStorage() {
       p_.links.localConfig().getConfigValue(u"hubc.panel.files", u"UpgradeStorageUrl");
   if (url.empty()) url = p_.localization.text(TextKey::UpgradeStorageLink);
   if (ContainerClient* container = p_.links.container()) container->launchKeyraJumpURL(url);
-  AnalyticsEvent event;
-  event.eventCode = u"HUBC_FILES_UPGRADE_STORAGE_CLICKED";
-  sendAnalyticsEvent(p_.host, event);
+  sendAnalyticsEvent(p_.host, u"HUBC_FILES_UPGRADE_STORAGE_CLICKED");
 }
 
 void ContainerNotifications::manageStorage() {
   if (ContainerClient* container = p_.links.container()) {
     container->launchKeyraJumpURL(p_.localization.text(TextKey::ManageStorageLink));
   }
-  AnalyticsEvent event;
-  event.eventCode = u"HUBC_FILES_MANAGE_STORAGE_CLICKED";
-  sendAnalyticsEvent(p_.host, event);
+  sendAnalyticsEvent(p_.host, u"HUBC_FILES_MANAGE_STORAGE_CLICKED");
 }
 
 }  // namespace filespanel

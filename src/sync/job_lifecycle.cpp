@@ -352,17 +352,13 @@ void JobLifecycle::openFolder(const std::u16string& cloudId, const std::u16strin
     return;
   }
   folders->openSyncFolder(cloudId);
-  AnalyticsEvent event;
-  event.eventCode = u"HUBC_FILES_OPEN_FOLDER";
-  sendAnalyticsEvent(host_, event);
+  sendAnalyticsEvent(host_, u"HUBC_FILES_OPEN_FOLDER");
 }
 
 void JobLifecycle::launchWebsite(const std::u16string& cloudId, const std::u16string& action) {
   jobManager_.getUrl(cloudId, host_.appletInstanceId(), action, u"/");
   if (action == u"view") {
-    AnalyticsEvent event;
-    event.eventCode = u"HUBC_FILES_LAUNCH_WEBSITE";
-    sendAnalyticsEvent(host_, event);
+    sendAnalyticsEvent(host_, u"HUBC_FILES_LAUNCH_WEBSITE");
   }
 }
 
