@@ -1,6 +1,5 @@
 #include "panelui/folder_moves.h"
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -76,10 +75,8 @@ std::u16string FolderMoves::cloudOrActive(const std::u16string& cloudId) {
 FolderMoves::Verdict FolderMoves::checkLocation(const std::u16string& cloudId,
                                                 const std::u16string& location,
                                                 std::u16string& normalized) {
+  if (!p_.clouds.listsCloud(cloudId)) return Verdict::kUnknownCloud;
   const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
-  if (std::find(cloudIds.begin(), cloudIds.end(), cloudId) == cloudIds.end()) {
-    return Verdict::kUnknownCloud;
-  }
   if (!ResolvePath(location, normalized)) return Verdict::kNotAbsolute;
 
   // Every sync folder the panel knows of: the preference records and the store's.

@@ -1,6 +1,5 @@
 #include "panelui/ui_requests.h"
 
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -271,9 +270,8 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
   if (!parser.initWithXMLString(data)) return false;
   // Only the user's own clouds are chosen, switched or stored; the UI may name others.
   std::vector<CloudChoice> choices;
-  const std::vector<std::u16string> known = p_.clouds.getCloudIds();
   for (CloudChoice& choice : cloudChoices(parser)) {
-    if (std::find(known.begin(), known.end(), choice.id) == known.end()) {
+    if (!p_.clouds.listsCloud(choice.id)) {
       p_.host.log(kLogWarning, kTag, u"UpdateCloudsInfo: %s is not one of the user's clouds",
                   choice.id);
       continue;
