@@ -15,8 +15,10 @@ class UnboundNotice {
       : notice_(callbacks, u"FilesAppBLMessageProcessor",
                 u"Not bound yet, skipped: %s for cloudId : %s") {}
 
-  void skipped(const char16_t* operation, const std::u16string& cloudId) {
+  // Answers false, the "no" an unbound port gives for a question.
+  bool skipped(const char16_t* operation, const std::u16string& cloudId = u"") {
     notice_.note(operation, cloudId);
+    return false;
   }
 
  private:

@@ -23,16 +23,12 @@ class SignOutAndQuit {
 class UnboundSignOutAndQuit : public SignOutAndQuit {
  public:
   explicit UnboundSignOutAndQuit(const HostCallbacks* callbacks) : notice_(callbacks) {}
-  bool disableSignOut() override { return skipped(u"disableSignOut"); }
-  bool disableQuit() override { return skipped(u"disableQuit"); }
-  bool enableSignOut() override { return skipped(u"enableSignOut"); }
-  bool enableQuit() override { return skipped(u"enableQuit"); }
+  bool disableSignOut() override { return notice_.skipped(u"disableSignOut"); }
+  bool disableQuit() override { return notice_.skipped(u"disableQuit"); }
+  bool enableSignOut() override { return notice_.skipped(u"enableSignOut"); }
+  bool enableQuit() override { return notice_.skipped(u"enableQuit"); }
 
  private:
-  bool skipped(const char16_t* operation) {
-    notice_.skipped(operation, u"");
-    return false;
-  }
   UnboundNotice notice_;
 };
 

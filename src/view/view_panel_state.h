@@ -36,18 +36,14 @@ inline bool noCloudUsable(ViewPanelState& panel, std::pair<size_t, size_t> cloud
 class UnboundViewPanelState : public ViewPanelState {
  public:
   explicit UnboundViewPanelState(const HostCallbacks* callbacks) : notice_(callbacks) {}
-  bool isSignedIn() override { return skipped(u"isSignedIn"); }
-  bool isPanelActive() override { return skipped(u"isPanelActive"); }
-  bool isPanelFrozen() override { return skipped(u"isPanelFrozen"); }
-  bool isPanelMasked() override { return skipped(u"isPanelMasked"); }
-  bool isTYEPEnabled() override { return skipped(u"isTYEPEnabled"); }
-  bool isFilesPanelEnabled() override { return skipped(u"isFilesPanelEnabled"); }
+  bool isSignedIn() override { return notice_.skipped(u"isSignedIn"); }
+  bool isPanelActive() override { return notice_.skipped(u"isPanelActive"); }
+  bool isPanelFrozen() override { return notice_.skipped(u"isPanelFrozen"); }
+  bool isPanelMasked() override { return notice_.skipped(u"isPanelMasked"); }
+  bool isTYEPEnabled() override { return notice_.skipped(u"isTYEPEnabled"); }
+  bool isFilesPanelEnabled() override { return notice_.skipped(u"isFilesPanelEnabled"); }
 
  private:
-  bool skipped(const char16_t* operation) {
-    notice_.skipped(operation, u"");
-    return false;
-  }
   UnboundNotice notice_;
 };
 
