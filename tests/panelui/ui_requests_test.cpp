@@ -37,6 +37,12 @@ class UiRequestsTest : public PanelUiTest {
     if (!cloudId.empty()) data += u"<cloudID>" + cloudId + u"</cloudID>";
     return host.deliver(u"HandleMessagesFromUI", data + u"</xmldata>").text;
   }
+  // One "cloud" of a choose-cloud result.
+  static std::u16string choice(const std::u16string& id, const std::u16string& name,
+                               const std::u16string& preference, bool active) {
+    return u"<cloud id=\"" + id + u"\" name=\"" + name + u"\" syncPreference=\"" + preference +
+           u"\" activeCloud=\"" + (active ? u"true" : u"false") + u"\"/>";
+  }
   std::vector<std::u16string> eventCodes() {
     std::vector<std::u16string> codes;
     for (const auto& m : host.sentNamed(u"hubc.analytics.qtr.sendEvent")) {
@@ -236,12 +242,9 @@ TEST_F(UiRequestsTest, OpenFolderOpensTheSyncFolderOrAsksTheEngineWhereTheFolder
 
 TEST_F(UiRequestsTest, ACloudChoiceWithNothingToWaitForCompletesAtOnce) {
   addPrivateCloud();
-  EXPECT_EQ(host.deliver(u"UpdateCloudsInfo",
-                         u"<clouds><cloud id=\"p1\" name=\"Team\" syncPreference=\"off\" "
-                         u"activeCloud=\"true\"/><cloud id=\"" +
-                             std::u16string(kPublic) +
-                             u"\" name=\"Tessary\" syncPreference=\"off\" activeCloud=\"false\"/>"
-                             u"</clouds>")
+  EXPECT_EQ(host.deliver(u"UpdateCloudsInfo", u"<clouds>" + choice(u"p1", u"Team", u"off", true) +
+                                                  choice(kPublic, u"Tessary", u"off", false) +
+                                                  u"</clouds>")
                 .text,
             u"Success");
   auto completed = host.sentNamed(u"UpdateActiveCloudCompleted");
@@ -255,8 +258,7 @@ TEST_F(UiRequestsTest, ACloudChoiceWithNothingToWaitForCompletesAtOnce) {
   // A cloud the user does not have cannot become the active one.
   host.clear();
   EXPECT_EQ(host.deliver(u"UpdateCloudsInfo",
-                         u"<clouds><cloud id=\"stranger\" name=\"x\" syncPreference=\"off\" "
-                         u"activeCloud=\"true\"/></clouds>")
+                         u"<clouds>" + choice(u"stranger", u"x", u"off", true) + u"</clouds>")
                 .text,
             u"Success");
   EXPECT_EQ(cloudModel().getActiveCloudId(ActiveCloudCheck::kAsStored), u"p1");
@@ -267,12 +269,9 @@ TEST_F(UiRequestsTest, ACloudChoiceWithNothingToWaitForCompletesAtOnce) {
 TEST_F(UiRequestsTest, ACloudChoiceTurnsOffWhatIsOffAndCreatesWhatIsOn) {
   addPrivateCloud();
   jobs().setJobState(kPublic, kJobOn);
-  EXPECT_EQ(host.deliver(u"UpdateCloudsInfo",
-                         u"<clouds><cloud id=\"p1\" name=\"Team\" syncPreference=\"on\" "
-                         u"activeCloud=\"true\"/><cloud id=\"" +
-                             std::u16string(kPublic) +
-                             u"\" name=\"Tessary\" syncPreference=\"off\" activeCloud=\"false\"/>"
-                             u"</clouds>")
+  EXPECT_EQ(host.deliver(u"UpdateCloudsInfo", u"<clouds>" + choice(u"p1", u"Team", u"on", true) +
+                                                  choice(kPublic, u"Tessary", u"off", false) +
+                                                  u"</clouds>")
                 .text,
             u"Success");
   EXPECT_EQ(host.sentNamed(u"sync.in.request.job.destroy").size(), 1u);
@@ -290,9 +289,7 @@ TEST_F(UiRequestsTest, TheReloadButtonAsksForTheUserContextWhileNoCloudDataCame)
   host.clear();
   // With cloud data, the reload rebuilds the clouds' jobs from the choice.
   EXPECT_EQ(host.deliver(u"HandleErrorScreenReloadClick",
-                         u"<clouds><cloud id=\"" + std::u16string(kPublic) +
-                             u"\" name=\"Tessary\" syncPreference=\"on\" activeCloud=\"true\"/>"
-                             u"</clouds>")
+                         u"<clouds>" + choice(kPublic, u"Tessary", u"on", true) + u"</clouds>")
                 .text,
             u"Success");
   EXPECT_EQ(host.sentNamed(u"sync.in.request.job.destroy").size(), 1u);
