@@ -62,6 +62,9 @@ bool PanelLocalization::initLocalization() {
   for (const TextKeyInfo& row : kMainTextKeys) {
     std::u16string text = localizedText(row.key, path);
     if (showsLineBreaks(row.id)) ReplaceAll(text, u"\n", u"<br/>");
+    // An extension answers a key its dictionary lacks with the key itself; the fallback of
+    // such a text is chosen where it is used.
+    if (mayBeMissing(row.id) && text == row.key) text.clear();
     table_.setText(row.id, std::move(text));
   }
   manager_.log(kLogFine, kTag, u"initLocalization done");

@@ -57,14 +57,25 @@ std::u16string formatSize(const LocalizedTextTable& texts, int64_t bytes) {
 }
 
 std::u16string formatTime(const LocalizedTextTable& texts, int64_t seconds) {
+  const auto counted = [&](TextKey plural, TextKey singular, int64_t count) {
+    return withMarker(textForCount(texts, plural, singular, count), kTimeMarker,
+                      Int64ToString(count));
+  };
   int64_t minutes = seconds / 60;
-  if (minutes == 0) {
-    return withMarker(texts.text(TextKey::SecondText), kTimeMarker, Int64ToString(seconds));
-  }
-  if (minutes / 60 != 0) {
-    return withMarker(texts.text(TextKey::HourText), kTimeMarker, Int64ToString(minutes / 60));
-  }
-  return withMarker(texts.text(TextKey::MinuteText), kTimeMarker, Int64ToString(minutes));
+  if (minutes == 0) return counted(TextKey::SecondText, TextKey::SecondText_One, seconds);
+  if (minutes / 60 != 0) return counted(TextKey::HourText, TextKey::HourText_One, minutes / 60);
+  return counted(TextKey::MinuteText, TextKey::MinuteText_One, minutes);
 }
+
+std::u16string textForCount(const LocalizedTextTable& texts, TextKey plural, TextKey singular,
+                            int64_t count) {
+  if (count == 1) {
+    std::u16string one = texts.text(singular);
+    if (!one.empty()) return one;
+  }
+  return texts.text(plural);
+}
+
+bool holdsMarker(const std::u16string& text) { return text.find(u"@#") != std::u16string::npos; }
 
 }  // namespace filespanel

@@ -16,7 +16,16 @@ std::u16string formatDecimal(const LocalizedTextTable& texts, double value);
 // Bytes, KB, MB, GB or TB (steps of 1024) with the value in the decimal format.
 std::u16string formatSize(const LocalizedTextTable& texts, int64_t bytes);
 
-// Whole seconds under a minute, else whole minutes under an hour, else whole hours.
+// Whole seconds under a minute, else whole minutes under an hour, else whole hours; one of
+// them in the singular text when the dictionary has it.
 std::u16string formatTime(const LocalizedTextTable& texts, int64_t seconds);
+
+// `singular` when `count` is 1 and the dictionary holds it, else `plural`.
+std::u16string textForCount(const LocalizedTextTable& texts, TextKey plural, TextKey singular,
+                            int64_t count);
+
+// Whether `text` still holds a marker ("@#<name>@#") that nothing filled, as a dictionary's
+// text with markers of its own would.
+bool holdsMarker(const std::u16string& text);
 
 }  // namespace filespanel

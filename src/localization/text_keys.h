@@ -172,7 +172,14 @@ namespace filespanel {
   X(UpgradeStorageLinkText, u"$$$/FilesPanel/UpgradeStorageLinkText", kBulk) \
   X(UpgradeStorageLink, u"$$$/FilesPanel/UpgradeStorageLink", kBulk) \
   X(ManageStorageLink, u"$$$/FilesPanel/ManageStorageLink", kBulk) \
-  X(Err_AboutToReachStorageLimit_Notification, u"$$$/FilesPanel/Err_AboutToReachStorageLimit_Notification", kSingle)
+  X(Err_AboutToReachStorageLimit_Notification, u"$$$/FilesPanel/Err_AboutToReachStorageLimit_Notification", kSingle) \
+  /* Singular forms and the engine-stopped status; a dictionary may lack them (mayBeMissing) */ \
+  X(SecondText_One, u"$$$/FilesPanel/SecondText_One", kBulk) \
+  X(MinuteText_One, u"$$$/FilesPanel/MinuteText_One", kBulk) \
+  X(HourText_One, u"$$$/FilesPanel/HourText_One", kBulk) \
+  X(StatusBarSyncingText_One, u"$$$/FilesPanel/StatusBarSyncingText_One", kBulk) \
+  X(StatusBarSyncingTimeLeftText_One, u"$$$/FilesPanel/StatusBarSyncingTimeLeftText_One", kBulk) \
+  X(SyncEngineStoppedStatusText, u"$$$/FilesPanel/SyncEngineStoppedStatusText", kBulk)
 
 #define FILESPANEL_PREFERENCE_TEXTS(X) \
   X(PreferencesChooseCloudTitle, u"$$$/FilesPanel/PreferencesChooseCloudTitle", kBulk) \
@@ -237,6 +244,22 @@ static_assert(kMainTextCount + kPreferenceTextCount == kTextCount);
 
 // Asked for in the bulk request although no text of the panel reads it.
 inline constexpr const char16_t* kHomeFeedKey = u"$$$/FilesPanel/PreferencesHomeFeed=Home Feed";
+
+// The texts this panel reads beyond the established keys, which an older dictionary does not
+// hold; each has an established text to fall back on, so an empty answer is never shown.
+constexpr bool mayBeMissing(TextKey id) {
+  switch (id) {
+    case TextKey::SecondText_One:
+    case TextKey::MinuteText_One:
+    case TextKey::HourText_One:
+    case TextKey::StatusBarSyncingText_One:
+    case TextKey::StatusBarSyncingTimeLeftText_One:
+    case TextKey::SyncEngineStoppedStatusText:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The row of `id`, from either list.
 const TextKeyInfo& textKeyInfo(TextKey id);

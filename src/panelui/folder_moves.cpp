@@ -5,9 +5,11 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/payload_builder.h"
+#include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "host/alert_records.h"
 #include "sync/flag_wait.h"
+#include "sync/sync_folder_path.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, element names, answers and log lines of this file are
@@ -173,6 +175,7 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     p_.host.log(kLogInfo, kTag, u"The filepath you selected is fine and not on a network drive");
     alert.title = text(TextKey::DirectoryChangeConfirmationTitle);
     alert.heading = text(TextKey::DirectoryChangeConfirmationText);
+    ReplaceAll(alert.heading, u"@#<location>@#", currentLocation(cloudId));
     alert.okText = text(TextKey::DirectoryChangeConfirmationOK);
     alert.onActionMessage = u"MoveSyncFolderClicked";
     context.add(u"path", normalized);
@@ -184,6 +187,12 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     container->showAlertWithList(std::move(alert));
   }
   return answer(std::move(result), kStatusSuccess);
+}
+
+std::u16string FolderMoves::currentLocation(const std::u16string& cloudId) const {
+  const std::u16string location =
+      splitSyncFolderPath(p_.preferences.cloudPreference(cloudId).folderLocation).location;
+  return location.empty() ? userProfileFolder() : location;
 }
 
 HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,

@@ -81,6 +81,9 @@ class FolderMoves {
   // The same, with each refusal logged.
   Verdict screenLocation(const std::u16string& cloudId, const std::u16string& location,
                          std::u16string& normalized);
+  // Where the cloud's sync folder lies now, as the move confirmation names it: the folder that
+  // holds it, else the profile folder where a new one is made.
+  std::u16string currentLocation(const std::u16string& cloudId) const;
   enum class MoveShown { kWithAlertAndFailure, kQuietly };
   // One move at a time, of a location that passes the checks.
   bool runMove(const std::u16string& cloudId, const std::u16string& location, MoveShown shown);

@@ -173,17 +173,17 @@ HandlerResult EngineAnswers::onProgress(HandlerResult result, const std::u16stri
   }
   SyncProgressTexts progress;
   if (parser.nodeExistsXQuery(u"//message/items")) {
-    progress.items = parser.valueForXQuery(u"//message/items");
+    progress.items = leadingCount(parser.valueForXQuery(u"//message/items"));
   }
   if (parser.nodeExistsXQuery(u"//message/total")) {
-    progress.total = parser.valueForXQuery(u"//message/total");
+    progress.total = leadingCount(parser.valueForXQuery(u"//message/total"));
   }
   if (parser.nodeExistsXQuery(u"//message/timeleft")) {
     progress.secondsLeft = leadingCount(parser.valueForXQuery(u"//message/timeleft"));
   }
   states_.update(cloudId, [&](CloudSyncState& state) {
-    if (progress.items) state.filesSynced = leadingCount(*progress.items);
-    if (progress.total) state.totalFiles = leadingCount(*progress.total);
+    if (progress.items) state.filesSynced = *progress.items;
+    if (progress.total) state.totalFiles = *progress.total;
     if (progress.secondsLeft) state.timeLeft = *progress.secondsLeft;
   });
   ports_.view->showSyncProgress(cloudId, progress);

@@ -92,7 +92,13 @@ HandlerResult FileEvents::onFileEvent(HandlerResult result, const std::u16string
 void FileEvents::notifyFileOperations(const std::u16string& cloudId,
                                       const FileOperationTally& operations) {
   if (operations.empty()) return;
-  tray_->showPanelTrayNotification(fileOperationNotification(cloudId, operations, texts_));
+  std::optional<TrayNotificationData> notification =
+      fileOperationNotification(cloudId, operations, texts_);
+  if (!notification) {
+    host_.log(kLogTrace, kTag, u"No file-operation notification for an item without a path");
+    return;
+  }
+  tray_->showPanelTrayNotification(std::move(*notification));
 }
 
 }  // namespace filespanel

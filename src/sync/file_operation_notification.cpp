@@ -73,9 +73,9 @@ FileOperationAmount fileOperationAmount(const FileOperationTally& tally) {
   return tally.files == 1 ? FileOperationAmount::kSingleFile : FileOperationAmount::kMultipleFiles;
 }
 
-TrayNotificationData fileOperationNotification(const std::u16string& cloudId,
-                                               const FileOperationTally& tally,
-                                               const LocalizedTextTable& texts) {
+std::optional<TrayNotificationData> fileOperationNotification(const std::u16string& cloudId,
+                                                              const FileOperationTally& tally,
+                                                              const LocalizedTextTable& texts) {
   const FileOperationKind kind = fileOperationKind(tally);
   const FileOperationAmount amount = fileOperationAmount(tally);
   const KindTexts keys = textsFor(kind);
@@ -90,9 +90,10 @@ TrayNotificationData fileOperationNotification(const std::u16string& cloudId,
   // Unless the kind is mixed only one of the four counts is non-zero, so the total is the count
   // of the kind's operations either way.
   std::u16string text = texts.text(key);
-  ReplaceAll(text, u"#",
-             isSingle(amount) ? GetFileNameFromPath(tally.lastPath)
-                              : Int64ToString(static_cast<int64_t>(tally.total())));
+  const std::u16string fill = isSingle(amount) ? GetFileNameFromPath(tally.lastPath)
+                                               : Int64ToString(static_cast<int64_t>(tally.total()));
+  if (fill.empty() && text.find(u'#') != std::u16string::npos) return std::nullopt;
+  ReplaceAll(text, u"#", fill);
 
   // One path stands for the change only when it did not vanish and names one kind of item.
   PayloadBuilder context(u"clickAction");

@@ -3,6 +3,7 @@
 // context that lets the user open what changed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "localization/localized_text_table.h"
@@ -27,9 +28,10 @@ FileOperationAmount fileOperationAmount(const FileOperationTally& tally);
 
 // The notification for a non-empty tally: an info icon, the localized text with every "#"
 // replaced (by the last file's name for one item, else by the count), and a click context that
-// names the cloud and, where one path stands for the change, that path.
-TrayNotificationData fileOperationNotification(const std::u16string& cloudId,
-                                               const FileOperationTally& tally,
-                                               const LocalizedTextTable& texts);
+// names the cloud and, where one path stands for the change, that path. Nothing for one item
+// without a name (an event that named no path), whose sentence would have a hole in it.
+std::optional<TrayNotificationData> fileOperationNotification(const std::u16string& cloudId,
+                                                              const FileOperationTally& tally,
+                                                              const LocalizedTextTable& texts);
 
 }  // namespace filespanel

@@ -11,10 +11,11 @@
 
 namespace filespanel {
 
-// The engine's progress counters as it sent them (absent when the element was missing).
+// The engine's progress counters, read as numbers (absent when the element was missing): the
+// texts show the numbers, never what else a peer put in the elements.
 struct SyncProgressTexts {
-  std::optional<std::u16string> items;
-  std::optional<std::u16string> total;
+  std::optional<int32_t> items;
+  std::optional<int32_t> total;
   std::optional<int32_t> secondsLeft;
 };
 

@@ -133,13 +133,30 @@ void ViewPresenter::showStatusBar(StatusBarImage image, StatusBarAction action,
 void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
                                      const SyncProgressTexts& progress) {
   StatusBar bar;
-  bar.message = text(TextKey::StatusBarSyncingText);
-  bar.progress = text(TextKey::StatusBarSyncingTimeLeftText);
-  if (progress.items) ReplaceAll(bar.message, u"@#<filesSynced>@#", *progress.items);
-  if (progress.total) ReplaceAll(bar.message, u"@#<totalFiles>@#", *progress.total);
-  if (progress.secondsLeft) {
-    ReplaceAll(bar.progress, u"@#<timeLeft>@#",
-               formatTime(localization_.texts(), *progress.secondsLeft));
+  bar.message = text(TextKey::SyncingStatusText);
+  bar.progress = bar.message;
+  // The counts go only into texts that hold both, in the singular for one file; what cannot be
+  // filled whole falls back to the plain syncing text.
+  if (progress.items && progress.total) {
+    const LocalizedTextTable& texts = localization_.texts();
+    const auto filled = [&](TextKey plural, TextKey singular) {
+      std::u16string line = textForCount(texts, plural, singular, *progress.total);
+      ReplaceAll(line, u"@#<filesSynced>@#", IntToString(*progress.items));
+      ReplaceAll(line, u"@#<totalFiles>@#", IntToString(*progress.total));
+      if (progress.secondsLeft) {
+        ReplaceAll(line, u"@#<timeLeft>@#", formatTime(texts, *progress.secondsLeft));
+      }
+      return line;
+    };
+    std::u16string message =
+        filled(TextKey::StatusBarSyncingText, TextKey::StatusBarSyncingText_One);
+    if (!message.empty() && !holdsMarker(message)) bar.message = std::move(message);
+    bar.progress = bar.message;
+    if (progress.secondsLeft) {
+      std::u16string timeLeft =
+          filled(TextKey::StatusBarSyncingTimeLeftText, TextKey::StatusBarSyncingTimeLeftText_One);
+      if (!timeLeft.empty() && !holdsMarker(timeLeft)) bar.progress = std::move(timeLeft);
+    }
   }
   bar.imageType = kBarImageSpinner;
   bar.actionType = kBarActionPause;
@@ -572,16 +589,24 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
     if (last) break;
   }
   if (!outcome.doNotNotify) {
-    std::u16string summary;
-    if (count == 1) {
-      summary = text(TextKey::ErrorString_One);
-      ReplaceAll(summary, u"#", lastComponent(lastPath));
-    } else {
-      summary = text(TextKey::ErrorString_Many);
-    }
-    showCloudTrayNotification(cloudId, summary);
+    showCloudTrayNotification(cloudId, itemErrorSummary(count, lastComponent(lastPath)));
   }
   return true;
+}
+
+std::u16string ViewPresenter::itemErrorSummary(long count, const std::u16string& fileName) const {
+  // "#" stands for the one file's name, or for how many failed; a status that names no file, or
+  // none at all, gets the plain error text rather than a sentence with a hole in it.
+  std::u16string summary = text(count == 1 ? TextKey::ErrorString_One : TextKey::ErrorString_Many);
+  const bool counts = summary.find(u'#') != std::u16string::npos;
+  if (counts && count == 1 && !fileName.empty()) {
+    ReplaceAll(summary, u"#", fileName);
+  } else if (counts && count > 1) {
+    ReplaceAll(summary, u"#", Int64ToString(count));
+  } else if (counts) {
+    summary = text(TextKey::SyncErrorStatusText);
+  }
+  return summary;
 }
 
 void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {

@@ -126,6 +126,8 @@ class ViewPresenter : public ViewUpdates {
   // is the message already parsed.
   bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
                          const std::u16string& cloudId, ViewOutcome& outcome);
+  // The tray's one line for `count` item errors; `fileName` names the one when there is one.
+  std::u16string itemErrorSummary(long count, const std::u16string& fileName) const;
   void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
   void sendErrorPin(bool shown);
   std::u16string text(TextKey key) const { return localization_.text(key); }

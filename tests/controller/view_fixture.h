@@ -21,7 +21,7 @@ inline const std::map<std::u16string, std::u16string>& viewTexts() {
       {u"$$$/FilesPanel/SyncErrorStatusText", u"Sync error"},
       {u"$$$/FilesPanel/OutOfStorageStatusText", u"Out of storage"},
       {u"$$$/FilesPanel/ErrorString_One", u"Could not sync #"},
-      {u"$$$/FilesPanel/ErrorString_Many", u"Some files could not sync"},
+      {u"$$$/FilesPanel/ErrorString_Many", u"# files could not sync"},
   };
   return texts;
 }

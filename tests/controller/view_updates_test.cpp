@@ -242,7 +242,7 @@ TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   ASSERT_EQ(errors.size(), 50u);
   EXPECT_EQ(attributeOf(errors[49], u"/error", u"path"), u"/d/file49.txt");
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
-  EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Some files could not sync"});
+  EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"60 files could not sync"});
   EXPECT_TRUE(host.hasLogContaining(u"Recieved '60' item errors in sync status from Driftwell."));
   EXPECT_EQ(views().size(), 1u);
 
@@ -250,6 +250,15 @@ TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   view().settleViewState(DriftwellStateSyncItemError, withErrors(1), u"");
   EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Could not sync file0.txt"});
   EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
+
+  // No file to name, or no error listed: the summary is the plain error text, never a "#".
+  for (const std::u16string& nameless :
+       {std::u16string(u"<message><errors><error type=\"x\" code=\"y\"/></errors></message>"),
+        std::u16string(u"<message/>")}) {
+    host.clear();
+    view().settleViewState(DriftwellStateSyncItemError, nameless, u"");
+    EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Sync error"});
+  }
 }
 
 TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
@@ -271,7 +280,7 @@ TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"forceOpenWeb"), u"true");
   EXPECT_EQ(trayMessages(),
             (std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification",
-                                         u"Some files could not sync"}));
+                                         u"3 files could not sync"}));
   EXPECT_TRUE(view().flags().isQuotaLimitNotified);
   // A full disk likewise.
   host.clear();

@@ -254,5 +254,28 @@ TEST_F(PanelLocalizationTest, ConcurrencyPreferencePageRebuiltWhileOthersRead) {
   EXPECT_EQ(localization_.text(TextKey::PreferencesUpload), u"t:$$$/FilesPanel/PreferencesUpload");
 }
 
+// A dictionary older than the singular texts: the extension echoes their keys, which the table
+// keeps as empty texts, so the plural texts stand in and no key ever reaches a person.
+TEST_F(PanelLocalizationTest, AnAddedTextTheDictionaryLacksIsEmptyNotItsKey) {
+  answerWith([](const std::u16string& key, bool) -> std::optional<std::u16string> {
+    if (key.ends_with(u"Text_One") || key.ends_with(u"SyncEngineStoppedStatusText")) return key;
+    return u"text of " + key;
+  });
+  ASSERT_TRUE(localization_.initLocalization());
+  for (TextKey id : {TextKey::SecondText_One, TextKey::MinuteText_One, TextKey::HourText_One,
+                     TextKey::StatusBarSyncingText_One, TextKey::StatusBarSyncingTimeLeftText_One,
+                     TextKey::SyncEngineStoppedStatusText}) {
+    EXPECT_EQ(localization_.text(id), u"") << RecordingHost::utf8(textKeyInfo(id).key);
+  }
+  // An established text answered with its key keeps it, as before.
+  answerWith([](const std::u16string& key, bool) { return std::optional<std::u16string>(key); });
+  PanelLocalization echoed(manager_);
+  ASSERT_TRUE(echoed.initLocalization());
+  EXPECT_EQ(echoed.text(TextKey::MinuteText), u"$$$/FilesPanel/MinuteText");
+  EXPECT_EQ(echoed.text(TextKey::MinuteText_One), u"");
+  EXPECT_EQ(localization_.text(TextKey::FileOrFolderAdded_One),
+            u"text of $$$/FilesPanel/FileOrFolderAdded_One");
+}
+
 }  // namespace
 }  // namespace filespanel

@@ -66,5 +66,27 @@ TEST_F(TextFormatTest, DurationsDropTheRemainder) {
   }
 }
 
+// One of a unit reads in the singular where the dictionary has it; without it the plural stands.
+TEST_F(TextFormatTest, OneOfAUnitTakesTheSingularTextWhenTheDictionaryHasIt) {
+  texts_.setText(TextKey::SecondText_One, u"@#<time>@# second");
+  texts_.setText(TextKey::MinuteText_One, u"@#<time>@# minute");
+  const std::pair<int64_t, std::u16string> cases[] = {
+      {1, u"1 second"}, {2, u"2 s"},    {60, u"1 minute"}, {119, u"1 minute"},
+      {120, u"2 min"},  {3600, u"1 h"}, {7199, u"1 h"},    {61, u"1 minute"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(formatTime(texts_, seconds), text) << seconds;
+  }
+  texts_.setText(TextKey::HourText_One, u"@#<time>@# hour");
+  EXPECT_EQ(formatTime(texts_, 3600), u"1 hour");
+  EXPECT_EQ(formatTime(texts_, 7200), u"2 h");
+}
+
+TEST_F(TextFormatTest, MarkersLeftInATextAreFound) {
+  EXPECT_TRUE(holdsMarker(u"Syncing @#<totalFiles>@# files"));
+  EXPECT_TRUE(holdsMarker(u"@#"));
+  EXPECT_FALSE(holdsMarker(u"Syncing 3 files #2"));
+}
+
 }  // namespace
 }  // namespace filespanel

@@ -238,6 +238,30 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
+// The confirmation says where the folders are moved from: the folder holding the cloud's sync
+// folder, or the profile folder when none is known, never the bare marker.
+TEST_F(FolderMovesTest, TheConfirmationNamesTheFolderThatHoldsTheSyncFolderNow) {
+  host.setResponder([](const testing::RecordedMessage& m) {
+    return answerLocalizeData(m, {{key(u"DirectoryChangeConfirmationText"),
+                                   u"From @#<location>@# to the new location."}});
+  });
+  features().localization.loadLocalizedTexts();
+  features().localization.initPrefsLocalization();
+  host.setResponder(nullptr);
+  const auto heading = [this] {
+    const auto alerts = host.sentNamed(u"ShowAlertWithList");
+    return alerts.size() == 1u ? valueOf(alerts[0].data, u"//heading") : u"no confirmation";
+  };
+  host.clear();
+  EXPECT_EQ(pick(kWork, u16(root / "new")), u"Success");
+  EXPECT_EQ(heading(), u"From " + u16(root / "sync") + u" to the new location.");
+
+  preferences().setCloudPreference(kWork, CloudPreference{u"paused", u""});
+  host.clear();
+  EXPECT_EQ(pick(kWork, u16(root / "new")), u"Success");
+  EXPECT_EQ(heading(), u"From " + u16(home.path()) + u" to the new location.");
+}
+
 TEST_F(FolderMovesTest, TheQuietRelocationMovesWithoutTheAlertAndChecksItsLocationToo) {
   FolderMoves& moves = features().folderMoves;
   EXPECT_FALSE(moves.relocateAllSyncFolders(kWork, u16(workFolder() / "in")));

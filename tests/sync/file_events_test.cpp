@@ -170,6 +170,19 @@ TEST_F(FileEventsTest, OnlySuccessfulFinishedLocalOperationsAreNotified) {
   EXPECT_TRUE(fh.host.hasLogContaining(u"Recieved sync.out.notify.job.fileevent from Driftwell: "));
 }
 
+// One item whose event named no path has no name to put in the sentence, so nothing is shown
+// rather than a sentence with a hole; two such items are still counted.
+TEST_F(FileEventsTest, OneItemWithoutAPathGivesNoNotification) {
+  ASSERT_EQ(deliver(kPublic, event(u"create", u"")), u"Success");
+  complete(kPublic);
+  EXPECT_TRUE(tray->shown().empty());
+  EXPECT_TRUE(fh.host.hasLogContaining(u"No file-operation notification for an item without"));
+  ASSERT_EQ(deliver(kPublic, event(u"create", u"") + event(u"create", u"")), u"Success");
+  complete(kPublic);
+  ASSERT_EQ(tray->shown().size(), 1u);
+  EXPECT_EQ(tray->shown()[0].message, u"$$$/FilesPanel/MultipleFilesAdded 2");
+}
+
 TEST_F(FileEventsTest, RecentFilesAreNewestFirstCappedAndLastUntilTheNextBatch) {
   std::u16string body;
   for (int i = 0; i < 150; ++i) body += event(u"create", u"/T/f" + IntToString(i));

@@ -9,6 +9,7 @@
 
 #include "../sync/feature_fakes.h"
 #include "../sync/feature_host.h"
+#include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "sync/driftwell_state.h"
 #include "sync/status_fields.h"
@@ -84,8 +85,8 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
 
 TEST_F(ViewPresenterTest, ProgressShowsTheSyncingBarOnlyWhileActiveAndSyncing) {
   SyncProgressTexts progress;
-  progress.items = u"3";
-  progress.total = u"9";
+  progress.items = 3;
+  progress.total = 9;
   progress.secondsLeft = 20;
   states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
   view.showSyncProgress(u"p1", progress);
@@ -103,6 +104,79 @@ TEST_F(ViewPresenterTest, ProgressShowsTheSyncingBarOnlyWhileActiveAndSyncing) {
   states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCED; });
   view.showSyncProgress(u"p1", progress);
   EXPECT_EQ(fh.host.sentNamed(u"ShowStatusBar").size(), 1u);
+}
+
+// The bar's two lines with every marker filled: the counts, the time left in the singular where
+// the number is one, and the plain syncing text where the engine left a count out or the
+// dictionary holds a marker nothing fills.
+TEST_F(ViewPresenterTest, ProgressTextsAreFilledWholeInTheSingularForOne) {
+  const std::pair<const char16_t*, const char16_t*> dictionary[] = {
+      {u"SyncingStatusText", u"Syncing"},
+      {u"StatusBarSyncingText", u"@#<filesSynced>@# of @#<totalFiles>@# files"},
+      {u"StatusBarSyncingText_One", u"@#<filesSynced>@# of @#<totalFiles>@# file"},
+      {u"StatusBarSyncingTimeLeftText",
+       u"@#<filesSynced>@# of @#<totalFiles>@# files, @#<timeLeft>@# left"},
+      {u"StatusBarSyncingTimeLeftText_One",
+       u"@#<filesSynced>@# of @#<totalFiles>@# file, @#<timeLeft>@# left"},
+      {u"SecondText", u"@#<time>@# seconds"},
+      {u"SecondText_One", u"@#<time>@# second"},
+      {u"MinuteText", u"@#<time>@# minutes"},
+      {u"MinuteText_One", u"@#<time>@# minute"},
+  };
+  std::u16string reply = u"<localizedData>";
+  for (const auto& [name, text] : dictionary) {
+    std::u16string escaped = text;
+    ReplaceAll(escaped, u"<", u"&lt;");
+    ReplaceAll(escaped, u">", u"&gt;");
+    reply += u"<data toLocalize=\"$$$/FilesPanel/" + std::u16string(name) + u"\">" + escaped +
+             u"</data>";
+  }
+  fh.host.reply(u"LocManager_CoreExt", u"LocalizeData", reply + u"</localizedData>");
+  localization.initLocalization();
+  operational();
+  states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
+
+  struct Case {
+    std::optional<int32_t> items, total, secondsLeft;
+    const char16_t* message;
+    const char16_t* progress;
+  };
+  const Case cases[] = {
+      {3, 9, 20, u"3 of 9 files", u"3 of 9 files, 20 seconds left"},
+      {0, 1, 61, u"0 of 1 file", u"0 of 1 file, 1 minute left"},
+      {1, 2, 1, u"1 of 2 files", u"1 of 2 files, 1 second left"},
+      {4, 9, std::nullopt, u"4 of 9 files", u"4 of 9 files"},
+      {std::nullopt, 9, 20, u"Syncing", u"Syncing"},
+      {3, std::nullopt, std::nullopt, u"Syncing", u"Syncing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::RecordingHost::utf8(c.message));
+    fh.host.clear();
+    SyncProgressTexts progress;
+    progress.items = c.items;
+    progress.total = c.total;
+    progress.secondsLeft = c.secondsLeft;
+    view.showSyncProgress(u"p1", progress);
+    auto bars = fh.host.sentNamed(u"ShowStatusBar");
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(valueOf(bars[0].data, u"//message"), c.message);
+    EXPECT_EQ(valueOf(bars[0].data, u"//progress"), c.progress);
+  }
+
+  // A dictionary whose text holds a marker of its own still gives a whole line.
+  fh.host.reply(u"LocManager_CoreExt", u"LocalizeData",
+                u"<localizedData><data toLocalize=\"$$$/FilesPanel/SyncingStatusText\">Syncing"
+                u"</data><data toLocalize=\"$$$/FilesPanel/StatusBarSyncingText\">@#&lt;done&gt;@#"
+                u" of @#&lt;totalFiles&gt;@#</data></localizedData>");
+  localization.initLocalization();
+  fh.host.clear();
+  SyncProgressTexts progress;
+  progress.items = 3;
+  progress.total = 9;
+  view.showSyncProgress(u"p1", progress);
+  auto bars = fh.host.sentNamed(u"ShowStatusBar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(valueOf(bars[0].data, u"//message"), u"Syncing");
 }
 
 TEST_F(ViewPresenterTest, AFrozenPanelShowsNoPinTheNormalIconAndNoBar) {
