@@ -48,6 +48,9 @@ void PanelSession::registerMessages(HandlerTable& table) {
   on(u"SignInComplete", &PanelSession::onSignInComplete);
   table.onData(u"driftwellTerminated", [this](HandlerResult result, const std::u16string&) {
     flags_.isDriftwellLaunched.store(false);
+    // Nothing syncs now, and the engine's statuses are not taken until it is launched again,
+    // so the panel says so rather than keep its last state.
+    if (flags_.isSignedIn.load()) view_.showEngineStopped();
     return answer(std::move(result), kStatusSuccess);
   });
   on(u"driftwellLaunched", &PanelSession::onDriftwellLaunched);

@@ -21,8 +21,11 @@ uint32_t viewForSyncOn(uint32_t currentView, int32_t state) {
     case DriftwellStateSyncDisabled:
     case DriftwellStateSyncStopped:
     case DriftwellStatePaused:
-    case DriftwellStateStopped:
       return (currentView & kViewMaskPausedOrOff) != 0 ? FA_STATE_SYNCING : currentView;
+    // No keyword of the engine gives this state: it stands for the engine's process having
+    // ended, when nothing syncs whatever the view showed before.
+    case DriftwellStateStopped:
+      return FA_STATE_SYNC_ERROR;
     case DriftwellStateMigrating:
       return FA_STATE_MIGRATING;
     default:

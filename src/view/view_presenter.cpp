@@ -12,6 +12,7 @@
 #include "foundation/xml_parser.h"
 #include "localization/text_format.h"
 #include "sync/driftwell_state.h"
+#include "sync/set_driftwell_state.h"
 #include "sync/sync_folder_path.h"
 #include "view/html_escape.h"
 
@@ -273,14 +274,36 @@ AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
 bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
   if (isOnline()) {
     flags_.isNoNetworkScrimShown.store(false);
+    // The network is back: a scrim left up would cover a panel that works again.
+    if (scrimRaised_.load()) lowerScrim();
     return false;
   }
   flags_.isNoNetworkScrimShown.store(true);
+  scrimRaised_.store(true);
   if (ContainerClient* container = links_.container()) {
     container->showAlert(noNetworkAlert(onActionMessage));
   }
   changeNotificationIcon(kIconOffline);
   return true;
+}
+
+void ViewPresenter::lowerScrim() {
+  scrimRaised_.store(false);
+  if (ContainerClient* container = links_.container()) {
+    AlertData alert;
+    alert.visibilityState = kAlertHideNoNetwork;
+    alert.onActionMessage = u"NoInternetScrimClick";
+    container->showAlert(std::move(alert));
+  }
+}
+
+void ViewPresenter::showEngineStopped() {
+  const std::u16string cloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  if (cloudId.empty()) return;
+  const std::u16string preference = preferences_.syncPreference(cloudId);
+  setDriftwellState(states_, host_.hostCallbacks(), cloudId, DriftwellStateStopped,
+                    preference == u"on", preference, cloudId);
+  settleViewState(DriftwellStateStopped, u"", cloudId);
 }
 
 void ViewPresenter::updateViewState(int32_t driftwellState, const std::u16string& message,
@@ -355,6 +378,12 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
     }
     outcome.doNotNotify = doNotNotify == u"true";
   }
+  // Whatever the engine reports but offline, a scrim still up is taken down once the network
+  // check answers online.
+  if (d != DriftwellStateOffline && scrimRaised_.load() && panel_->isPanelActive() && isOnline()) {
+    flags_.isNoNetworkScrimShown.store(false);
+    lowerScrim();
+  }
   const uint32_t viewState = applyViewStateOverrides(cloudId);
   // A limit notified once is notified again only after the engine left that state.
   if (d != DriftwellStateQuotaLimited) flags_.isQuotaLimitNotified.store(false);
@@ -403,12 +432,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
           hideStatusBar();
         }
       }
-      if (ContainerClient* container = links_.container()) {
-        AlertData alert;
-        alert.visibilityState = kAlertHideNoNetwork;
-        alert.onActionMessage = u"NoInternetScrimClick";
-        container->showAlert(std::move(alert));
-      }
+      lowerScrim();
       break;
     case FA_STATE_MIGRATING: {
       std::u16string info1 = text(TextKey::MigratingInfoText1);
@@ -518,6 +542,14 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
       }
       syncPorts_.dialogs->showFolderCreationFailedDialog(cloudId, u"AccessDeniedFailure",
                                                          parts.name, parts.location);
+      return true;
+    }
+    case DriftwellStateStopped: {
+      // The engine's process is gone, which the plain error text would not say.
+      std::u16string stopped = text(TextKey::SyncEngineStoppedStatusText);
+      if (!stopped.empty()) {
+        states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = stopped; });
+      }
       return true;
     }
     case DriftwellStateAuthError:
@@ -714,7 +746,8 @@ std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16strin
       if (state.viewState == FA_STATE_SYNC_PAUSED) {
         state.statusText = text(TextKey::PausedStatusText);
       } else if (state.viewState == FA_STATE_SYNC_ERROR &&
-                 state.statusText != text(TextKey::OutOfStorageStatusText)) {
+                 state.statusText != text(TextKey::OutOfStorageStatusText) &&
+                 state.driftwellState != DriftwellStateStopped) {
         state.statusText = text(TextKey::SyncErrorStatusText);
       }
       states_.update(cloudId,

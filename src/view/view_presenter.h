@@ -73,6 +73,9 @@ class ViewPresenter : public ViewUpdates {
                        const std::u16string& cloudId);
   // False when the active cloud is not the public one, whose quota is shown.
   bool updateQuotaString(const std::u16string& cloudId);
+  // The engine's process ended: the active cloud, if it syncs, shows that its files are not
+  // being synced until the engine is back and reports again.
+  void showEngineStopped();
   // True when the network is down and the no-network scrim was raised.
   bool checkNetwork();
   // The core's answer whether the machine is online.
@@ -143,7 +146,12 @@ class ViewPresenter : public ViewUpdates {
   SyncLinks& syncPorts_;
   NamedLock& quotaTextsLock_;
   PortSlot<ViewPanelState> panel_;
+  // Takes the container's no-network scrim down.
+  void lowerScrim();
+
   ViewFlags flags_;
+  // The no-network alert went to the container and was not taken down since.
+  std::atomic<bool> scrimRaised_{false};
   ViewRecords records_;
 };
 

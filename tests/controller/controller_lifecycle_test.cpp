@@ -261,12 +261,14 @@ TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
   EXPECT_TRUE(host.sent().empty());
 }
 
-TEST_F(ControllerHandlers, DriftwellTerminatedClearsOnlyTheLaunchFlag) {
+// What the panel then shows is the view's (ViewTest); nothing is asked of the engine that went.
+TEST_F(ControllerHandlers, DriftwellTerminatedClearsTheLaunchFlagAndAsksNothingOfTheEngine) {
   signInAndLaunch();
   EXPECT_EQ(host.deliver(u"driftwellTerminated", u"").text, u"Success");
   EXPECT_FALSE(session().flags().isDriftwellLaunched.load());
   EXPECT_TRUE(session().flags().isSignedIn.load());
-  EXPECT_TRUE(host.sent().empty());
+  for (const auto& m : host.sent())
+    EXPECT_NE(m.targetId, u"DRFW") << testing::RecordingHost::utf8(m.name);
 }
 
 TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {

@@ -22,6 +22,7 @@ inline const std::map<std::u16string, std::u16string>& viewTexts() {
       {u"$$$/FilesPanel/OutOfStorageStatusText", u"Out of storage"},
       {u"$$$/FilesPanel/ErrorString_One", u"Could not sync #"},
       {u"$$$/FilesPanel/ErrorString_Many", u"# files could not sync"},
+      {u"$$$/FilesPanel/SyncEngineStoppedStatusText", u"Files are not being synced"},
   };
   return texts;
 }

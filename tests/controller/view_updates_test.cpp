@@ -198,6 +198,83 @@ TEST_F(ViewTest, HiddenWindowPinsTheErrorAndShowsTheErrorIcon) {
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Sync error");
 }
 
+// The network back and the engine straight to synced: the scrim comes down although no syncing
+// status came between, and a scrim never raised is not taken down again.
+TEST_F(ViewTest, TheScrimComesDownWhenTheNetworkCheckAnswersOnlineWhateverStateFollows) {
+  showing();
+  setState(kPublic, FA_STATE_SYNCED, 10, 100);
+  const auto visibilities = [this] {
+    std::vector<std::u16string> shown;
+    for (const auto& m : host.sentNamed(u"ShowAlert")) {
+      shown.push_back(valueOf(m.data, u"//visibilityState"));
+    }
+    return shown;
+  };
+  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  EXPECT_TRUE(visibilities().empty());
+  EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
+
+  host.reply(u"", u"IsOnline", u"false");
+  setState(kPublic, FA_STATE_SYNC_ERROR, 10, 100);
+  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"no_network"});
+  // Still offline: a paused cloud's view leaves the scrim up.
+  preferences().setSyncPreference(kPublic, u"paused");
+  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"no_network"});
+
+  host.reply(u"", u"IsOnline", u"true");
+  preferences().setSyncPreference(kPublic, u"on");
+  setState(kPublic, FA_STATE_SYNCED, 10, 100);
+  host.clear();
+  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"hide_no_network"});
+  EXPECT_FALSE(view().flags().isNoNetworkScrimShown);
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Synced &amp; &lt;up to date&gt;");
+  host.clear();
+  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  EXPECT_TRUE(visibilities().empty());
+
+  // The user's click on the scrim finds the network back: the scrim goes too.
+  host.reply(u"", u"IsOnline", u"false");
+  setState(kPublic, FA_STATE_SYNC_ERROR, 10, 100);
+  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  host.reply(u"", u"IsOnline", u"true");
+  host.clear();
+  EXPECT_EQ(host.deliver(u"NoInternetScrimClick", u"").text, u"Success");
+  EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"hide_no_network"});
+}
+
+// After the engine's process ends the panel says nothing is synced, until the engine is back
+// and reports; a paused cloud stays paused.
+TEST_F(ViewTest, TheEngineStoppingShowsThatFilesAreNotSyncedUntilItReportsAgain) {
+  showing();
+  setState(kPublic, FA_STATE_SYNCED, 10, 100);
+  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  host.clear();
+  EXPECT_EQ(host.deliver(u"driftwellTerminated", u"").text, u"Success");
+  EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNC_ERROR);
+  ASSERT_FALSE(views().empty());
+  EXPECT_EQ(valueOf(views().back().data, u"//currentViewState"), u"FA_STATE_SYNC_ERROR");
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Files are not being synced");
+  EXPECT_FALSE(host.sentNamed(u"HideStatusBar").empty());
+  EXPECT_TRUE(trayMessages().empty());
+  // The engine's statuses are not taken while it is gone.
+  host.deliver(u"sync.out.notify.job.status", status(kPublic, u"idle", u"complete"));
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Files are not being synced");
+
+  session().setDriftwellLaunched(true);
+  haveJobs({kPublic});
+  host.deliver(u"sync.out.notify.job.status", status(kPublic, u"idle", u"complete"));
+  EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNCED);
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Synced &amp; &lt;up to date&gt;");
+
+  preferences().setSyncPreference(kPublic, u"paused");
+  view().settleViewState(DriftwellStateNone, u"", u"");
+  host.deliver(u"driftwellTerminated", u"");
+  EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNC_PAUSED);
+}
+
 TEST_F(ViewTest, OfflineRaisesTheScrimUnlessTheNetworkIsUpOrNotificationsAreHeld) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);

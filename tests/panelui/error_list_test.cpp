@@ -314,7 +314,10 @@ TEST_F(ErrorListTest, TheNoNetworkAlertsClickChecksAgainWhileThePanelIsOperation
   EXPECT_EQ(host.deliver(u"NoInternetScrimClick", u"").text, u"Success");
   EXPECT_FALSE(view().flags().isNoNetworkScrimShown.load());
   EXPECT_EQ(host.sentNamed(u"IsOnline").size(), 1u);
-  EXPECT_TRUE(host.sentNamed(u"ShowAlert").empty());
+  // The network is back, so the scrim raised before is taken down.
+  const auto hidden = host.sentNamed(u"ShowAlert");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(valueOf(hidden[0].data, u"//visibilityState"), u"hide_no_network");
   EXPECT_TRUE(host.sentNamed(u"ChangeNotificationIcon").empty());
 }
 
