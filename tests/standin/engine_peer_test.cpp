@@ -245,7 +245,11 @@ TEST_F(EngineTest, EachFailureItIsToldOfReachesItsStatusAndGoesAway) {
          write(local() / "more.bin", std::string(500, 'm'));
        },
        [&] { engine.setQuotaBytes(int64_t{1} << 30); },
-       {"error", "disk_full"}},
+       {"idle", "remote_quota"}},
+      {"a limit below what the cloud holds",
+       [&] { engine.setQuotaBytes(600); },
+       [&] { engine.setQuotaBytes(int64_t{1} << 30); },
+       {"idle", "remote_quota"}},
       {"an item",
        [&] { engine.failItem(kCloud, u"locked.txt", u"local_err", u"file_locked"); },
        [&] { engine.clearItemFailures(kCloud); },
@@ -268,6 +272,21 @@ TEST_F(EngineTest, EachFailureItIsToldOfReachesItsStatusAndGoesAway) {
     ASSERT_TRUE(engine.syncNow());
     EXPECT_EQ(lastStatus(), (std::pair<std::string, std::string>{"idle", "complete"}));
   }
+  // Over its limit the cloud takes no upload, and the status says which folder waits.
+  engine.setQuotaBytes(600);
+  write(local() / "small.txt", "s");
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_FALSE(fs::exists(engine.cloudFolder(kCloud) / "small.txt"));
+  request(u"sync.in.request.job.getstatus", jobFields(u"x"));
+  auto answer = take();
+  ASSERT_FALSE(answer.empty());
+  pugi::xml_node error = answer.back()->doc.select_node("//message/errors/error").node();
+  EXPECT_STREQ(error.attribute("type").value(), "disk_full");
+  EXPECT_STREQ(error.attribute("code").value(), "none");
+  EXPECT_EQ(error.attribute("path").value(), local().string());
+  engine.setQuotaBytes(int64_t{1} << 30);
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "small.txt"));
   // Nothing was lost on the way: both folders hold the same files.
   EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "more.bin"));
   EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "big.bin"));
@@ -490,6 +509,35 @@ TEST_F(EngineRoadTest, JobCreatedEnabledAndSyncedUpToTheView) {
   ASSERT_FALSE(views().empty());
   EXPECT_EQ(valueOf(views().back().data, u"//currentViewState"), u"FA_STATE_SYNCED");
   EXPECT_EQ(valueOf(views().back().data, u"//percentage"), u"25");
+}
+
+// A limit dropped below what the cloud holds: the panel shows the storage state, not synced,
+// and takes it back when the limit grows again.
+TEST_F(EngineRoadTest, ACloudOverItsLimitShowsOutOfStorageInThePanel) {
+  showing();
+  connect();
+  const fs::path cloud = engine.cloudFolder(kPublicCloudIdentifier);
+  fs::create_directories(cloud);
+  std::ofstream(cloud / "welcome.txt") << std::string(100, 'w');
+  lifecycle().jobManager().setProfile({u"e", u"user-1", u""});
+  lifecycle().registerObserver();
+  ASSERT_TRUE(lifecycle().startJobCreation(kPublicCloudIdentifier, CreatedJob::kSyncing, u""));
+  settle();
+  ASSERT_EQ(syncStates().get(kPublicCloudIdentifier).viewState, FA_STATE_SYNCED);
+
+  engine.setQuotaBytes(50);
+  settle();
+  EXPECT_EQ(syncStates().get(kPublicCloudIdentifier).viewState, FA_STATE_SYNC_ERROR);
+  EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Out of storage");
+  const auto errors = view().records().itemErrors(kPublicCloudIdentifier);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"type"), u"disk_full");
+  EXPECT_EQ(attributeOf(errors[0], u"/error", u"forceOpenWeb"), u"true");
+
+  engine.setQuotaBytes(400);
+  settle();
+  EXPECT_EQ(syncStates().get(kPublicCloudIdentifier).viewState, FA_STATE_SYNCED);
+  EXPECT_NE(valueOf(views().back().data, u"//statusText"), u"Out of storage");
 }
 
 TEST_F(EngineRoadTest, DestroyOfAnUnknownJobAndObserverRegistration) {

@@ -391,8 +391,11 @@ void EnginePeer::passJob(const PassTicket& ticket, int64_t quota) {
     job->cloudBytes = result.cloudBytes;
     sendQuota(ticket.cloudId, *job);
   }
-  if (result.quotaExceeded) {
-    report(ticket.cloudId, *job, {u"error", u"disk_full", {}});
+  // A cloud at its limit takes no upload, whether a file was just refused or the limit dropped
+  // below what the cloud holds; the status names the folder whose uploads wait.
+  if (result.quotaExceeded || result.cloudBytes > quota) {
+    report(ticket.cloudId, *job,
+           {u"idle", u"remote_quota", {{job->localPath.string(), "disk_full", "none", false}}});
   } else if (!result.errors.empty()) {
     report(ticket.cloudId, *job, {u"idle", u"item_errors", result.errors});
   } else {

@@ -71,8 +71,9 @@ class EnginePeer : public Peer {
   // Offline: nothing is transferred, enabled jobs report "stopped"/"connectivity" and an enable
   // is answered "connectivity"; back online they sync again.
   void setOnline(bool online);
-  // The cloud's storage limit; a file that does not fit is not sent and the job reports
-  // "error"/"disk_full".
+  // The cloud's storage limit; a file that does not fit is not sent, and while a file was
+  // refused or the cloud holds more than the limit the job reports "idle"/"remote_quota" with a
+  // "disk_full" item for its folder.
   void setQuotaBytes(int64_t bytes);
   // The item `relativePath` of the cloud's job is not synced and is reported with `type` and
   // `code` (for example "local_err" and "file_locked") until the failures are cleared.
