@@ -2,6 +2,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/payload_builder.h"
+#include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "productdb/pim_db_interface.h"
 #include "view/ui_channel.h"
@@ -23,7 +24,43 @@ void addSyncVersion(PayloadBuilder& page, HostSender& host, const std::u16string
   page.add(u"syncVersionValue", name);
 }
 
+// The four transfer speeds the page offers: the value handed to the engine and the text that
+// names it. "max" is the speed the panel starts with.
+struct TransferSpeed {
+  const char16_t* value;
+  TextKey name;
+};
+constexpr TransferSpeed kTransferSpeeds[] = {{u"max", TextKey::PreferencesOption1},
+                                             {u"fast", TextKey::PreferencesOption2},
+                                             {u"medium", TextKey::PreferencesOption3},
+                                             {u"slow", TextKey::PreferencesOption4}};
+
 }  // namespace
+
+std::u16string PreferencePage::speedName(const std::u16string& value) const {
+  for (const TransferSpeed& speed : kTransferSpeeds) {
+    if (value == speed.value) return text(speed.name);
+  }
+  // A value the engine chose itself has no name of ours; it is shown as the engine gave it.
+  return value;
+}
+
+std::u16string PreferencePage::speedValue(const std::u16string& chosen) const {
+  for (const TransferSpeed& speed : kTransferSpeeds) {
+    const std::u16string name = text(speed.name);
+    if (chosen == speed.value || (!name.empty() && chosen == name)) return speed.value;
+  }
+  return chosen;
+}
+
+void PreferencePage::addSpeeds(PayloadBuilder& page) const {
+  const std::u16string download = p_.preferences.downloadSpeed();
+  const std::u16string upload = p_.preferences.uploadSpeed();
+  page.add(u"downloadSpeed", download);
+  page.add(u"uploadSpeed", upload);
+  page.add(u"downloadSpeedText", speedName(download));
+  page.add(u"uploadSpeedText", speedName(upload));
+}
 
 PreferencePage::PreferencePage(const Parts& parts)
     : p_(parts),
@@ -107,8 +144,11 @@ HandlerResult PreferencePage::onCreatePrefsView(HandlerResult result) {
   page.add(u"transferSpeedOption2", text(TextKey::PreferencesOption2));
   page.add(u"transferSpeedOption3", text(TextKey::PreferencesOption3));
   page.add(u"transferSpeedOption4", text(TextKey::PreferencesOption4));
-  page.add(u"downloadSpeed", p_.preferences.downloadSpeed());
-  page.add(u"uploadSpeed", p_.preferences.uploadSpeed());
+  for (size_t i = 0; i < std::size(kTransferSpeeds); ++i) {
+    page.add(u"transferSpeedValue" + IntToString(static_cast<int32_t>(i + 1)),
+             kTransferSpeeds[i].value);
+  }
+  addSpeeds(page);
   page.add(u"textShowHideNotifications", text(TextKey::PreferencesNotifyTitle));
   page.add(u"notificationPref1Name", text(TextKey::PreferencesNotifyArea));
   page.add(u"notificationPref1", checkedWord(p_.preferences.showTrayNotifications.load()));
@@ -135,8 +175,7 @@ HandlerResult PreferencePage::onShowingPreferences(HandlerResult result) {
   page.add(u"fileSyncOffDescText", values.fileSyncOffDescText);
   page.add(u"userPreferenceIsFileSyncOn", values.userPreferenceIsFileSyncOn);
   page.add(u"syncLocation", values.syncLocation);
-  page.add(u"downloadSpeed", p_.preferences.downloadSpeed());
-  page.add(u"uploadSpeed", p_.preferences.uploadSpeed());
+  addSpeeds(page);
   page.add(u"notificationPref1Value", checkedWord(p_.preferences.showTrayNotifications.load()));
   if (isPrivateCloudMode()) {
     page.addFlag(u"isWaitingForUpdateActiveCloudCompleted",
@@ -185,10 +224,10 @@ void PreferencePage::applyPageAction(const std::u16string& action, const std::u1
   } else if (action == u"fileShowOsNotification") {
     p_.storage.storeTrayNotificationSwitch(value == u"true");
   } else if (action == u"ChangeDownloadSpeed") {
-    p_.preferences.setDownloadSpeed(value);
+    p_.preferences.setDownloadSpeed(speedValue(value));
     p_.lifecycle.sendEnginePreferences();
   } else if (action == u"ChangeUploadSpeed") {
-    p_.preferences.setUploadSpeed(value);
+    p_.preferences.setUploadSpeed(speedValue(value));
     p_.lifecycle.sendEnginePreferences();
   } else if (action == u"ChangeFolderLocation") {
     // No self-update may replace the applications while the user picks the new folder.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cloud/cloud_model.h"
+#include "foundation/payload_builder.h"
 #include "foundation/port_slot.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
@@ -62,6 +63,13 @@ class PreferencePage {
     std::u16string syncOnOffControlState;
   };
   PageValues pageValues();
+  // The speeds as stored, each with the name the page shows for it: the page never shows a
+  // stored value where it has a name.
+  void addSpeeds(PayloadBuilder& page) const;
+  std::u16string speedName(const std::u16string& value) const;
+  // The stored value of a speed the page chose, by value or, from a page that sends what it
+  // shows, by name.
+  std::u16string speedValue(const std::u16string& chosen) const;
   bool isPrivateCloudMode();
   // An empty cloud id stands for the active cloud.
   std::u16string cloudOrActive(const std::u16string& cloudId);

@@ -182,8 +182,14 @@ TEST_F(PreferencePageTest, CreatePrefsViewBuildsThePageInItsOrder) {
                                 {u"transferSpeedOption2", key(u"PreferencesOption2")},
                                 {u"transferSpeedOption3", key(u"PreferencesOption3")},
                                 {u"transferSpeedOption4", key(u"PreferencesOption4")},
+                                {u"transferSpeedValue1", u"max"},
+                                {u"transferSpeedValue2", u"fast"},
+                                {u"transferSpeedValue3", u"medium"},
+                                {u"transferSpeedValue4", u"slow"},
                                 {u"downloadSpeed", u"max"},
                                 {u"uploadSpeed", u"max"},
+                                {u"downloadSpeedText", key(u"PreferencesOption1")},
+                                {u"uploadSpeedText", key(u"PreferencesOption1")},
                                 {u"textShowHideNotifications", key(u"PreferencesNotifyTitle")},
                                 {u"notificationPref1Name", key(u"PreferencesNotifyArea")},
                                 {u"notificationPref1", u"checked"},
@@ -247,6 +253,8 @@ TEST_F(PreferencePageTest, ShowingPreferencesSendsTheValuesUnlessTheCloudIsInErr
                      {u"syncLocation", u"/data/u"},
                      {u"downloadSpeed", u"256"},
                      {u"uploadSpeed", u"128"},
+                     {u"downloadSpeedText", u"256"},
+                     {u"uploadSpeedText", u"128"},
                      {u"notificationPref1Value", u"checked"},
                      {u"isWaitingForUpdateActiveCloudCompleted", u"false"}}));
   // The texts of the page are not asked for again.
@@ -367,6 +375,23 @@ TEST_F(PreferencePageTest, TheTraySwitchTheSpeedsAndTheFolderPicker) {
   EXPECT_EQ(valueOf(updates[0].data, u"//uploaddatarate"), u"max");
   EXPECT_EQ(valueOf(updates[1].data, u"//downloaddatarate"), u"2048");
   EXPECT_EQ(valueOf(updates[1].data, u"//uploaddatarate"), u"64");
+
+  // A speed chosen by the name the page shows is stored, and handed on, as its value, and the
+  // page shows it by that name again.
+  deliver(u"CreatePrefsView", u"");
+  fh.host.clear();
+  EXPECT_EQ(prefMessage(u"ChangeDownloadSpeed", key(u"PreferencesOption3")), u"Success");
+  EXPECT_EQ(prefMessage(u"ChangeUploadSpeed", u"slow"), u"Success");
+  EXPECT_EQ(preferences.downloadSpeed(), u"medium");
+  EXPECT_EQ(valueOf(fh.host.sentNamed(u"sync.in.request.preferences.update").back().data,
+                    u"//uploaddatarate"),
+            u"slow");
+  fh.host.clear();
+  deliver(u"ShowingPreferences", u"");
+  EXPECT_EQ(valueOf(toUi(u"ShowingPreferences").data, u"//downloadSpeedText"),
+            key(u"PreferencesOption3"));
+  EXPECT_EQ(valueOf(toUi(u"ShowingPreferences").data, u"//uploadSpeedText"),
+            key(u"PreferencesOption4"));
 
   fh.host.clear();
   EXPECT_EQ(prefMessage(u"ChangeFolderLocation", u"x"), u"Success");

@@ -413,24 +413,26 @@ function renderPrefs() {
   $('prefSyncOn').disabled = disabled;
   $('prefSyncOff').disabled = disabled;
   setText('syncLocation', state.folderLocation !== null ? state.folderLocation : value('syncLocation'));
-  for (const [id, field] of [['downloadSpeed', 'downloadSpeed'], ['uploadSpeed', 'uploadSpeed']]) {
+  // Each choice carries the value the plug-in stores and shows its name; a speed the engine set
+  // that is none of the four is shown by the name the plug-in gives it.
+  for (const id of ['downloadSpeed', 'uploadSpeed']) {
     const select = $(id);
     select.replaceChildren();
-    const current = value(field);
+    const current = value(id);
     for (let i = 1; i <= 4; ++i) {
       const option = document.createElement('option');
       option.textContent = p('transferSpeedOption' + i);
-      option.value = String(i);
+      option.value = p('transferSpeedValue' + i) || option.textContent;
       select.append(option);
     }
-    const known = Array.from(select.options).find((o) => o.textContent === current);
+    const known = Array.from(select.options).find((o) => o.value === current);
     if (current && !known) {
       const option = document.createElement('option');
-      option.textContent = current;
+      option.textContent = value(id + 'Text') || current;
       option.value = current;
       select.prepend(option);
     }
-    select.value = known ? known.value : current;
+    select.value = current;
   }
   const notify = value('notificationPref1Value') || p('notificationPref1');
   $('notificationPref1').checked = notify === 'checked';
@@ -640,10 +642,8 @@ function wire() {
   $('prefSyncOff').addEventListener('change', () => prefAction('SyncOn', 'false'));
   onClick('changeLocation', () => prefAction('ChangeFolderLocation', 'change'));
   onClick('syncVersionValue', () => prefAction('SyncVersionStringClicked', 'open'));
-  $('downloadSpeed').addEventListener('change', (ev) =>
-    prefAction('ChangeDownloadSpeed', ev.target.selectedOptions[0].textContent));
-  $('uploadSpeed').addEventListener('change', (ev) =>
-    prefAction('ChangeUploadSpeed', ev.target.selectedOptions[0].textContent));
+  $('downloadSpeed').addEventListener('change', (ev) => prefAction('ChangeDownloadSpeed', ev.target.value));
+  $('uploadSpeed').addEventListener('change', (ev) => prefAction('ChangeUploadSpeed', ev.target.value));
   $('notificationPref1').addEventListener('change', (ev) =>
     prefAction('fileShowOsNotification', String(ev.target.checked)));
 
