@@ -18,7 +18,7 @@ if [ "$status" -ne 0 ]; then
   echo "check_scenario: the scenario exited with $status"
   exit 1
 fi
-grep -q '^scenario passed: 11 steps$' "$work/out.txt" || {
+grep -q '^scenario passed: 18 steps$' "$work/out.txt" || {
   echo "check_scenario: no pass line"
   exit 1
 }
@@ -28,11 +28,20 @@ cat >"$work/expected.txt" <<'VIEWS'
 FA_STATE_SYNCED
 FA_STATE_SYNCED
 FA_STATE_SYNCED
+FA_STATE_SYNCING
+FA_STATE_SYNCED
 FA_STATE_SYNC_PAUSED
 FA_STATE_SYNCED
 FA_STATE_SYNC_ERROR
 FA_STATE_SYNCED
+FA_STATE_SYNC_ERROR
+FA_STATE_SYNC_ERROR
 FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNC_ERROR
+FA_STATE_SYNCED
+FA_STATE_SYNC_ERROR
 FA_STATE_SYNCED
 FA_STATE_SYNCED
 FA_STATE_SYNCED
@@ -42,16 +51,20 @@ if ! diff "$work/expected.txt" "$work/views.txt"; then
   echo "check_scenario: the panel's views differ from the session's (expected < > shown)"
   exit 1
 fi
-grep -q 'status bar "Sync paused", icon syncpaused' "$work/out.txt" || {
-  echo "check_scenario: the paused status bar was not shown"
-  exit 1
+# Lines the session's output must hold: the pattern, then what is missing without it.
+expect_line() {
+  grep -q "$1" "$work/out.txt" || {
+    echo "check_scenario: $2"
+    exit 1
+  }
 }
-grep -q 'icon offline, alert "no_network"' "$work/out.txt" || {
-  echo "check_scenario: the no-network alert was not shown"
+expect_line 'status bar "Sync paused", icon syncpaused' "the paused status bar was not shown"
+expect_line 'icon offline, alert "no_network"' "the no-network alert was not shown"
+expect_line 'tray "Your cloud storage is almost full."' "the storage warning was not shown"
+expect_line 'status "Out of storage"' "the cloud over its limit was not shown out of storage"
+expect_line 'status "Files are not being synced"' "the stopped engine was not shown"
+if grep -q 'wrong text shown' "$work/out.txt"; then
+  echo "check_scenario: a text shown to a person did not read whole"
   exit 1
-}
-grep -q 'tray "Your cloud storage is almost full."' "$work/out.txt" || {
-  echo "check_scenario: the storage warning was not shown"
-  exit 1
-}
+fi
 echo "check_scenario: passed"

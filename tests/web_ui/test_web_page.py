@@ -68,7 +68,9 @@ class LiveWebHost:
         # The host keeps printing its console lines; they are read off so it never blocks on a
         # full pipe.
         self.output = []
-        threading.Thread(target=lambda: self.output.extend(self.process.stdout), daemon=True).start()
+        self.reader = threading.Thread(target=lambda: self.output.extend(self.process.stdout),
+                                       daemon=True)
+        self.reader.start()
 
     def command(self, line):
         """Sends one of the live host's line commands."""
@@ -84,7 +86,14 @@ class LiveWebHost:
             except (BrokenPipeError, subprocess.TimeoutExpired):
                 self.process.kill()
                 self.process.wait()
+        if hasattr(self, "reader"):
+            self.reader.join(timeout=5)
         shutil.rmtree(self.state, ignore_errors=True)
+
+    def wrong_texts(self):
+        """The texts shown to a person that did not read whole, as the live host reported them:
+        a marker left in, a bare "#", or "1 minutes" and the like."""
+        return [line.strip() for line in self.output if "wrong text shown:" in line]
 
     def opened(self):
         """What the desktop's opener was asked to open, in order."""
@@ -126,6 +135,8 @@ class PageTest(unittest.TestCase):
             self.browser.save_screenshot(os.path.join(SCREENSHOTS, self._testMethodName + ".png"))
         self.browser.get("about:blank")  # the page's end sends "OnUIQuit" while the host runs
         self.host.close()
+        # Whatever a test did, every text it made the page show read whole.
+        self.assertEqual(self.host.wrong_texts(), [])
 
     # ---- helpers ----------------------------------------------------------------------------
 
@@ -242,6 +253,17 @@ class SyncViewTest(PageTest):
         self.sign_in()
         self.click("openPrefs")
         self.wait_for(lambda: self.el("prefSyncOn").is_selected(), "the page's sync switch on")
+        # The speeds show by their names, the stored "max" as "Unlimited", and a choice sticks.
+        speeds = lambda: self.browser.execute_script(
+            "return Array.from(document.querySelectorAll('#downloadSpeed option'))"
+            ".map(o => [o.textContent, o.selected])")
+        self.wait_for(lambda: ["Unlimited", True] in speeds(), "the current speed by its name")
+        self.assertNotIn("max", [name for name, _ in speeds()])
+        self.browser.execute_script(
+            "const s = document.getElementById('downloadSpeed'); s.value = 'medium';"
+            "s.dispatchEvent(new Event('change'))")
+        self.wait_event("engine", "sync.in.request.preferences.update", "the new speed",
+                        where=lambda e: "<downloaddatarate>medium<" in e["data"])
         self.click("prefSyncOff")
         self.wait_for(lambda: self.shown("startSyncScreen"), "the start-sync screen")
         self.assertEqual(self.view_state(), "FA_STATE_SYNC_OFF")

@@ -6,6 +6,7 @@
 
 #include "guid_text.h"
 #include "log_format.h"
+#include "shown_text_check.h"
 #include "xml_text.h"
 
 namespace filespanel::livehost {
@@ -137,6 +138,11 @@ bool LiveHost::start(std::string& error) {
     } else {
       journal_.line(line);
     }
+    for (std::string& wrong : wrongShownTexts(e)) {
+      journal_.line("live host: wrong text shown: " + wrong);
+      std::lock_guard<std::mutex> lock(wrongTextsMutex_);
+      wrongTexts_.push_back(std::move(wrong));
+    }
   });
   pool_ = std::make_unique<DeliveryPool>(options_.threads, options_.maxThreads);
   running_ = true;
@@ -179,6 +185,11 @@ void LiveHost::stop() {
   events_.unsubscribe(consoleListener_);
   LiveHost* self = this;
   g_host.compare_exchange_strong(self, nullptr);
+}
+
+std::vector<std::string> LiveHost::wrongTexts() const {
+  std::lock_guard<std::mutex> lock(wrongTextsMutex_);
+  return wrongTexts_;
 }
 
 void LiveHost::post(Delivery message) {
@@ -322,6 +333,12 @@ void LiveHost::signOut() {
 
 void LiveHost::setEngineRunning(bool running) {
   if (engineRunning_.exchange(running) == running) return;
+  // The engine's process itself ends or starts, as the container then reports.
+  if (running) {
+    engine_->start();
+  } else {
+    engine_->stop();
+  }
   container_.notify(running ? u"driftwellLaunched" : u"driftwellTerminated", u"");
 }
 

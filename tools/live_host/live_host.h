@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud_feature_data.h"
 #include "command_centre.h"
@@ -76,6 +77,8 @@ class LiveHost : private PluginInbox {
   void signIn(const std::u16string& user, const std::vector<PrivateCloud>& privateClouds = {});
   // The container signs the user out; the engine's authorization is withdrawn after it.
   void signOut();
+  // The engine's process stops or starts, and the container says so ("driftwellTerminated",
+  // "driftwellLaunched").
   void setEngineRunning(bool running);
   // The machine's network: what the container and the core answer to "IsOnline", and whether
   // the engine reaches its clouds.
@@ -108,6 +111,9 @@ class LiveHost : private PluginInbox {
   std::u16string route(const standin::OutgoingMessage& message);
   // Deliveries made from inside a send, on the sending thread.
   size_t reentrantDeliveries() const { return reentrant_.load(); }
+  // Every text shown to a person so far that did not read whole (shown_text_check.h), in order;
+  // each is also written to the journal as "live host: wrong text shown: ...".
+  std::vector<std::string> wrongTexts() const;
   const AppletIdentity& plugin() const { return plugin_; }
 
  private:
@@ -139,6 +145,8 @@ class LiveHost : private PluginInbox {
   std::atomic<bool> engineRunning_{false};
   std::atomic<size_t> reentrant_{0};
   int consoleListener_ = 0;
+  mutable std::mutex wrongTextsMutex_;
+  std::vector<std::string> wrongTexts_;
 };
 
 }  // namespace filespanel::livehost

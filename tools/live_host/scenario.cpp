@@ -61,7 +61,7 @@ class Scenario {
     }
     if (!shows(view)) return fail(expected, describe(view));
     out_ << "  panel: " << describe(view) << std::endl;
-    return true;
+    return shownTextsReadWhole();
   }
   // Waits until `holds` is true; false (with the message) when it did not in time.
   bool expectThat(const std::string& expected, const std::function<bool()>& holds,
@@ -72,7 +72,13 @@ class Scenario {
     }
     if (!holds()) return fail(expected, shown());
     out_ << "  seen: " << expected << std::endl;
-    return true;
+    return shownTextsReadWhole();
+  }
+  // Every text shown to a person so far read whole: no marker, bare "#" or "1 minutes".
+  bool shownTextsReadWhole() {
+    const std::vector<std::string> wrong = host_.wrongTexts();
+    if (wrong.empty()) return true;
+    return fail("every text shown to a person filled and reading whole", wrong.front());
   }
   bool expectFile(const fs::path& path, const std::string& text) {
     return expectThat(
@@ -102,6 +108,33 @@ class Scenario {
                  std::to_string(since);
         });
   }
+  // A file written into the sync folder that the engine's next pass does not bring to the cloud.
+  bool keptOutOfTheCloud(const std::string& name, const std::string& text,
+                         const std::string& when) {
+    writeFile(public_.syncFolder / name, text);
+    host_.engine().syncNow();
+    std::error_code ec;
+    if (fs::exists(public_.cloudFolder / name, ec)) {
+      return fail("a file dropped " + when + " kept out of the cloud",
+                  "it reached " + public_.cloudFolder.string());
+    }
+    out_ << "  seen: a file dropped " << when << " stays out of the cloud" << std::endl;
+    return true;
+  }
+  // The newest such event after `since` holds `text`.
+  bool expectEventHolding(uint64_t since, const std::string& category, const std::u16string& name,
+                          const std::u16string& text, const std::string& what) {
+    return expectThat(
+        what + " \"" + toDisplayUtf8(text) + "\"",
+        [&] {
+          auto e = after(since, category, name);
+          return e && e->data.find(text) != std::u16string::npos;
+        },
+        [&] {
+          auto e = after(since, category, name);
+          return e ? toDisplayUtf8(e->data) : "no " + category + " event " + toDisplayUtf8(name);
+        });
+  }
   // The engine reported the public cloud idle and complete after `since`: it took in what
   // changed.
   bool engineCompletedSince(uint64_t since) {
@@ -128,9 +161,14 @@ class Scenario {
   bool fileArrives(const fs::path& from, const fs::path& to, const std::string& tag);
   bool fileAddedLocally();
   bool fileAddedRemotely();
+  bool progressWithTimeLeft();
   bool pauseAndResume();
   bool offlineSpell();
+  bool severalItemErrors();
   bool quotaNearlyFull();
+  bool overQuota();
+  bool engineStopped();
+  int64_t cloudBytes() const;
   bool folderMoved();
   bool signOut();
 
@@ -206,6 +244,36 @@ bool Scenario::fileAddedRemotely() {
                      public_.syncFolder / "from-the-cloud.txt", "remote");
 }
 
+bool Scenario::progressWithTimeLeft() {
+  step("the engine transfers one file with a minute and a quarter left, then completes");
+  const std::u16string cloud = u"<cloudid>" + std::u16string(kPublicCloudId) + u"</cloudid>";
+  const uint64_t mark = host_.events().lastSequence();
+  host_.engineSend(u"sync.out.notify.job.status",
+                   u"<message>" + cloud +
+                       u"<majorstate>syncing</majorstate><minorstate>transferring</minorstate>"
+                       u"</message>");
+  if (!expect("view FA_STATE_SYNCING, status \"Syncing\", icon sync", [](const PanelView& v) {
+        return v.viewState == u"FA_STATE_SYNCING" && v.statusText == u"Syncing" &&
+               v.icon == u"sync";
+      })) {
+    return false;
+  }
+  host_.engineSend(u"sync.out.notify.job.progress",
+                   u"<message>" + cloud +
+                       u"<items>0</items><total>1</total><timeleft>75</timeleft>"
+                       u"</message>");
+  const std::u16string expected = u"Syncing 0 of 1 file, about 1 minute left";
+  if (!expectEventHolding(mark, "statusBar", u"ShowStatusBar", expected,
+                          "the status bar's progress")) {
+    return false;
+  }
+  host_.engineSend(u"sync.out.notify.job.status",
+                   u"<message>" + cloud +
+                       u"<majorstate>idle</majorstate><minorstate>complete</minorstate></message>");
+  return expect("view FA_STATE_SYNCED, status \"Up to date\", no status bar, icon normal",
+                [](const PanelView& v) { return synced(v) && v.statusText == u"Up to date"; });
+}
+
 bool Scenario::pauseAndResume() {
   step("the user pauses sync from the container's menu");
   host_.container().notify(u"ContainerMenuItemClicked",
@@ -254,13 +322,57 @@ bool Scenario::offlineSpell() {
       });
 }
 
-bool Scenario::quotaNearlyFull() {
-  step("the cloud's storage is nearly full (the engine's limit drops to just above what it holds)");
+bool Scenario::severalItemErrors() {
+  step("two files dropped into the sync folder cannot be synced; the user opens the error list");
+  for (const char16_t* name : {u"locked-a.txt", u"locked-b.txt"}) {
+    host_.engine().failItem(kPublicCloudId, name, u"local_err", u"file_locked");
+  }
+  writeFile(public_.syncFolder / "locked-a.txt", "a");
+  writeFile(public_.syncFolder / "locked-b.txt", "b");
+  if (!expect("view FA_STATE_SYNC_ERROR, status \"Sync error\", the tray's \"2 files could not "
+              "sync\"",
+              [](const PanelView& v) {
+                return v.viewState == kSyncError && v.statusText == u"Sync error" &&
+                       v.tray == u"2 files could not sync";
+              })) {
+    return false;
+  }
+  if (!host_.tray().clickNewest()) return fail("a tray notification to click", "none");
+  if (!expect("the error list with its heading", [](const PanelView& v) {
+        return v.alertListAction == u"GetHelpClicked" && v.alertList != u"(no title)";
+      })) {
+    return false;
+  }
+  if (!host_.container().answerAlert(ContainerApplet::AlertAnswer::kOk)) {
+    return fail("the error list to close", "none");
+  }
+  step("the files can be synced again");
+  const uint64_t mark = host_.events().lastSequence();
+  host_.engine().clearItemFailures(kPublicCloudId);
+  if (!expectFile(public_.cloudFolder / "locked-b.txt", "b")) return false;
+  if (!expectThat(
+          "the engine reports the cloud complete again", [&] { return engineCompletedSince(mark); },
+          [] { return std::string("no complete status since the failures were cleared"); })) {
+    return false;
+  }
+  return expect("no list alert; view FA_STATE_SYNCED, status \"Up to date\"",
+                [](const PanelView& v) {
+                  return synced(v) && v.statusText == u"Up to date" && v.alertList.empty();
+                });
+}
+
+int64_t Scenario::cloudBytes() const {
   int64_t used = 0;
   std::error_code ec;
   for (const auto& entry : fs::recursive_directory_iterator(public_.cloudFolder, ec)) {
     if (entry.is_regular_file(ec)) used += static_cast<int64_t>(entry.file_size(ec));
   }
+  return used;
+}
+
+bool Scenario::quotaNearlyFull() {
+  step("the cloud's storage is nearly full (the engine's limit drops to just above what it holds)");
+  const int64_t used = cloudBytes();
   quotaBefore_ = panelView(host_.events()).quotaText;
   host_.engine().setQuotaBytes(used * 100 / 97);
   if (!expect("view FA_STATE_SYNCED with a new quota text and the tray's \"almost full\" "
@@ -278,6 +390,39 @@ bool Scenario::quotaNearlyFull() {
                 [&](const PanelView& v) { return synced(v) && v.quotaText != quotaBefore_; });
 }
 
+bool Scenario::overQuota() {
+  step("the cloud's limit drops below what it holds; a file dropped in then waits");
+  host_.engine().setQuotaBytes(cloudBytes() / 2);
+  if (!expect("view FA_STATE_SYNC_ERROR, status \"Out of storage\"", [](const PanelView& v) {
+        return v.viewState == kSyncError && v.statusText == u"Out of storage";
+      })) {
+    return false;
+  }
+  const std::string text = fileContents("over");
+  if (!keptOutOfTheCloud("over-quota.txt", text, "over the limit")) return false;
+  step("the storage grows again");
+  host_.engine().setQuotaBytes(int64_t{10} << 30);
+  if (!expectFile(public_.cloudFolder / "over-quota.txt", text)) return false;
+  return expect("view FA_STATE_SYNCED, status \"Up to date\"",
+                [](const PanelView& v) { return synced(v) && v.statusText == u"Up to date"; });
+}
+
+bool Scenario::engineStopped() {
+  step("the sync engine's process ends");
+  host_.setEngineRunning(false);
+  if (!expect("view FA_STATE_SYNC_ERROR, status \"Files are not being synced\", no status bar",
+              [](const PanelView& v) {
+                return v.viewState == kSyncError && v.statusText == u"Files are not being synced" &&
+                       !v.statusBarShown;
+              })) {
+    return false;
+  }
+  step("the sync engine starts again");
+  host_.setEngineRunning(true);
+  return expect("view FA_STATE_SYNCED, status \"Up to date\"",
+                [](const PanelView& v) { return synced(v) && v.statusText == u"Up to date"; });
+}
+
 bool Scenario::folderMoved() {
   step(
       "the user moves the sync folders: the file-open dialog answered with a new folder, the "
@@ -288,6 +433,8 @@ bool Scenario::folderMoved() {
   // The container's preferences window opens on the panel's page; the user clicks its button
   // for the folder location.
   host_.container().notify(u"CreatePrefsView", u"");
+  // The user clicks once the page is there, with its texts.
+  if (!expectEvent(mark, "ui", u"CreatePrefView", "the preference page")) return false;
   host_.ui().send(u"HandlePrefMessagesFromUI",
                   u"<data><userAction>ChangeFolderLocation</userAction><value>change</value>"
                   u"<cloudID>" +
@@ -303,6 +450,14 @@ bool Scenario::folderMoved() {
   if (!expect("the move confirmation", [](const PanelView& v) {
         return v.alertListAction == u"MoveSyncFolderClicked" && v.alertList != u"(no title)";
       })) {
+    return false;
+  }
+  // It says where the folders are now: the folder that holds the public cloud's sync folder.
+  const std::u16string from = u"Your files will be moved from " +
+                              standin::fromUtf8(public_.syncFolder.parent_path().string()) +
+                              u" to the new location.";
+  if (!expectEventHolding(mark, "alertList", u"ShowAlertWithList", from,
+                          "the confirmation's text")) {
     return false;
   }
   mark = host_.events().lastSequence();
@@ -358,21 +513,14 @@ bool Scenario::signOut() {
     return false;
   }
   // Nobody is signed in, so the engine no longer syncs the folder.
-  const std::string text = fileContents("after");
-  writeFile(public_.syncFolder / "after-sign-out.txt", text);
-  host_.engine().syncNow();
-  std::error_code ec;
-  if (fs::exists(public_.cloudFolder / "after-sign-out.txt", ec)) {
-    return fail("a file dropped after the sign-out kept out of the cloud",
-                "it reached " + public_.cloudFolder.string());
-  }
-  out_ << "  seen: a file dropped after the sign-out stays out of the cloud" << std::endl;
-  return true;
+  return keptOutOfTheCloud("after-sign-out.txt", fileContents("after"), "after the sign-out");
 }
 
 int Scenario::play() {
-  const bool passed = signIn() && fileAddedLocally() && fileAddedRemotely() && pauseAndResume() &&
-                      offlineSpell() && quotaNearlyFull() && folderMoved() && signOut();
+  const bool passed = signIn() && fileAddedLocally() && fileAddedRemotely() &&
+                      progressWithTimeLeft() && pauseAndResume() && offlineSpell() &&
+                      severalItemErrors() && quotaNearlyFull() && overQuota() && engineStopped() &&
+                      folderMoved() && signOut() && shownTextsReadWhole();
   if (!passed) return 1;
   out_ << "scenario passed: " << step_ << " steps" << std::endl;
   return 0;
