@@ -105,8 +105,12 @@ std::u16string fillItemErrorTitle(std::u16string title, const std::u16string& pa
   const size_t slash = path.rfind(kPathSeparator);
   const std::u16string folder =
       slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-  ReplaceAll(title, u"@#<fileName>@#", lastComponentShown(path));
-  ReplaceAll(title, u"@#<folderName>@#", lastComponentShown(folder));
+  const std::u16string name = lastComponentShown(path);
+  ReplaceAll(title, u"@#<fileName>@#", name);
+  // A path with no folder before its name names the folder itself, as the engine reports a
+  // folder's own errors; the title never gets a hole.
+  const std::u16string folderName = lastComponentShown(folder);
+  ReplaceAll(title, u"@#<folderName>@#", folderName.empty() ? name : folderName);
   return title;
 }
 

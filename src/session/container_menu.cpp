@@ -75,6 +75,7 @@ std::u16string buildContainerMenu(const ContainerMenuInput& input,
     if (input.cloudId == kPublicCloudIdentifier && input.state.totalSpace > 0) {
       std::u16string quota = texts.text(TextKey::MenuQuotaInfo);
       ReplaceAll(quota, u"@#<percentage>@#", formatDecimal(texts, quotaPercentage(input.state)));
+      ReplaceAll(quota, u"@#<usedSpace>@#", formatSize(texts, input.state.usedSpace));
       ReplaceAll(quota, u"@#<totalSpace>@#", formatSize(texts, input.state.totalSpace));
       addItem(menu, root, u"", false, quota, u"30");
     }

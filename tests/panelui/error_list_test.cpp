@@ -160,14 +160,19 @@ TEST_F(ErrorListTest, TheListNamesTheFileAndFolderAndKeepsThePanelsOwnTextsInOrd
       kCloud, u"<error path=\"/Users/a/b:c.txt\" code=\"file_locked\" isfilelocal=\"true\"/>"));
   ASSERT_TRUE(view().records().appendItemError(
       kCloud, u"<error title=\"Own\" description=\"Why\" linkText=\"Fix\" isfilelocal=\"true\"/>"));
+  // A path with no folder before it: the item's own name stands for the folder.
+  ASSERT_TRUE(view().records().appendItemError(
+      kCloud, u"<error path=\"Drafts\" code=\"file_locked\" isfilelocal=\"true\"/>"));
   const testing::RecordedMessage alert = openList();
   EXPECT_EQ(alert.targetId, u"K7Container_BL");
   const std::vector<Outline> list = items(alert.data);
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0][0], (std::pair<std::u16string, std::u16string>{u"heading", u"b/c.txt in a"}));
   EXPECT_EQ(list[1][0], (std::pair<std::u16string, std::u16string>{u"heading", u"Own"}));
   EXPECT_EQ(list[1][1], (std::pair<std::u16string, std::u16string>{u"subHeading", u"Why"}));
   EXPECT_EQ(list[1][2], (std::pair<std::u16string, std::u16string>{u"linkText", u"Fix"}));
+  EXPECT_EQ(list[2][0],
+            (std::pair<std::u16string, std::u16string>{u"heading", u"Drafts in Drafts"}));
 
   Outline frame;
   for (const auto& row : parsePayload(alert.data).rows) {

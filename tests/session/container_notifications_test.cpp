@@ -116,6 +116,18 @@ TEST_F(ContainerNotificationsTest, TheMenuOffersWhatTheActiveCloudsStateAllows) 
   jobs().markPending(kPublic);
   EXPECT_EQ(items(host.deliver(u"GetMenuList", u"").text)[2],
             u"ContextMenuResumeSync|false|$$$/FilesPanel/MenuResumeSync|25");
+
+  // The quota line has every marker filled.
+  host.setResponder([](const testing::RecordedMessage& m) {
+    return answerLocalizeData(m, {{u"$$$/FilesPanel/MenuQuotaInfo",
+                                   u"@#<usedSpace>@# of @#<totalSpace>@# used (@#<percentage>@#%)"},
+                                  {u"$$$/FilesPanel/BytesText", u"@#<space>@# B"}});
+  });
+  features().localization.loadLocalizedTexts();
+  features().localization.initLocalization();
+  host.setResponder(nullptr);
+  EXPECT_EQ(items(host.deliver(u"GetMenuList", u"").text)[3],
+            u"-|false|250 B of 1000 B used (25%)|30");
 }
 
 TEST_F(ContainerNotificationsTest, MenuClicksSwitchOrOpenForTheActiveCloud) {
