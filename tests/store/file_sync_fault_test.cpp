@@ -256,5 +256,42 @@ TEST_F(StoreFaultTest, RecordOperations) {
   for (const Scenario& scenario : scenarios) runEveryFault(scenario);
 }
 
+// A read that cannot reach the file answers kFailed, never kNone, so no caller can take a stored
+// record for a missing one.
+TEST_F(StoreFaultTest, AFailedReadSaysSoInsteadOfFindingNothing) {
+  writeCurrentStore();
+  auto store = makeStore();
+  ASSERT_TRUE(store->initDatabase());
+  store->setCurrentUser(u"me@example.com", u"me", u"type1");
+  std::u16string text, other;
+  struct Read {
+    const char* name;
+    std::function<StoreRead(const std::u16string& cloud)> run;
+  };
+  const Read reads[] = {
+      {"sync status", [&](const auto& c) { return store->getSyncStatusForCloudId(c, text); }},
+      {"folder", [&](const auto& c) { return store->getSyncFolderPathForCloudId(c, text); }},
+      {"favorite", [&](const auto& c) { return store->getFavoriteForCloudId(c, text); }},
+      {"name and path",
+       [&](const auto& c) { return store->getCloudNameAndPathForCloudId(c, text, other); }},
+      {"custom location",
+       [&](const auto& c) { return store->getCustomFolderPathForCloudId(c, text); }},
+      {"folder's owner",
+       [&](const auto& c) {
+         return store->isPathOfKnownUser(c == kCloud ? home_.u16("Tessary Files (Acme)") : u"/x");
+       }},
+  };
+  ASSERT_TRUE(store->addNewRecordInCustomFolderLocationsTable(kCloud, home_.u16()));
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    EXPECT_EQ(read.run(kCloud), StoreRead::kFound);
+    EXPECT_EQ(read.run(kNewCloud), StoreRead::kNone);
+    vfs_.arm(FaultVfs::Kind::kRead, 1, SQLITE_IOERR_READ, false);
+    EXPECT_EQ(read.run(kCloud), StoreRead::kFailed);
+    EXPECT_TRUE(vfs_.fired());
+    vfs_.disarm();
+  }
+}
+
 }  // namespace
 }  // namespace filespanel

@@ -68,12 +68,12 @@ TEST_F(StoreTest, CloseCommitsAndLeavesTheStoreUnready) {
   store->closeDatabase();
   EXPECT_FALSE(store->isReady());
   std::u16string status;
-  EXPECT_FALSE(store->getSyncStatusForCloudId(u"c1", status));
+  EXPECT_EQ(store->getSyncStatusForCloudId(u"c1", status), StoreRead::kFailed);
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT sync_status FROM user_bucket_mapping"), "on");
   // And it opens again.
   ASSERT_TRUE(store->initDatabase());
-  EXPECT_TRUE(store->getSyncStatusForCloudId(u"c1", status));
+  EXPECT_EQ(store->getSyncStatusForCloudId(u"c1", status), StoreRead::kFound);
   EXPECT_EQ(status, u"on");
 }
 
@@ -104,7 +104,7 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   store->setCurrentUser(u"a@b.c", u"u1", u"");
   std::u16string path;
   if (row.readyThisRun) {
-    EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+    EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataKept);
     EXPECT_TRUE(store->addNewRecordInBucketTable(u"b", u"/p"));
   } else {
     EXPECT_FALSE(store->addNewRecordInBucketTable(u"b", u"/p"));  // unready: refused
@@ -118,7 +118,7 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"),
             std::string(row.name) == std::string("VersionAboveCurrent") ? "7" : "6");
-  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataKept);
   EXPECT_TRUE(next->addNewRecordInBucketTable(u"b2", u"/p2"));
 }
 
@@ -194,7 +194,7 @@ TEST_F(StoreTest, DatabaseLockedByAnotherConnectionIsLeftAlone) {
   ASSERT_TRUE(next->initDatabase());
   next->setCurrentUser(u"", u"u1", u"");
   std::u16string name;
-  EXPECT_TRUE(next->getCloudNameForCloudId(u"c1", name));
+  EXPECT_EQ(next->getCloudNameForCloudId(u"c1", name), StoreRead::kFound);
   EXPECT_EQ(name, u"Acme");
 }
 

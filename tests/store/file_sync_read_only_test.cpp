@@ -73,7 +73,9 @@ TEST_F(StoreTest, ReadOnlyCurrentFileIsReadButRefusesWrites) {
     std::string result = store->initDatabase() ? "ready" : "unready";
     store->setCurrentUser(u"", u"u1", u"");
     std::u16string name;
-    result += store->getCloudNameForCloudId(u"c1", name) && name == u"Acme" ? " read" : " noread";
+    result += store->getCloudNameForCloudId(u"c1", name) == StoreRead::kFound && name == u"Acme"
+                  ? " read"
+                  : " noread";
     result += store->setCloudNameForCloudId(u"c1", u"Changed") ? " wrote" : " refused";
     result += logged(u"Attempt to write a readonly database") ? " logged" : " silent";
     return result;

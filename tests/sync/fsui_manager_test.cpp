@@ -70,7 +70,7 @@ class FSUIManagerTest : public ::testing::Test {
   }
   std::u16string favoriteFlag(const std::u16string& cloudId) const {
     std::u16string flag;
-    EXPECT_TRUE(store->getFavoriteForCloudId(cloudId, flag));
+    EXPECT_EQ(store->getFavoriteForCloudId(cloudId, flag), StoreRead::kFound);
     return flag;
   }
   size_t logCount(int32_t level, const std::u16string& tag, const std::u16string& line) const {
