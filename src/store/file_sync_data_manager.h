@@ -207,10 +207,24 @@ class FileSyncDataManager {
   bool assignCustomFolderClouds(int& code) REQUIRES(lock_);
   bool applySchemaVersion(int version, int& code) REQUIRES(lock_);
   bool upgradeSchema(int& code) REQUIRES(lock_);
-  // True when the new file was made complete.
-  bool recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
-  bool deleteDatabaseFiles() REQUIRES(lock_);
-  bool isDatabaseCorrupted() REQUIRES(lock_);
+  // A failure that can pass: logged, reported unless the file is only busy, and the file left as
+  // it is; answers false.
+  bool keepForLaterStart(int code, const char16_t* what,
+                         std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // A seed that failed for a passing reason: the copy and its journal go (the engine's file
+  // stays), so the next start seeds again; answers false.
+  bool dropSeedCopy(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // Sets the damaged file aside, makes a fresh one and takes in the rows that still read; true
+  // when the new file was made complete.
+  bool replaceDamagedDatabase(int code, std::vector<std::u16string>& failedCodeNames)
+      REQUIRES(lock_);
+  // Renames the file and its journal aside; the new name, or empty when the file could not move.
+  std::u16string setDamagedFileAside() REQUIRES(lock_);
+  void takeInSalvagedRows(const std::u16string& aside) REQUIRES(lock_);
+  enum class DatabaseCheck { kHealthy, kDamaged, kUnreadable };
+  // Whether the open file reads whole, is damaged, or could not be read for a passing reason
+  // (then `code` says which).
+  DatabaseCheck checkDatabase(int& code) REQUIRES(lock_);
   bool runStatementList(const StatementList& statements, int& code) REQUIRES(lock_);
   // Ends a transaction begun for a list of statements: COMMIT when `ok`, else ROLLBACK. False
   // when the list failed or the commit did (logged at `level` with `commitFailure`).

@@ -119,17 +119,24 @@ class StoreFaultTest : public StoreTest {
     }
     return false;
   }
-  // The fresh file a store creates when it starts from nothing.
-  std::string freshDump() {
-    reset();
-    auto store = makeStore();
-    EXPECT_TRUE(store->initDatabase());
-    store->closeDatabase();
-    return dump(storeFile());
+  std::string logsSince(size_t first) {
+    std::string text;
+    const auto logs = host_.logs();
+    for (size_t i = first; i < logs.size(); ++i) {
+      text +=
+          std::to_string(logs[i].level) + " " + testing::RecordingHost::utf8(logs[i].line) + "\n";
+    }
+    return text;
   }
-
+  size_t damagedFilesAside() const {
+    size_t count = 0;
+    if (!fs::exists(storeFile().parent_path())) return 0;
+    for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+      count += entry.path().filename().string().find(".damaged-") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
   void runEveryFault(const Scenario& scenario) {
-    const std::string fresh = freshDump();
     reset();
     scenario.prepare();
     keepStartFiles();
@@ -165,27 +172,22 @@ class StoreFaultTest : public StoreTest {
           break;
         }
         if (scenario.opening) {
-          const bool usable = after == expected || after == fresh;
-          EXPECT_TRUE(usable ||
-                      (!ok && (after == before || after == "<no file>" || after == "ok\n")))
-              << "before:\n"
-              << before << "after:\n"
-              << after;
+          // Every fault here can pass, so whatever it left is a committed state of the file, never
+          // a replaced one, and the next start without the fault ends where a clean run ends.
+          if (ok) {
+            EXPECT_EQ(after, expected);
+          }
           EXPECT_EQ(ok, store->isReady());
           if (!ok || after != expected) {
-            EXPECT_TRUE(loggedFailureSince(firstLog));
+            EXPECT_TRUE(loggedFailureSince(firstLog)) << logsSince(firstLog);
           }
+          EXPECT_EQ(damagedFilesAside(), 0u) << logsSince(firstLog);
           store->closeDatabase();
           store.reset();
-          // Whatever was left, the next start ends on a complete file; one it had to recreate
-          // is used from the start after.
           auto next = makeStore();
-          if (!next->initDatabase()) {
-            next->closeDatabase();
-            EXPECT_TRUE(makeStore()->initDatabase());
-          }
-          const std::string recovered = dump(storeFile());
-          EXPECT_TRUE(recovered == expected || recovered == fresh) << recovered;
+          EXPECT_TRUE(next->initDatabase()) << logsSince(firstLog);
+          next->closeDatabase();
+          EXPECT_EQ(dump(storeFile()), expected) << logsSince(firstLog);
         } else {
           EXPECT_EQ(after, ok ? expected : before);
           if (!ok) {

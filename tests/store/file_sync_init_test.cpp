@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "foundation/text_utils.h"
 #include "store/file_sync_schema.h"
 #include "store_fixture.h"
 
@@ -82,7 +83,9 @@ struct DamagedCase {
   std::function<void(const fs::path&)> write;
   bool readyThisRun;
   const char* event;  // the analytics event, or nullptr for none
-  bool dataKept;      // the cloud row of writeCurrentDatabase survives
+  bool dataKept;      // the cloud row of writeCurrentDatabase survives this run
+  bool keptAside;     // the file was found damaged and renamed aside
+  bool dataNextRun;   // the cloud row is there at the next start (read back from the damage)
 };
 
 void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.name; }
@@ -118,20 +121,34 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"),
             std::string(row.name) == std::string("VersionAboveCurrent") ? "7" : "6");
-  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataKept);
+  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataNextRun);
   EXPECT_TRUE(next->addNewRecordInBucketTable(u"b2", u"/p2"));
+
+  // Nothing was deleted: a damaged file lies beside the store under a name that says so.
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    if (entry.path().filename().string().rfind("filesync.db.damaged-", 0) == 0) {
+      aside.push_back(entry.path());
+    }
+  }
+  EXPECT_EQ(aside.size(), row.keptAside ? 1u : 0u);
+  if (row.keptAside) {
+    EXPECT_TRUE(
+        logged(u"The damaged filesync db is kept as " + UTF8ToNative(aside.front().string())));
+  }
 }
 
 const DamagedCase kDamagedCases[] = {
     {"Garbage", [](const fs::path& f) { writeBytes(f, std::string(8192, 'x') + "not a database"); },
-     false, "SQLITE_CORRUPT", false},
-    {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
+    {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false,
+     true, false},
     {"EmptyDatabase",
      [](const fs::path& f) {
        RawDb raw(f);
        raw.exec("PRAGMA user_version = 3");  // a valid header, no tables
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
     {"Truncated",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
@@ -144,25 +161,25 @@ const DamagedCase kDamagedCases[] = {
        }
        fs::resize_file(f, fs::file_size(f) / 3);
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
     {"NoSchemaVersionRow",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
        RawDb raw(f);
        raw.exec("DELETE FROM global_data WHERE key='schema_version'");
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, true},
     {"VersionAboveCurrent", [](const fs::path& f) { writeCurrentDatabase(f, "7"); }, true, nullptr,
-     true},
+     true, false, true},
     {"MappingTableMissing",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
        RawDb raw(f);
        raw.exec("DROP TABLE user_bucket_mapping");
      },
-     true, nullptr, false},
+     true, nullptr, false, true, false},
     {"EmptyDirectoryInTheWay", [](const fs::path& f) { fs::create_directories(f); }, false,
-     "SQLITE_CORRUPT", false},
+     "SQLITE_CORRUPT", false, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(kDamagedCases),

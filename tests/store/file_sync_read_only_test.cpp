@@ -85,7 +85,9 @@ TEST_F(StoreTest, ReadOnlyCurrentFileIsReadButRefusesWrites) {
   EXPECT_EQ(raw.value("SELECT cloud_name FROM user_bucket_mapping"), "Acme");
 }
 
-TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsReplaced) {
+// Access denied can pass (the owner may give the right back), so the file is never replaced for
+// it: each start stays unready, and the first start that may write migrates it with its rows.
+TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsKeptUntilItMayBeWritten) {
   // A version-5 file: the step to 6 renames its tables, which a read-only file refuses.
   writeStore(storeFile(), "5");
   {
@@ -96,18 +98,31 @@ TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsReplaced) {
   }
   chmod(storeFile().c_str(), 0444);
   std::string out = runUnprivileged(home_.path(), [&] {
-    auto first = makeStore();
-    std::string result = first->initDatabase() ? "ready" : "unready";
-    first.reset();
-    auto next = makeStore();
-    result += next->initDatabase() ? " ready" : " unready";
-    for (const auto& event : events()) result += " " + event;
+    std::string result;
+    for (int start = 0; start < 2; ++start) {
+      auto store = makeStore();
+      result += store->initDatabase() ? "ready " : "unready ";
+    }
+    for (const auto& event : events()) result += event + " ";
     return result;
   });
-  EXPECT_EQ(out, "unready ready HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY");
+  EXPECT_EQ(out,
+            "unready unready HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY "
+            "HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY ");
+  {
+    RawDb raw(storeFile(), SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "5");
+    EXPECT_EQ(raw.value("SELECT cloud_name FROM folders"), "Acme");
+  }
+  chmod(storeFile().c_str(), 0644);
+  out = runUnprivileged(home_.path(), [&] {
+    auto store = makeStore();
+    return std::string(store->initDatabase() ? "ready" : "unready");
+  });
+  EXPECT_EQ(out, "ready");
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "6");
-  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping"), "0");
+  EXPECT_EQ(raw.value("SELECT cloud_name FROM user_bucket_mapping"), "Acme");
 }
 
 }  // namespace
