@@ -3,6 +3,7 @@
 // file, read from a second connection, is the old one intact, the new one complete or, when the
 // store says it is not ready, one the next start recovers; a failure is answered false and logged.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "fault_vfs.h"
@@ -292,6 +293,72 @@ TEST_F(StoreFaultTest, AFailedReadSaysSoInsteadOfFindingNothing) {
     EXPECT_EQ(read.run(kCloud), StoreRead::kFailed);
     EXPECT_TRUE(vfs_.fired());
     vfs_.disarm();
+  }
+}
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Opens or reads that fail for a while (a disk waking up, a loaded network home) leave the file
+// and the hot journal of a transaction cut off half-way exactly as they are, start after start;
+// the first start that can read replays the journal, and the user's records are all there.
+TEST_F(StoreFaultTest, FaultsThatPassLeaveTheFileAndItsHotJournalUntilAStartCanRead) {
+  struct Passing {
+    const char* name;
+    FaultVfs::Kind kind;
+    int code;
+  };
+  const Passing faults[] = {{"open", FaultVfs::Kind::kOpen, SQLITE_IOERR},
+                            {"read", FaultVfs::Kind::kRead, SQLITE_IOERR_READ}};
+  const fs::path journal = storeFile().string() + "-journal";
+  for (const Passing& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    reset();
+    writeCurrentStore();
+    // A transaction cut off half-way: more than the page cache holds, so SQLite has synced the
+    // journal and written part of the change into the file, which is copied as a power cut
+    // would leave it.
+    {
+      RawDb writer(storeFile());
+      ASSERT_EQ(writer.exec("PRAGMA cache_size=10; BEGIN;"
+                            "UPDATE user_bucket_mapping SET sync_status='off';"
+                            "CREATE TABLE filler (x BLOB);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 200) INSERT INTO filler SELECT randomblob(3000) FROM n;"),
+                "");
+      fs::copy_file(storeFile(), home_.path() / "cut.db");
+      fs::copy_file(journal, home_.path() / "cut.db-journal");
+      ASSERT_EQ(writer.exec("ROLLBACK"), "");
+    }
+    fs::rename(home_.path() / "cut.db", storeFile());
+    fs::rename(home_.path() / "cut.db-journal", journal);
+    const std::string file = fileBytes(storeFile()), hotJournal = fileBytes(journal);
+    ASSERT_FALSE(hotJournal.empty());
+
+    vfs_.armPassing(fault.kind, 3, fault.code);
+    int failedStarts = 0;
+    for (;; ++failedStarts) {
+      ASSERT_LT(failedStarts, 4) << "no start ever opened the store";
+      auto store = makeStore();
+      if (store->initDatabase()) break;
+      EXPECT_FALSE(store->isReady());
+      EXPECT_EQ(fileBytes(storeFile()), file);
+      EXPECT_EQ(fileBytes(journal), hotJournal);
+      EXPECT_EQ(damagedFilesAside(), 0u);
+    }
+    vfs_.disarm();
+    EXPECT_GE(failedStarts, 1);
+    EXPECT_EQ(damagedFilesAside(), 0u);
+    RawDb raw(storeFile());
+    EXPECT_EQ(raw.value("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(raw.value("SELECT cloud_name || ' ' || sync_status FROM user_bucket_mapping"),
+              "Acme on");
+    EXPECT_EQ(raw.value("SELECT user_email FROM users"), "me@example.com");
+    EXPECT_EQ(raw.value("SELECT count(*) FROM folders"), "1");
+    EXPECT_FALSE(raw.hasTable("filler"));
+    EXPECT_FALSE(fs::exists(journal));  // played back by the start that could read
   }
 }
 
