@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "child_output.h"
 #include "store/file_sync_schema.h"
 #include "store_fixture.h"
 
@@ -42,17 +43,9 @@ std::string runUnprivileged(const fs::path& home, const std::function<std::strin
     _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 4);
   }
   close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "child: exit " + std::to_string(WEXITSTATUS(status));
-  }
-  return out;
+  const testing::ChildOutput out = testing::collectChildOutput(fds[0], child);
+  if (!out.exitedWithZero()) return "child: exit " + std::to_string(WEXITSTATUS(out.status));
+  return out.text;
 }
 
 void writeStore(const fs::path& file, const std::string& version) {
