@@ -287,12 +287,14 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
       log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
       return false;
     }
+    // The bucket and its folder row together: a bucket without its row would leave the cloud
+    // without a folder for good, as the next sign-in finds the bucket already set.
+    Transaction transaction(*this);
     if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
       log(kLogWarning, kBucketFailure, newBucketId, userId);
       return false;
     }
-    addNewRecordInBucketTable(newBucketId, folder);
-    return true;
+    return addNewRecordInBucketTable(newBucketId, folder) && transaction.commit();
   }
   if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;
 
@@ -309,17 +311,22 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
     if (!defaultSyncFolderLocation(location)) return false;
     target = joined(location, kSyncFolderBaseName);
   }
+  std::u16string finalPath = target;
+  const bool moveFolder = bucketHasFolder && bucketFolder != target && PathExists(bucketFolder);
   if (!bucketHasFolder || bucketFolder != target) {
     if (!makeRoomForSyncFolder(target, OwnerCheck::kAnyOwner)) {
       log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", target);
       return false;
     }
-    if (bucketHasFolder && PathExists(bucketFolder)) {
-      std::u16string finalPath = target;
-      if (!renamePathToPath(bucketFolder, target, finalPath)) {
-        log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
-        return false;
-      }
+    if (moveFolder && !renamePathToPath(bucketFolder, target, finalPath)) {
+      log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
+      return false;
+    }
+  }
+  // The folder row and the bucket switch together, so no start finds one without the other.
+  Transaction transaction(*this);
+  if (!bucketHasFolder || bucketFolder != target) {
+    if (moveFolder) {
       if (!setPathForBucketId(newBucketId, finalPath)) {
         log(kLogWarning, u"Unable to set path for bucketId : %s", newBucketId);
         return false;
@@ -329,7 +336,8 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
       return false;
     }
   }
-  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId) ||
+      !transaction.commit()) {
     log(kLogWarning, kBucketFailure, newBucketId, userId);
     return false;
   }

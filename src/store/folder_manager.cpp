@@ -303,12 +303,18 @@ void FolderManager::recordMovedFolder(const std::u16string& cloudId, const std::
                                       const std::u16string& newPath,
                                       const std::u16string& location) {
   links_.clouds->recordSyncFolderPath(cloudId, newPath);
-  store_.setSyncFolderPathForCloudId(cloudId, newPath);
-  const std::u16string parent = parentOf(newPath);
-  if (withoutTrailingSeparators(parent) != userProfileFolder()) {
-    store_.addNewRecordInCustomFolderLocationsTable(cloudId, parent);
-  } else {
-    store_.deleteCustomFolderRecordForCloudId(cloudId);
+  {
+    // The folder's path and its custom location together, so that no start finds one of them
+    // telling another place than the other.
+    FileSyncDataManager::Transaction transaction(store_);
+    store_.setSyncFolderPathForCloudId(cloudId, newPath);
+    const std::u16string parent = parentOf(newPath);
+    if (withoutTrailingSeparators(parent) != userProfileFolder()) {
+      store_.addNewRecordInCustomFolderLocationsTable(cloudId, parent);
+    } else {
+      store_.deleteCustomFolderRecordForCloudId(cloudId);
+    }
+    transaction.commit();
   }
   const auto favorites = links_.favorites.get();
   favorites->destroyFavorite(oldPath, cloudId);
