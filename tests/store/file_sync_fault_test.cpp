@@ -9,11 +9,13 @@
 #include "fault_vfs.h"
 #include "foundation/text_utils.h"
 #include "old_store_files.h"
+#include "store_dump.h"
 #include "store_fixture.h"
 
 namespace filespanel {
 namespace {
 
+using testing::dump;
 using testing::FaultVfs;
 using testing::RawDb;
 using testing::StoreTest;
@@ -35,35 +37,6 @@ const FaultPlan kPlans[] = {
     {"full disk", FaultVfs::Kind::kWrite, SQLITE_FULL, true},
     {"sync", FaultVfs::Kind::kSync, SQLITE_IOERR_FSYNC, false},
 };
-
-// Every table's definition and rows (sorted), as a second connection reads them.
-std::string dump(const fs::path& file) {
-  if (!fs::exists(file)) return "<no file>";
-  // Read-write, as the next start opens it: a journal a failed rollback left is played back.
-  RawDb raw(file, SQLITE_OPEN_READWRITE);
-  std::string text = raw.value("PRAGMA integrity_check") + "\n";
-  const auto tables =
-      raw.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name");
-  for (size_t i = 0; i + 1 < tables.size(); i += 2) {
-    text += tables[i + 1] + "\n";
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(raw.handle(), ("SELECT * FROM \"" + tables[i] + "\"").c_str(), -1,
-                       &statement, nullptr);
-    std::vector<std::string> rows;
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        const unsigned char* value = sqlite3_column_text(statement, c);
-        row += (value ? reinterpret_cast<const char*>(value) : "<null>") + std::string("|");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    std::sort(rows.begin(), rows.end());
-    for (const std::string& row : rows) text += "  " + row + "\n";
-  }
-  return text;
-}
 
 class StoreFaultTest : public StoreTest {
  protected:
