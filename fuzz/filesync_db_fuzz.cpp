@@ -24,13 +24,13 @@ filespanel::testing::TempHome* g_home = nullptr;
 
 fs::path storeFolder() { return g_home->dataHome() / "Quorvin" / "OOBE"; }
 
+// Whatever a read answers is fine here; only a crash, a leak or a hang is a finding.
+void anyOutcome(filespanel::StoreRead) {}
+
 // The reads and record writes of a sign-in. Nothing here moves a folder: the operations that do
 // (a cloud's new name, the public cloud's bucket, making room for a folder) move whatever folder
 // the file records, and libFuzzer learns the home's own path from the comparisons it watches, so
 // a damaged file soon names the folders around the fuzzer's home.
-// Whatever a read answers is fine here; only a crash, a leak or a hang is a finding.
-void anyOutcome(StoreRead) {}
-
 void useStore(FileSyncDataManager& store) {
   store.setCurrentUser(u"a@b.test", u"u1", u"type1");
   std::u16string text, other;
