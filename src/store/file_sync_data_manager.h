@@ -249,6 +249,10 @@ class FileSyncDataManager {
   StoreRead missOutcome() const REQUIRES(lock_);
   // Logs why a read found nothing; the outcome as missOutcome() tells it.
   StoreRead logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
+  // The public cloud's first real bucket, with its folder in the profile folder.
+  bool assignFirstPublicBucket(const std::u16string& userId, const std::u16string& newBucketId);
+  // Where the public cloud's folder goes when its bucket changes; false when that cannot be read.
+  bool publicFolderTarget(bool bucketHasFolder, std::u16string& target);
   // One cloud of updateCurrentUserCloudsData that already has its record.
   bool followCloudName(const std::u16string& cloudId, const std::u16string& cloudName,
                        const std::u16string& currentPath, const std::u16string& storedName);

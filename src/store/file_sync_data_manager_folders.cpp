@@ -26,6 +26,8 @@ std::u16string userProfileFolder() {
   return folder;
 }
 
+constexpr const char16_t* kBucketFailure = u"Unable to update bucketId -[%s] for user: %s";
+
 std::u16string joined(const std::u16string& folder, const std::u16string& name) {
   std::u16string path;
   return AppendPath(folder, name, path) ? path : std::u16string();
@@ -271,8 +273,6 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
   const std::u16string userId = currentUserId();
   const std::u16string newBucketId =
       (reportedBucketId.empty() ? userId : reportedBucketId) + u"_" + kPublicCloudId;
-  constexpr const char16_t* kBucketFailure = u"Unable to update bucketId -[%s] for user: %s";
-
   std::u16string bucketFolder;
   const StoreRead bucketRead = getPathForBucketId(newBucketId, bucketFolder);
   // A folder row that could not be read must not be taken for a missing one: that would give the
@@ -280,37 +280,13 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
   if (bucketRead == StoreRead::kFailed) return false;
   const bool bucketHasFolder = bucketRead == StoreRead::kFound;
   if (currentBucketId == kPlaceholderBucketId && !bucketHasFolder) {
-    // The folder goes to the profile folder even when the user's other folders are elsewhere, so
-    // whatever holds that path there is moved aside first rather than shared.
-    const std::u16string folder = joined(userProfileFolder(), kSyncFolderBaseName);
-    if (!freeSyncFolderPath(folder)) {
-      log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
-      return false;
-    }
-    // The bucket and its folder row together: a bucket without its row would leave the cloud
-    // without a folder for good, as the next sign-in finds the bucket already set.
-    Transaction transaction(*this);
-    if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
-      log(kLogWarning, kBucketFailure, newBucketId, userId);
-      return false;
-    }
-    return addNewRecordInBucketTable(newBucketId, folder) && transaction.commit();
+    return assignFirstPublicBucket(userId, newBucketId);
   }
   if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;
 
   sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_START");
   std::u16string target;
-  if (bucketHasFolder) {
-    std::u16string location;
-    const StoreRead custom = getCustomFolderPathForCloudId(kPublicCloudId, location);
-    if (custom == StoreRead::kFailed) return false;
-    if (custom == StoreRead::kNone || location.empty()) location = userProfileFolder();
-    target = joined(location, kSyncFolderBaseName);
-  } else {
-    std::u16string location;
-    if (!defaultSyncFolderLocation(location)) return false;
-    target = joined(location, kSyncFolderBaseName);
-  }
+  if (!publicFolderTarget(bucketHasFolder, target)) return false;
   std::u16string finalPath = target;
   const bool moveFolder = bucketHasFolder && bucketFolder != target && PathExists(bucketFolder);
   if (!bucketHasFolder || bucketFolder != target) {
@@ -342,6 +318,38 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
     return false;
   }
   sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_SUCCESS");
+  return true;
+}
+
+bool FileSyncDataManager::assignFirstPublicBucket(const std::u16string& userId,
+                                                  const std::u16string& newBucketId) {
+  // The folder goes to the profile folder even when the user's other folders are elsewhere, so
+  // whatever holds that path there is moved aside first rather than shared.
+  const std::u16string folder = joined(userProfileFolder(), kSyncFolderBaseName);
+  if (!freeSyncFolderPath(folder)) {
+    log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
+    return false;
+  }
+  // The bucket and its folder row together: a bucket without its row would leave the cloud
+  // without a folder for good, as the next sign-in finds the bucket already set.
+  Transaction transaction(*this);
+  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+    log(kLogWarning, kBucketFailure, newBucketId, userId);
+    return false;
+  }
+  return addNewRecordInBucketTable(newBucketId, folder) && transaction.commit();
+}
+
+bool FileSyncDataManager::publicFolderTarget(bool bucketHasFolder, std::u16string& target) {
+  std::u16string location;
+  if (bucketHasFolder) {
+    const StoreRead custom = getCustomFolderPathForCloudId(kPublicCloudId, location);
+    if (custom == StoreRead::kFailed) return false;
+    if (custom == StoreRead::kNone || location.empty()) location = userProfileFolder();
+  } else if (!defaultSyncFolderLocation(location)) {
+    return false;
+  }
+  target = joined(location, kSyncFolderBaseName);
   return true;
 }
 

@@ -455,7 +455,7 @@ bool FileSyncDataManager::replaceDamagedDatabase(int code,
 std::u16string FileSyncDataManager::setDamagedFileAside() {
   database_->closeConnection();
   const std::u16string path = databasePathLocked();
-  const std::u16string aside = freeDamagedName(path);
+  std::u16string aside = freeDamagedName(path);
   // Renamed, never deleted: the damaged file and any journal beside it are the user's records
   // still, and a journal is SQLite's to replay, so they move together.
   if (!RenamePathWithoutReplace(path, aside)) return {};
