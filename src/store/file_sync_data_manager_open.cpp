@@ -1,5 +1,6 @@
 // Opening, repair, creation and migration of filesync.db.
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 
@@ -41,13 +42,29 @@ std::string utcStamp() {
   return text;
 }
 
-// A name beside `path` that nothing has yet: "<path>.damaged-<UTC time>", with a counter when a
-// second file is set aside within the same second.
+// A name beside `path` that nothing has yet and that sorts after every damaged file kept:
+// "<path>.damaged-<UTC time>", with a two-digit counter after the highest one kept when another
+// file was set aside within the same second.
 std::u16string freeDamagedName(const std::u16string& path) {
-  const std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
-  std::u16string name = base;
-  for (int n = 2; PathExists(name); ++n) name = base + u"-" + IntToString(n);
-  return name;
+  namespace fs = std::filesystem;
+  std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
+  const fs::path baseFile(NativeToUTF8(base));
+  const std::string baseName = baseFile.filename().string();
+  int highest = 0;  // 0: no file of this second; 1: the one without a counter
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(baseFile.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name == baseName) {
+      highest = std::max(highest, 1);
+    } else if (name.rfind(baseName + "-", 0) == 0 && name.size() == baseName.size() + 3 &&
+               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 1])) &&
+               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 2]))) {
+      highest = std::max(highest, std::stoi(name.substr(baseName.size() + 1)));
+    }
+  }
+  if (highest == 0) return base;
+  const int next = highest + 1;
+  return base + (next < 10 ? u"-0" : u"-") + IntToString(next);
 }
 
 // Deletes the empty file this start made for a fresh store unless a journal lies beside it: that

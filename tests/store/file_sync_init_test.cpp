@@ -1,6 +1,7 @@
 // Opening filesync.db: a fresh home, files in every damaged shape, and the recovery outcome.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -184,6 +185,44 @@ const DamagedCase kDamagedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(kDamagedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each damaged file goes aside with the files SQLite keeps beside it; the newest three stay.
+TEST_F(StoreTest, DamagedFilesAreKeptAsideNewestThreeWithTheirCompanions) {
+  for (int i = 0; i < 5; ++i) {
+    writeBytes(storeFile(), std::string(4096, 'x') + "damage " + std::to_string(i));
+    // A journal that is not hot (its first byte is zero), which SQLite leaves where it is.
+    writeBytes(storeFile().string() + "-journal",
+               std::string(1, '\0') + "journal " + std::to_string(i));
+    auto store = makeStore();
+    EXPECT_FALSE(store->initDatabase());
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("filesync.db.damaged-", 0) == 0 && name.find("-journal") == std::string::npos) {
+      kept.push_back(name);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 3u);
+  size_t companions = 0;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    companions += entry.path().filename().string().find("-journal") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(companions, 3u);
+  for (int i = 0; i < 3; ++i) {
+    const fs::path file = storeFile().parent_path() / kept[static_cast<size_t>(i)];
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.substr(4096), "damage " + std::to_string(i + 2)) << file;
+    std::ifstream journal(file.string() + "-journal", std::ios::binary);
+    const std::string journalBytes((std::istreambuf_iterator<char>(journal)),
+                                   std::istreambuf_iterator<char>());
+    EXPECT_EQ(journalBytes, std::string(1, '\0') + "journal " + std::to_string(i + 2));
+  }
+  // The store in place is a fresh one, used from this start on.
+  EXPECT_TRUE(makeStore()->initDatabase());
+}
 
 TEST_F(StoreTest, DirectoryWithContentsStaysAndTheStoreIsUnready) {
   fs::create_directories(storeFile());
