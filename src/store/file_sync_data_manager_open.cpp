@@ -217,7 +217,7 @@ bool FileSyncDataManager::keepForLaterStart(int code, const char16_t* what,
                                             std::vector<std::u16string>& failedCodeNames) {
   // The file may be fine once the disk, the memory or the other connection lets go, so it stays
   // exactly as it is for the next start.
-  log(kLogWarning, u"%s. Error code - %d. The file is kept as it is and not used this time", what,
+  log(kLogWarning, u"%s. Error code - %d. Not using it this time; the next start tries again", what,
       code);
   // Another connection holding the file is no fault of it worth reporting.
   if (!isBusy(code)) failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
