@@ -107,8 +107,8 @@ void BM_ReadCloudFolderAndStatus(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
       std::u16string path, status;
-      if (!store.getSyncFolderPathForCloudId(cloudId(i), path) ||
-          !store.getSyncStatusForCloudId(cloudId(i), status)) {
+      if (store.getSyncFolderPathForCloudId(cloudId(i), path) != StoreRead::kFound ||
+          store.getSyncStatusForCloudId(cloudId(i), status) != StoreRead::kFound) {
         state.SkipWithError("lookup failed");
       }
       benchmark::DoNotOptimize(path);

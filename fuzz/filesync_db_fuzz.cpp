@@ -24,6 +24,9 @@ filespanel::testing::TempHome* g_home = nullptr;
 
 fs::path storeFolder() { return g_home->dataHome() / "Quorvin" / "OOBE"; }
 
+// Whatever a read answers is fine here; only a crash, a leak or a hang is a finding.
+void anyOutcome(filespanel::StoreRead) {}
+
 // The reads and record writes of a sign-in. Nothing here moves a folder: the operations that do
 // (a cloud's new name, the public cloud's bucket, making room for a folder) move whatever folder
 // the file records, and libFuzzer learns the home's own path from the comparisons it watches, so
@@ -32,22 +35,22 @@ void useStore(FileSyncDataManager& store) {
   store.setCurrentUser(u"a@b.test", u"u1", u"type1");
   std::u16string text, other;
   std::map<std::u16string, std::u16string> folders;
-  store.getSyncFoldersForCurrentUser(folders);
+  anyOutcome(store.getSyncFoldersForCurrentUser(folders));
   for (const auto& [cloudId, path] : folders) {
-    store.getCloudNameAndPathForCloudId(cloudId, text, other);
-    store.getSyncStatusForCloudId(cloudId, text);
-    store.getCustomFolderPathForCloudId(cloudId, text);
-    store.getFavoriteForCloudId(cloudId, text);
-    store.isPathOfKnownUser(path);
+    anyOutcome(store.getCloudNameAndPathForCloudId(cloudId, text, other));
+    anyOutcome(store.getSyncStatusForCloudId(cloudId, text));
+    anyOutcome(store.getCustomFolderPathForCloudId(cloudId, text));
+    anyOutcome(store.getFavoriteForCloudId(cloudId, text));
+    anyOutcome(store.isPathOfKnownUser(path));
   }
-  store.isCurrentUserKnown();
+  anyOutcome(store.isCurrentUserKnown());
   store.addNewRecordInUsersTable();
-  store.getActiveUserId(text);
+  anyOutcome(store.getActiveUserId(text));
   store.addNewRecordInUserBucketMappingTable(u"c1", u"Acme", u"u1_c1", u"on");
   store.addNewRecordInBucketTable(u"u1_c1", u"/nowhere/Tessary Files (Acme)");
   store.setSyncStatusForCloudId(u"c1", u"paused");
   store.setCloudNameForCloudId(u"c1", u"Acme 2");
-  store.getSyncFolderPathForCloudId(u"c1", text);
+  anyOutcome(store.getSyncFolderPathForCloudId(u"c1", text));
   store.setSyncFolderPathForCloudId(u"c1", u"/nowhere/Tessary Files (Acme 2)");
   store.addNewRecordInCustomFolderLocationsTable(u"c1", u"/nowhere");
   store.deleteCustomFolderRecordForCloudId(u"c1");

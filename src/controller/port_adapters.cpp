@@ -85,7 +85,8 @@ void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
   std::u16string relative = path;
   std::u16string folder;
   if (!path.empty() && path.front() == u'/' && features_.store &&
-      features_.store->getSyncFolderPathForCloudId(cloudId, folder) && !folder.empty()) {
+      features_.store->getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound &&
+      !folder.empty()) {
     // Only a full path that lies below the folder becomes relative; any other stays absolute,
     // which the folder manager refuses.
     if (folder.back() != u'/') folder += u'/';
@@ -145,9 +146,9 @@ bool ContainerSignOutAndQuit::enableQuit() {
   return container != nullptr && container->enableQuit();
 }
 
-bool StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
+StoreRead StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
   FileSyncDataManager* store = features_.store.get();
-  return store != nullptr && store->getSyncStatusForCloudId(cloudId, status);
+  return store != nullptr ? store->getSyncStatusForCloudId(cloudId, status) : StoreRead::kFailed;
 }
 
 void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
@@ -157,9 +158,10 @@ void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
   }
 }
 
-bool StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) {
+StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,
+                                                std::u16string& path) {
   FileSyncDataManager* store = features_.store.get();
-  return store != nullptr && store->getSyncFolderPathForCloudId(cloudId, path);
+  return store != nullptr ? store->getSyncFolderPathForCloudId(cloudId, path) : StoreRead::kFailed;
 }
 
 void SessionRecordsAdapter::forgetSignedOutUser() {

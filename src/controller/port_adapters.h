@@ -69,9 +69,9 @@ class StoredSyncRecords : public SyncRecordStore {
  public:
   explicit StoredSyncRecords(PanelFeatures& features) : features_(features) {}
 
-  bool readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
+  StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
-  bool readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
+  StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
 
  private:
   PanelFeatures& features_;

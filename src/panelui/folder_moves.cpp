@@ -89,7 +89,11 @@ FolderMoves::Verdict FolderMoves::checkLocation(const std::u16string& cloudId,
     if (!folder.empty()) folders.emplace(id, folder);
   }
   std::map<std::u16string, std::u16string> stored;
-  if (FileSyncDataManager* store = p_.store()) store->getSyncFoldersForCurrentUser(stored);
+  // A failed read leaves the preference records alone to check here; the move itself refuses to
+  // go ahead without the store's folders.
+  if (FileSyncDataManager* store = p_.store()) {
+    if (store->getSyncFoldersForCurrentUser(stored) == StoreRead::kFailed) stored.clear();
+  }
   folders.insert(stored.begin(), stored.end());
 
   for (const auto& [id, folder] : folders) {
@@ -317,7 +321,9 @@ void FolderMoves::showMoveFailure(const std::u16string& cloudId,
   std::u16string location;
   if (FileSyncDataManager* store = p_.store()) {
     folderName = store->folderNameForCloud(reported, cloudName);
-    store->getCustomFolderPathForCloudId(reported, location);
+    if (store->getCustomFolderPathForCloudId(reported, location) != StoreRead::kFound) {
+      location.clear();
+    }
   }
   if (location.empty()) location = userProfileFolder();
   p_.host.log(kLogTrace, kDriftwellTag,

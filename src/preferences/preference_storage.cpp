@@ -18,11 +18,11 @@ void PreferenceStorage::loadPreferences() {
   if (FileSyncDataManager* store = store_()) {
     for (const std::u16string& cloudId : clouds_.getCloudIds()) {
       std::u16string status;
-      if (store->getSyncStatusForCloudId(cloudId, status)) {
+      if (store->getSyncStatusForCloudId(cloudId, status) == StoreRead::kFound) {
         preferences_.setSyncPreference(cloudId, status);
       }
       std::u16string folder;
-      if (store->getSyncFolderPathForCloudId(cloudId, folder)) {
+      if (store->getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound) {
         CloudPreference preference = preferences_.cloudPreference(cloudId);
         preference.folderLocation = folder;
         preferences_.setCloudPreference(cloudId, preference);

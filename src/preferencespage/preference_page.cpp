@@ -263,8 +263,11 @@ HandlerResult PreferencePage::onGetFileSyncPref(HandlerResult result, const std:
   if (parser.initWithXMLString(data)) cloudId = parser.valueForXQuery(u"//cloudId");
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string status;
-  // A cloud the user does not have has no status to tell.
-  if (p_.clouds.listsCloud(cloud)) p_.syncPorts.records->readSyncStatus(cloud, status);
+  // A cloud the user does not have has no status to tell, nor one whose status cannot be read.
+  if (p_.clouds.listsCloud(cloud) &&
+      p_.syncPorts.records->readSyncStatus(cloud, status) != StoreRead::kFound) {
+    status.clear();
+  }
   PayloadBuilder prefs(u"filePrefs");
   prefs.add(u"fileSync", status);
   result.text = prefs.finish();

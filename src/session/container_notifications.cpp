@@ -222,7 +222,8 @@ HandlerResult ContainerNotifications::onFileOperationClicked(HandlerResult resul
 HandlerResult ContainerNotifications::onCanOpenFolder(HandlerResult result) {
   const std::u16string active = activeCloudId();
   std::u16string folder;
-  const bool can = !active.empty() && p_.syncPorts.records->readSyncFolderPath(active, folder) &&
+  const bool can = !active.empty() &&
+                   p_.syncPorts.records->readSyncFolderPath(active, folder) == StoreRead::kFound &&
                    PathExists(folder);
   return answer(std::move(result), can ? u"true" : u"false");
 }

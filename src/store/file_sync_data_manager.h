@@ -24,6 +24,7 @@
 #include "store/analytics_event_sender.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
+#include "store/store_read.h"
 
 namespace filespanel {
 
@@ -90,13 +91,15 @@ class FileSyncDataManager {
   };
 
   // --- Buckets and folders ------------------------------------------------------------------
+  // A read answers kFound with its outputs set, kNone when there is no such row, and kFailed
+  // (outputs untouched) when it could not read, which includes a store that is not ready.
   // These two skip the ready flag: other operations call them while they hold the lock.
-  bool getBucketIdForUserIdAndCloudID(const std::u16string& userId, const std::u16string& cloudId,
-                                      std::u16string& bucketId);
-  bool getBucketIdForPath(const std::u16string& path, std::u16string& bucketId);
+  StoreRead getBucketIdForUserIdAndCloudID(const std::u16string& userId,
+                                           const std::u16string& cloudId, std::u16string& bucketId);
+  StoreRead getBucketIdForPath(const std::u16string& path, std::u16string& bucketId);
 
-  bool getBucketIdForCloudId(const std::u16string& cloudId, std::u16string& bucketId);
-  bool getPathForBucketId(const std::u16string& bucketId, std::u16string& path);
+  StoreRead getBucketIdForCloudId(const std::u16string& cloudId, std::u16string& bucketId);
+  StoreRead getPathForBucketId(const std::u16string& bucketId, std::u16string& path);
   bool setPathForBucketId(const std::u16string& bucketId, const std::u16string& path);
   bool addNewRecordInBucketTable(const std::u16string& bucketId, const std::u16string& path);
   bool setBucketIdForUserIdAndCloudID(const std::u16string& userId, const std::u16string& cloudId,
@@ -106,38 +109,38 @@ class FileSyncDataManager {
                                             const std::u16string& cloudName,
                                             const std::u16string& bucketId,
                                             const std::u16string& syncStatus);
-  bool getSyncFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
+  StoreRead getSyncFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
   bool setSyncFolderPathForCloudId(const std::u16string& cloudId, const std::u16string& path);
   bool setSyncFolderPathForUserIdAndCloudId(const std::u16string& userId,
                                             const std::u16string& cloudId,
                                             const std::u16string& path);
-  bool getSyncFolderPathForCurrentUser(std::u16string& path);
+  StoreRead getSyncFolderPathForCurrentUser(std::u16string& path);
   // Deletes the mapping and folder rows of the bucket at `path`, then compacts the file.
   bool deleteRecordsForPath(const std::u16string& path);
 
   // --- The current user's clouds ------------------------------------------------------------
-  bool getSyncStatusForCloudId(const std::u16string& cloudId, std::u16string& status);
+  StoreRead getSyncStatusForCloudId(const std::u16string& cloudId, std::u16string& status);
   bool setSyncStatusForCloudId(const std::u16string& cloudId, const std::u16string& status);
-  bool getCloudNameForCloudId(const std::u16string& cloudId, std::u16string& name);
+  StoreRead getCloudNameForCloudId(const std::u16string& cloudId, std::u16string& name);
   bool setCloudNameForCloudId(const std::u16string& cloudId, const std::u16string& name);
-  bool getFavoriteForCloudId(const std::u16string& cloudId, std::u16string& favorite);
+  StoreRead getFavoriteForCloudId(const std::u16string& cloudId, std::u16string& favorite);
   bool setFavoriteForCloudId(const std::u16string& cloudId, const std::u16string& favorite);
-  bool getCloudNameAndPathForCloudId(const std::u16string& cloudId, std::u16string& path,
-                                     std::u16string& cloudName);
+  StoreRead getCloudNameAndPathForCloudId(const std::u16string& cloudId, std::u16string& path,
+                                          std::u16string& cloudName);
   // Sets every cloud of the current user back to favorite "yes".
   bool resetFavoritesForCurrentUser();
 
   // --- Users ----------------------------------------------------------------------------------
-  bool isCurrentUserKnown();
+  StoreRead isCurrentUserKnown();
   bool addNewRecordInUsersTable();
   // Skips the ready flag, like the two bucket helpers.
-  bool getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
-                                  std::string& userId);
-  bool getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
-                          std::u16string& userEmail, std::u16string& accountType,
-                          std::u16string& userId);
-  bool isPathOfKnownUser(const std::u16string& path);
-  bool getActiveUserId(std::u16string& userId);
+  StoreRead getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
+                                       std::string& userId);
+  StoreRead getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
+                               std::u16string& userEmail, std::u16string& accountType,
+                               std::u16string& userId);
+  StoreRead isPathOfKnownUser(const std::u16string& path);
+  StoreRead getActiveUserId(std::u16string& userId);
   bool saveActiveUserId();
 
   // --- Custom folder locations --------------------------------------------------------------
@@ -147,7 +150,7 @@ class FileSyncDataManager {
                                                       const std::string& path);
   bool addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
                                                 const std::u16string& path);
-  bool getCustomFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
+  StoreRead getCustomFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
   bool deleteCustomFolderRecordForCloudId(const std::u16string& cloudId);
 
   // --- Sync folders: naming, making room, provisioning -------------------------------------
@@ -159,9 +162,10 @@ class FileSyncDataManager {
   // no two clouds share a folder.
   std::u16string folderNameForCloud(const std::u16string& cloudId, const std::u16string& cloudName);
   // Cloud id → folder path of every cloud of the current user that has a folder row.
-  bool getSyncFoldersForCurrentUser(std::map<std::u16string, std::u16string>& folders);
-  // The folder that holds the current user's first sync folder, else the user profile folder.
-  std::u16string defaultSyncFolderLocation();
+  StoreRead getSyncFoldersForCurrentUser(std::map<std::u16string, std::u16string>& folders);
+  // The folder that holds the current user's first sync folder, else the user profile folder;
+  // false when the store could not be read.
+  bool defaultSyncFolderLocation(std::u16string& location);
   // Makes `path` usable as a sync folder of the current user: a folder registered to a user is
   // renamed (to its cloud's name, or aside to its owner's e-mail) and its record follows it.
   // True when the path is free or already right; for a path no user owns, only when nothing is
@@ -203,10 +207,24 @@ class FileSyncDataManager {
   bool assignCustomFolderClouds(int& code) REQUIRES(lock_);
   bool applySchemaVersion(int version, int& code) REQUIRES(lock_);
   bool upgradeSchema(int& code) REQUIRES(lock_);
-  // True when the new file was made complete.
-  bool recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
-  bool deleteDatabaseFiles() REQUIRES(lock_);
-  bool isDatabaseCorrupted() REQUIRES(lock_);
+  // A failure that can pass: logged, reported unless the file is only busy, and the file left as
+  // it is; answers false.
+  bool keepForLaterStart(int code, const char16_t* what,
+                         std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // A seed that failed for a passing reason: the copy and its journal go (the engine's file
+  // stays), so the next start seeds again; answers false.
+  bool dropSeedCopy(int code, std::vector<std::u16string>& failedCodeNames) REQUIRES(lock_);
+  // Sets the damaged file aside, makes a fresh one and takes in the rows that still read; true
+  // when the new file was made complete.
+  bool replaceDamagedDatabase(int code, std::vector<std::u16string>& failedCodeNames)
+      REQUIRES(lock_);
+  // Renames the file and its journal aside; the new name, or empty when the file could not move.
+  std::u16string setDamagedFileAside() REQUIRES(lock_);
+  void takeInSalvagedRows(const std::u16string& aside) REQUIRES(lock_);
+  enum class DatabaseCheck { kHealthy, kDamaged, kUnreadable };
+  // Whether the open file reads whole, is damaged, or could not be read for a passing reason
+  // (then `code` says which).
+  DatabaseCheck checkDatabase(int& code) REQUIRES(lock_);
   bool runStatementList(const StatementList& statements, int& code) REQUIRES(lock_);
   // Ends a transaction begun for a list of statements: COMMIT when `ok`, else ROLLBACK. False
   // when the list failed or the commit did (logged at `level` with `commitFailure`).
@@ -218,16 +236,23 @@ class FileSyncDataManager {
   bool usable() const { return ready_.load(); }
   std::string currentUserUtf8() const REQUIRES(lock_);
   ColumnMap cloudCondition(const std::u16string& cloudId) const REQUIRES(lock_);
-  bool readCloudValue(const char* column, const std::u16string& cloudId, std::u16string& value,
-                      const char16_t* failureFormat) REQUIRES(lock_);
+  StoreRead readCloudValue(const char* column, const std::u16string& cloudId, std::u16string& value,
+                           const char16_t* failureFormat) REQUIRES(lock_);
   bool updateCloudValue(const char* column, const std::u16string& cloudId,
                         const std::u16string& value, const char16_t* failureFormat) REQUIRES(lock_);
   bool updateFolderPath(const std::u16string& userId, const std::u16string& cloudId,
                         const std::u16string& path, const char16_t* failureFormat) REQUIRES(lock_);
   // The cloud and user of the folder at `path`, and that user's e-mail and account type.
-  bool readUserOfPath(const std::u16string& path, std::string& cloudId, std::string& userId,
-                      ValueList& userValues) REQUIRES(lock_);
-  bool logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
+  StoreRead readUserOfPath(const std::u16string& path, std::string& cloudId, std::string& userId,
+                           ValueList& userValues) REQUIRES(lock_);
+  // After a select that found nothing: kNone when it ran and read no row, else kFailed.
+  StoreRead missOutcome() const REQUIRES(lock_);
+  // Logs why a read found nothing; the outcome as missOutcome() tells it.
+  StoreRead logReadFailure(const char16_t* format, const std::u16string& key) REQUIRES(lock_);
+  // The public cloud's first real bucket, with its folder in the profile folder.
+  bool assignFirstPublicBucket(const std::u16string& userId, const std::u16string& newBucketId);
+  // Where the public cloud's folder goes when its bucket changes; false when that cannot be read.
+  bool publicFolderTarget(bool bucketHasFolder, std::u16string& target);
   // One cloud of updateCurrentUserCloudsData that already has its record.
   bool followCloudName(const std::u16string& cloudId, const std::u16string& cloudName,
                        const std::u16string& currentPath, const std::u16string& storedName);

@@ -26,6 +26,8 @@ std::u16string userProfileFolder() {
   return folder;
 }
 
+constexpr const char16_t* kBucketFailure = u"Unable to update bucketId -[%s] for user: %s";
+
 std::u16string joined(const std::u16string& folder, const std::u16string& name) {
   std::u16string path;
   return AppendPath(folder, name, path) ? path : std::u16string();
@@ -103,41 +105,46 @@ std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& clo
                                               : name;
 }
 
-bool FileSyncDataManager::getSyncFoldersForCurrentUser(
+StoreRead FileSyncDataManager::getSyncFoldersForCurrentUser(
     std::map<std::u16string, std::u16string>& folders) {
-  if (!usable()) return false;
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   ValueList rows;
-  if (database_->queryValues(rows,
+  const StoreRead read = storeReadOf(
+      database_->queryValues(rows,
                              "SELECT m.cloud_id, f.path FROM user_bucket_mapping m JOIN folders f "
                              "ON f.bucket_id = m.bucket_id WHERE m.user_id='%q'",
-                             currentUserUtf8()) != SQLITE_OK) {
-    return false;
-  }
+                             currentUserUtf8()));
   for (size_t i = 0; i + 1 < rows.size(); i += 2) {
     folders[UTF8ToNative(rows[i])] = UTF8ToNative(rows[i + 1]);
   }
-  return true;
+  return read;
 }
 
-std::u16string FileSyncDataManager::defaultSyncFolderLocation() {
+bool FileSyncDataManager::defaultSyncFolderLocation(std::u16string& location) {
   std::u16string path;
-  if (getSyncFolderPathForCurrentUser(path) && RemoveFileSpec(path) && !path.empty()) return path;
-  return userProfileFolder();
+  const StoreRead read = getSyncFolderPathForCurrentUser(path);
+  if (read == StoreRead::kFailed) return false;
+  location = read == StoreRead::kFound && RemoveFileSpec(path) && !path.empty()
+                 ? path
+                 : userProfileFolder();
+  return true;
 }
 
 bool FileSyncDataManager::makeRoomForSyncFolder(const std::u16string& path, OwnerCheck check) {
   std::u16string ownerCloudId, ownerEmail, ownerAccountType, ownerId;
-  if (!getUserInfoForPath(path, ownerCloudId, ownerEmail, ownerAccountType, ownerId)) {
-    return !PathExists(path);
-  }
+  const StoreRead owner =
+      getUserInfoForPath(path, ownerCloudId, ownerEmail, ownerAccountType, ownerId);
+  // An owner that could not be read is not "no owner": what is there stays.
+  if (owner == StoreRead::kFailed) return false;
+  if (owner == StoreRead::kNone) return !PathExists(path);
   std::u16string parent, name;
   if (!splitPath(path, parent, name)) return false;
   std::u16string newName;
   if (check == OwnerCheck::kCheckCurrentUser && ownerId == currentUserId()) {
     std::u16string storedName;
-    getCloudNameForCloudId(ownerCloudId, storedName);
+    if (getCloudNameForCloudId(ownerCloudId, storedName) == StoreRead::kFailed) return false;
     newName = folderNameForCloud(ownerCloudId, storedName);
     if (name == newName) return true;
   } else {
@@ -170,7 +177,13 @@ bool FileSyncDataManager::makeRoomForSyncFolder(const std::u16string& path, Owne
 
 bool FileSyncDataManager::freeSyncFolderPath(const std::u16string& path) {
   if (makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser)) return true;
-  if (isPathOfKnownUser(path)) return makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser);
+  // Only a folder known to belong to no user is archived; one whose owner could not be read
+  // stays where it is.
+  const StoreRead known = isPathOfKnownUser(path);
+  if (known == StoreRead::kFailed) return false;
+  if (known == StoreRead::kFound) {
+    return makeRoomForSyncFolder(path, OwnerCheck::kCheckCurrentUser);
+  }
   DiskWork diskWork(*this);
   if (!archiveFolder(path)) return false;
   deleteRecordsForPath(path);
@@ -186,8 +199,11 @@ bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
   const std::u16string bucketId =
       isPublic ? std::u16string(kPlaceholderBucketId) : currentUserId() + u"_" + cloudId;
   std::u16string path = folderPath;
-  if (path.empty())
-    path = joined(defaultSyncFolderLocation(), folderNameForCloud(cloudId, cloudName));
+  if (path.empty()) {
+    std::u16string location;
+    if (!defaultSyncFolderLocation(location)) return false;
+    path = joined(location, folderNameForCloud(cloudId, cloudName));
+  }
   if (path.empty() || !freeSyncFolderPath(path)) return false;
 
   // Both rows or neither: a mapping row without its folder row would give the cloud no folder.
@@ -227,12 +243,19 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
   log(kLogInfo, u"Inside updateCurrentUserCloudsData");
   // One transaction for the whole list, so a sign-in with many clouds commits once, and a cloud
   // that cannot be handled leaves the records as they were (but for folders already moved).
+  // A read that fails stops the whole list: a cloud whose record could not be read is not new,
+  // and recording it again would reset its stored sync status.
   Transaction transaction(*this);
-  const bool known = isCurrentUserKnown();
+  const StoreRead userRead = isCurrentUserKnown();
+  if (userRead == StoreRead::kFailed) return false;
+  const bool known = userRead == StoreRead::kFound;
   bool userRecorded = false;  // the same row each time, so once is enough
   for (const auto& [cloudId, cloudName] : clouds) {
     std::u16string currentPath, storedName;
-    if (known && getCloudNameAndPathForCloudId(cloudId, currentPath, storedName)) {
+    const StoreRead stored =
+        known ? getCloudNameAndPathForCloudId(cloudId, currentPath, storedName) : StoreRead::kNone;
+    if (stored == StoreRead::kFailed) return false;
+    if (stored == StoreRead::kFound) {
       if (!followCloudName(cloudId, cloudName, currentPath, storedName)) return false;
       continue;
     }
@@ -245,53 +268,41 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
 bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& reportedBucketId) {
   log(kLogInfo, u"Inside updateBucketIdForCurrentUser %s", reportedBucketId);
   std::u16string currentBucketId;
-  if (!getBucketIdForCloudId(kPublicCloudId, currentBucketId)) return true;
+  const StoreRead current = getBucketIdForCloudId(kPublicCloudId, currentBucketId);
+  if (current != StoreRead::kFound) return current == StoreRead::kNone;
   const std::u16string userId = currentUserId();
   const std::u16string newBucketId =
       (reportedBucketId.empty() ? userId : reportedBucketId) + u"_" + kPublicCloudId;
-  constexpr const char16_t* kBucketFailure = u"Unable to update bucketId -[%s] for user: %s";
-
   std::u16string bucketFolder;
-  const bool bucketHasFolder = getPathForBucketId(newBucketId, bucketFolder);
+  const StoreRead bucketRead = getPathForBucketId(newBucketId, bucketFolder);
+  // A folder row that could not be read must not be taken for a missing one: that would give the
+  // bucket a second folder.
+  if (bucketRead == StoreRead::kFailed) return false;
+  const bool bucketHasFolder = bucketRead == StoreRead::kFound;
   if (currentBucketId == kPlaceholderBucketId && !bucketHasFolder) {
-    // The folder goes to the profile folder even when the user's other folders are elsewhere, so
-    // whatever holds that path there is moved aside first rather than shared.
-    const std::u16string folder = joined(userProfileFolder(), kSyncFolderBaseName);
-    if (!freeSyncFolderPath(folder)) {
-      log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
-      return false;
-    }
-    if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
-      log(kLogWarning, kBucketFailure, newBucketId, userId);
-      return false;
-    }
-    addNewRecordInBucketTable(newBucketId, folder);
-    return true;
+    return assignFirstPublicBucket(userId, newBucketId);
   }
   if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;
 
   sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_START");
   std::u16string target;
-  if (bucketHasFolder) {
-    std::u16string location;
-    if (!getCustomFolderPathForCloudId(kPublicCloudId, location) || location.empty()) {
-      location = userProfileFolder();
-    }
-    target = joined(location, kSyncFolderBaseName);
-  } else {
-    target = joined(defaultSyncFolderLocation(), kSyncFolderBaseName);
-  }
+  if (!publicFolderTarget(bucketHasFolder, target)) return false;
+  std::u16string finalPath = target;
+  const bool moveFolder = bucketHasFolder && bucketFolder != target && PathExists(bucketFolder);
   if (!bucketHasFolder || bucketFolder != target) {
     if (!makeRoomForSyncFolder(target, OwnerCheck::kAnyOwner)) {
       log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", target);
       return false;
     }
-    if (bucketHasFolder && PathExists(bucketFolder)) {
-      std::u16string finalPath = target;
-      if (!renamePathToPath(bucketFolder, target, finalPath)) {
-        log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
-        return false;
-      }
+    if (moveFolder && !renamePathToPath(bucketFolder, target, finalPath)) {
+      log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
+      return false;
+    }
+  }
+  // The folder row and the bucket switch together, so no start finds one without the other.
+  Transaction transaction(*this);
+  if (!bucketHasFolder || bucketFolder != target) {
+    if (moveFolder) {
       if (!setPathForBucketId(newBucketId, finalPath)) {
         log(kLogWarning, u"Unable to set path for bucketId : %s", newBucketId);
         return false;
@@ -301,11 +312,44 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
       return false;
     }
   }
-  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId) ||
+      !transaction.commit()) {
     log(kLogWarning, kBucketFailure, newBucketId, userId);
     return false;
   }
   sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_SUCCESS");
+  return true;
+}
+
+bool FileSyncDataManager::assignFirstPublicBucket(const std::u16string& userId,
+                                                  const std::u16string& newBucketId) {
+  // The folder goes to the profile folder even when the user's other folders are elsewhere, so
+  // whatever holds that path there is moved aside first rather than shared.
+  const std::u16string folder = joined(userProfileFolder(), kSyncFolderBaseName);
+  if (!freeSyncFolderPath(folder)) {
+    log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", folder);
+    return false;
+  }
+  // The bucket and its folder row together: a bucket without its row would leave the cloud
+  // without a folder for good, as the next sign-in finds the bucket already set.
+  Transaction transaction(*this);
+  if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
+    log(kLogWarning, kBucketFailure, newBucketId, userId);
+    return false;
+  }
+  return addNewRecordInBucketTable(newBucketId, folder) && transaction.commit();
+}
+
+bool FileSyncDataManager::publicFolderTarget(bool bucketHasFolder, std::u16string& target) {
+  std::u16string location;
+  if (bucketHasFolder) {
+    const StoreRead custom = getCustomFolderPathForCloudId(kPublicCloudId, location);
+    if (custom == StoreRead::kFailed) return false;
+    if (custom == StoreRead::kNone || location.empty()) location = userProfileFolder();
+  } else if (!defaultSyncFolderLocation(location)) {
+    return false;
+  }
+  target = joined(location, kSyncFolderBaseName);
   return true;
 }
 

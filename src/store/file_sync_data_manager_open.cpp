@@ -1,10 +1,110 @@
 // Opening, repair, creation and migration of filesync.db.
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+
 #include "foundation/file_utils.h"
 #include "foundation/text_utils.h"
+#include "store/damaged_store_salvage.h"
 #include "store/file_sync_data_manager.h"
 
 namespace filespanel {
 namespace {
+
+// The files SQLite may keep beside a database; each goes with the database when it is set aside.
+constexpr const char16_t* kCompanionSuffixes[] = {u"-journal", u"-wal", u"-shm"};
+constexpr const char16_t* kDamagedInfix = u".damaged-";
+// How many damaged files are kept beside the store; older ones go when another is set aside.
+constexpr size_t kDamagedFilesKept = 3;
+
+// Whether a failure says the file itself cannot serve (replaced), rather than one that can pass:
+// I/O errors, a busy or locked file, a full disk, no memory, access denied (left for a later
+// start).
+bool isDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
+         primary == SQLITE_ERROR || primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
+         primary == SQLITE_SCHEMA;
+}
+
+bool isBusy(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+// A name beside `path` that nothing has yet and that sorts after every damaged file kept:
+// "<path>.damaged-<UTC time>", with a two-digit counter after the highest one kept when another
+// file was set aside within the same second.
+std::u16string freeDamagedName(const std::u16string& path) {
+  namespace fs = std::filesystem;
+  std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
+  const fs::path baseFile(NativeToUTF8(base));
+  const std::string baseName = baseFile.filename().string();
+  int highest = 0;  // 0: no file of this second; 1: the one without a counter
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(baseFile.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name == baseName) {
+      highest = std::max(highest, 1);
+    } else if (name.rfind(baseName + "-", 0) == 0 && name.size() == baseName.size() + 3 &&
+               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 1])) &&
+               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 2]))) {
+      highest = std::max(highest, std::stoi(name.substr(baseName.size() + 1)));
+    }
+  }
+  if (highest == 0) return base;
+  const int next = highest + 1;
+  return base + (next < 10 ? u"-0" : u"-") + IntToString(next);
+}
+
+// Deletes the empty file this start made for a fresh store unless a journal lies beside it: that
+// is SQLite's to replay, so then both stay for the next start.
+void deleteUnlessJournalled(const std::u16string& path) {
+  for (const char16_t* suffix : kCompanionSuffixes) {
+    if (PathExists(path + suffix)) return;
+  }
+  DeleteFilePath(path, true);
+}
+
+// Removes the damaged files beside `path` but the newest kDamagedFilesKept, with their companions.
+void pruneDamagedFiles(const std::u16string& path) {
+  namespace fs = std::filesystem;
+  const fs::path database(NativeToUTF8(path));
+  const std::string prefix = database.filename().string() + NativeToUTF8(kDamagedInfix);
+  std::vector<std::string> kept;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(database.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    bool companion = false;
+    for (const char16_t* suffix : kCompanionSuffixes) {
+      const std::string tail = NativeToUTF8(suffix);
+      companion = companion || (name.size() > tail.size() &&
+                                name.compare(name.size() - tail.size(), tail.size(), tail) == 0);
+    }
+    if (!companion) kept.push_back(name);
+  }
+  if (kept.size() <= kDamagedFilesKept) return;
+  // The UTC time in the name sorts them oldest first.
+  std::sort(kept.begin(), kept.end());
+  for (size_t i = 0; i + kDamagedFilesKept < kept.size(); ++i) {
+    const fs::path old = database.parent_path() / kept[i];
+    fs::remove(old, error);
+    for (const char16_t* suffix : kCompanionSuffixes) {
+      fs::remove(old.string() + NativeToUTF8(suffix), error);
+    }
+  }
+}
 
 std::u16string parentFolder(const std::u16string& path) {
   size_t slash = path.find_last_of(kPathSeparator);
@@ -92,38 +192,55 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
     discardDatabase();
     return false;
   }
-  if (isDatabaseCorrupted()) {
-    log(kLogWarning, u"filesync db found to be corrupted. So going to create a fresh database");
-    if (deleteDatabaseFiles()) {
-      database_->openDatabase(path);
-      createLatestSchema();
-    } else {
-      log(kLogWarning, u"Clean up db fails as filesync db is not able to delete");
-    }
+  int checkCode = SQLITE_OK;
+  switch (checkDatabase(checkCode)) {
+    case DatabaseCheck::kHealthy:
+      return true;
+    case DatabaseCheck::kUnreadable:
+      keepForLaterStart(checkCode, u"filesync db could not be checked", failedCodeNames);
+      discardDatabase();
+      return false;
+    case DatabaseCheck::kDamaged:
+      log(kLogWarning, u"filesync db found to be corrupted. So going to create a fresh database");
+      // What the check finds is logged, not sent as an analytics event.
+      if (std::vector<std::u16string> unreported;
+          replaceDamagedDatabase(SQLITE_CORRUPT, unreported)) {
+        return true;
+      }
+      discardDatabase();
+      return false;
   }
   return true;
 }
 
+bool FileSyncDataManager::keepForLaterStart(int code, const char16_t* what,
+                                            std::vector<std::u16string>& failedCodeNames) {
+  // The file may be fine once the disk, the memory or the other connection lets go, so it stays
+  // exactly as it is for the next start.
+  log(kLogWarning, u"%s. Error code - %d. Not using it this time; the next start tries again", what,
+      code);
+  // Another connection holding the file is no fault of it worth reporting.
+  if (!isBusy(code)) failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
+  return false;
+}
+
 bool FileSyncDataManager::openExistingDatabase(const std::u16string& path,
                                                std::vector<std::u16string>& failedCodeNames) {
+  // Opening reads nothing of the file, so a failed open is never damage.
   int code = database_->openDatabase(path);
   if (code != SQLITE_OK) {
-    log(kLogWarning, u"filesync db exists but error in init . So going to create a fresh database");
-    recreateDatabase(code, failedCodeNames);
+    return keepForLaterStart(code, u"filesync db exists but could not be opened", failedCodeNames);
   }
   if (upgradeSchema(code)) return true;
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-    // Another connection holds the file: it is in use, not damaged, so it is kept for the next
-    // start instead of being deleted with everything in it.
-    log(kLogWarning,
-        u"filesync db is locked by another connection. Error code - %d. Not using it this time",
-        code);
-  } else {
-    log(kLogWarning,
-        u"filesync db exists and we were going to update this to latest version but error came. "
-        u"So going to create a fresh database");
-    recreateDatabase(code, failedCodeNames);
+  if (!isDamage(code)) {
+    return keepForLaterStart(
+        code, u"filesync db exists but could not be read or brought up to date", failedCodeNames);
   }
+  log(kLogWarning,
+      u"filesync db exists and we were going to update this to latest version but error came. "
+      u"So going to create a fresh database");
+  // This run ends unready; the fresh file is used from the next start on.
+  replaceDamagedDatabase(code, failedCodeNames);
   return false;
 }
 
@@ -133,12 +250,13 @@ bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftw
   log(kLogFine, u"Going to copy driftwell data from path: %s", driftwellPath);
   CopyFileFromSourceToDestination(driftwellPath, path);
   int code = database_->openDatabase(path);
+  if (code != SQLITE_OK && !isDamage(code)) return dropSeedCopy(code, failedCodeNames);
   if (code != SQLITE_OK) {
     log(kLogWarning,
         u"filesync db was copied but error in init after that. So going to create a fresh "
         u"database");
     // Ready only on a file the recreation completed; an empty one is for the next start.
-    return recreateDatabase(code, failedCodeNames);
+    return replaceDamagedDatabase(code, failedCodeNames);
   }
   int seedCode = migrateFromDriftwellSchema();
   int upgradeCode = 0;
@@ -150,14 +268,28 @@ bool FileSyncDataManager::seedFromDriftwellDatabase(const std::u16string& driftw
     beginTransaction();
     int assignCode = SQLITE_OK;
     const bool assigned = assignCustomFolderClouds(assignCode);
-    if (!endTransaction(assigned)) seedCode = assignCode != SQLITE_OK ? assignCode : SQLITE_ERROR;
+    // A commit that failed, or a transaction SQLite ended itself, is the disk's doing.
+    if (!endTransaction(assigned)) seedCode = assignCode != SQLITE_OK ? assignCode : SQLITE_IOERR;
   }
   if (seedCode != 0 || upgradeCode != 0) {
-    const bool recreated =
-        recreateDatabase(seedCode != 0 ? seedCode : upgradeCode, failedCodeNames);
+    const int failure = seedCode != 0 ? seedCode : upgradeCode;
+    if (!isDamage(failure)) return dropSeedCopy(failure, failedCodeNames);
+    const bool recreated = replaceDamagedDatabase(failure, failedCodeNames);
     return upgraded && recreated;
   }
   return upgraded;
+}
+
+bool FileSyncDataManager::dropSeedCopy(int code, std::vector<std::u16string>& failedCodeNames) {
+  // The copy holds nothing but what the engine's database still has, which is left untouched:
+  // without the copy the next start seeds again instead of finding a half-migrated file. Its
+  // journal goes with it, as the only records it could bring back are the engine's own.
+  database_->closeConnection();
+  const std::u16string path = databasePathLocked();
+  DeleteFilePath(path, true);
+  for (const char16_t* suffix : kCompanionSuffixes) DeleteFilePath(path + suffix, true);
+  return keepForLaterStart(code, u"filesync db could not be seeded from the engine's database",
+                           failedCodeNames);
 }
 
 bool FileSyncDataManager::createFreshDatabase(const std::u16string& path,
@@ -169,11 +301,17 @@ bool FileSyncDataManager::createFreshDatabase(const std::u16string& path,
   CreateDirectoryPath(folder);
   int code = database_->openDatabase(path);
   if (code != SQLITE_OK) {
+    deleteUnlessJournalled(path);
     log(kLogWarning,
         u"Driftwell db and filesync db both don't exist. So going to create a fresh database");
-    recreateDatabase(code, failedCodeNames);
+    return keepForLaterStart(code, u"filesync db could not be created", failedCodeNames);
   }
-  return createLatestSchema();
+  if (createLatestSchema()) return true;
+  // The file was made just now and holds nothing, so without it the next start begins afresh.
+  database_->closeConnection();
+  deleteUnlessJournalled(path);
+  return keepForLaterStart(database_->lastResultCode(), u"filesync db could not be created",
+                           failedCodeNames);
 }
 
 void FileSyncDataManager::closeDatabase() {
@@ -297,8 +435,11 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
   int readCode =
       database_->queryValues(values, "SELECT value FROM global_data WHERE key = 'schema_version'");
   if (readCode != SQLITE_OK || values.empty()) {
-    // A busy file is reported as such; anything else unreadable counts as malformed.
-    code = readCode == SQLITE_BUSY || readCode == SQLITE_LOCKED ? readCode : SQLITE_CORRUPT;
+    // A failure that can pass is reported as itself; a file without a version it can read
+    // counts as malformed.
+    code = readCode == SQLITE_OK || readCode == kSqliteNoValue || isDamage(readCode)
+               ? SQLITE_CORRUPT
+               : readCode;
     return false;
   }
   const int64_t version = StringToInt64(UTF8ToNative(values.front()));
@@ -311,32 +452,96 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
   return true;
 }
 
-bool FileSyncDataManager::recreateDatabase(int code, std::vector<std::u16string>& failedCodeNames) {
-  log(kLogWarning, u"Not able to init the current db. Going to delete it and create a new one. ");
+bool FileSyncDataManager::replaceDamagedDatabase(int code,
+                                                 std::vector<std::u16string>& failedCodeNames) {
+  log(kLogWarning,
+      u"Not able to init the current db. Going to keep it aside and create a new one.");
   failedCodeNames.push_back(UTF8ToNative(sqliteResultName(code)));
-  if (!deleteDatabaseFiles()) return false;
-  return database_->openDatabase(databasePathLocked()) == SQLITE_OK && createLatestSchema();
+  const std::u16string aside = setDamagedFileAside();
+  if (aside.empty()) {
+    log(kLogWarning, u"Clean up db fails as filesync db is not able to delete");
+    return false;
+  }
+  if (database_->openDatabase(databasePathLocked()) != SQLITE_OK || !createLatestSchema()) {
+    return false;
+  }
+  takeInSalvagedRows(aside);
+  return true;
 }
 
-bool FileSyncDataManager::deleteDatabaseFiles() {
-  if (database_) database_->closeConnection();
+std::u16string FileSyncDataManager::setDamagedFileAside() {
+  database_->closeConnection();
   const std::u16string path = databasePathLocked();
-  DeleteFilePath(path + u"-journal", false);
-  return DeleteFilePath(path, true);
+  std::u16string aside = freeDamagedName(path);
+  // Renamed, never deleted: the damaged file and any journal beside it are the user's records
+  // still, and a journal is SQLite's to replay, so they move together.
+  if (!RenamePathWithoutReplace(path, aside)) return {};
+  for (const char16_t* suffix : kCompanionSuffixes) {
+    if (PathExists(path + suffix)) RenamePathWithoutReplace(path + suffix, aside + suffix);
+  }
+  pruneDamagedFiles(path);
+  return aside;
 }
 
-bool FileSyncDataManager::isDatabaseCorrupted() {
+void FileSyncDataManager::takeInSalvagedRows(const std::u16string& aside) {
+  const SalvagedRows rows = salvageDamagedStore(aside);
+  size_t taken[4] = {0, 0, 0, 0};
+  const std::pair<const std::vector<ColumnMap>*, const char*> tables[] = {
+      {&rows.users, "users"},
+      {&rows.mappings, "user_bucket_mapping"},
+      {&rows.folders, "folders"},
+      {&rows.customLocations, "custom_folder_locations"}};
+  database_->execute("BEGIN");
+  for (size_t t = 0; t < 4; ++t) {
+    for (const ColumnMap& row : *tables[t].first) {
+      if (database_->insertOrReplaceRowWithMap(row, tables[t].second)) ++taken[t];
+    }
+  }
+  if (rows.hasActiveUser) {
+    database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
+                       rows.activeUserId);
+  }
+  int code = SQLITE_OK;
+  if (!finishStatementList(true, code, kLogWarning,
+                           u"Not able to keep the rows read back from the damaged filesync db. "
+                           u"Error code - %d, and Error msg - %s")) {
+    taken[0] = taken[1] = taken[2] = taken[3] = 0;
+  }
+  log(kLogWarning,
+      u"The damaged filesync db is kept as %s; read back from it: %d users, %d clouds, %d "
+      u"folders and %d custom folder locations",
+      aside, static_cast<int>(taken[0]), static_cast<int>(taken[1]), static_cast<int>(taken[2]),
+      static_cast<int>(taken[3]));
+}
+
+FileSyncDataManager::DatabaseCheck FileSyncDataManager::checkDatabase(int& code) {
   ValueList values;
-  if (database_->queryValues(
-          values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping") == SQLITE_ERROR) {
-    return true;
+  code =
+      database_->queryValues(values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping");
+  if (code != SQLITE_OK && code != kSqliteNoValue) {
+    return isDamage(code) ? DatabaseCheck::kDamaged : DatabaseCheck::kUnreadable;
   }
   // Damage in a table that the query above does not read would make every later write to it
   // fail, start after start; the quick check reads every page once.
   ValueList verdict;
-  const int code = database_->queryValues(verdict, "PRAGMA quick_check");
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return false;
-  return code != SQLITE_OK || verdict.empty() || verdict.front() != "ok";
+  code = database_->queryValues(verdict, "PRAGMA quick_check");
+  if (code == SQLITE_OK && !verdict.empty() && verdict.front() == "ok") {
+    return DatabaseCheck::kHealthy;
+  }
+  // The check reports a page it could not read as a finding ("... error code=266"), so a finding
+  // that names a failure that can pass is no damage.
+  constexpr std::string_view kErrorCode = "error code=";
+  for (const std::string& finding : verdict) {
+    const size_t at = finding.find(kErrorCode);
+    if (at == std::string::npos) continue;
+    const int found =
+        static_cast<int>(StringToInt64(UTF8ToNative(finding.substr(at + kErrorCode.size()))));
+    if (!isDamage(found)) {
+      code = found;
+      return DatabaseCheck::kUnreadable;
+    }
+  }
+  return code == SQLITE_OK || isDamage(code) ? DatabaseCheck::kDamaged : DatabaseCheck::kUnreadable;
 }
 
 }  // namespace filespanel

@@ -40,9 +40,13 @@ ColumnMap FileSyncDataManager::cloudCondition(const std::u16string& cloudId) con
   return {{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", currentUserUtf8()}};
 }
 
-bool FileSyncDataManager::logReadFailure(const char16_t* format, const std::u16string& key) {
+StoreRead FileSyncDataManager::missOutcome() const {
+  return database_->lastResultCode() == kSqliteNoValue ? StoreRead::kNone : StoreRead::kFailed;
+}
+
+StoreRead FileSyncDataManager::logReadFailure(const char16_t* format, const std::u16string& key) {
   log(kLogWarning, format, key, UTF8ToNative(database_->lastErrorText()));
-  return false;
+  return missOutcome();
 }
 
 bool FileSyncDataManager::logWriteFailure(const char16_t* format) {
@@ -50,11 +54,11 @@ bool FileSyncDataManager::logWriteFailure(const char16_t* format) {
   return false;
 }
 
-bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& userId,
-                                                         const std::u16string& cloudId,
-                                                         std::u16string& bucketId) {
+StoreRead FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& userId,
+                                                              const std::u16string& cloudId,
+                                                              std::u16string& bucketId) {
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   constexpr const char16_t* kFailure =
       u"Not able to get the Bucket Id from local db for key (%s). Error msg - %s";
   ValueList values;
@@ -64,23 +68,24 @@ bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::u16string& u
   }
   if (values.front().empty()) {
     log(kLogWarning, u"Sql output is empty");
-    return false;
+    return StoreRead::kNone;
   }
   bucketId = UTF8ToNative(values.front());
-  return true;
+  return StoreRead::kFound;
 }
 
-bool FileSyncDataManager::getBucketIdForCloudId(const std::u16string& cloudId,
-                                                std::u16string& bucketId) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getBucketIdForCloudId(const std::u16string& cloudId,
+                                                     std::u16string& bucketId) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   return getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
 }
 
-bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path, std::u16string& bucketId) {
+StoreRead FileSyncDataManager::getBucketIdForPath(const std::u16string& path,
+                                                  std::u16string& bucketId) {
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   log(kLogInfo, u"Inside getBucketIdForPath");
   ValueList values;
   if (!database_->selectValueList("bucket_id", {{"path", NativeToUTF8(path)}}, kFoldersTable,
@@ -90,16 +95,17 @@ bool FileSyncDataManager::getBucketIdForPath(const std::u16string& path, std::u1
   }
   if (values.front().empty()) {
     log(kLogWarning, u"Sql output is empty");
-    return false;
+    return StoreRead::kNone;
   }
   bucketId = UTF8ToNative(values.front());
-  return true;
+  return StoreRead::kFound;
 }
 
-bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId, std::u16string& path) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId,
+                                                  std::u16string& path) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   log(kLogInfo, u"Inside getPathForBucketId");
   ValueList values;
   if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
@@ -109,10 +115,10 @@ bool FileSyncDataManager::getPathForBucketId(const std::u16string& bucketId, std
   }
   if (values.front().empty()) {
     log(kLogWarning, u"Sql output is empty");
-    return false;
+    return StoreRead::kNone;
   }
   path = UTF8ToNative(values.front());
-  return true;
+  return StoreRead::kFound;
 }
 
 bool FileSyncDataManager::setPathForBucketId(const std::u16string& bucketId,
@@ -186,13 +192,14 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
   return commitWrite() && ok;
 }
 
-bool FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& cloudId,
-                                                      std::u16string& path) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& cloudId,
+                                                           std::u16string& path) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   std::u16string bucketId;
-  if (!getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId)) return false;
+  const StoreRead bucket = getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
+  if (bucket != StoreRead::kFound) return bucket;
   ValueList values;
   if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
                                   values)) {
@@ -201,7 +208,7 @@ bool FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string& clou
         cloudId);
   }
   path = UTF8ToNative(values.front());
-  return true;
+  return StoreRead::kFound;
 }
 
 bool FileSyncDataManager::updateFolderPath(const std::u16string& userId,
@@ -209,7 +216,7 @@ bool FileSyncDataManager::updateFolderPath(const std::u16string& userId,
                                            const std::u16string& path,
                                            const char16_t* failureFormat) {
   std::u16string bucketId;
-  if (!getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId)) return false;
+  if (getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId) != StoreRead::kFound) return false;
   bool ok = database_->updateRows({{"path", NativeToUTF8(path)}},
                                   {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable);
   if (ok) noteFolderPath(bucketId, path, false);
@@ -239,20 +246,19 @@ bool FileSyncDataManager::setSyncFolderPathForUserIdAndCloudId(const std::u16str
                           u"db. Error code - %d, and Error msg - %s");
 }
 
-bool FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   ValueList values;
   // Asked once for every cloud a sign-in records, so the statement is kept prepared.
-  if (database_->queryBound(values,
+  const StoreRead read = storeReadOf(
+      database_->queryBound(values,
                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
                             "user_bucket_mapping where user_id =?)",
-                            {currentUserUtf8()}) != SQLITE_OK) {
-    return false;
-  }
-  path = UTF8ToNative(values.front());
-  return true;
+                            {currentUserUtf8()}));
+  if (read == StoreRead::kFound) path = UTF8ToNative(values.front());
+  return read;
 }
 
 bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
@@ -261,13 +267,10 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   if (!database_) return false;
   dropTransactionCaches();  // the rows it deletes may be any cloud's
   std::u16string bucketId;
-  const bool found = getBucketIdForPath(path, bucketId);
-  const int readCode = database_->lastResultCode();
-  if (!found && readCode != kSqliteNoValue && readCode != SQLITE_OK) {
-    // The lookup failed (it logged why): that is not a path without a bucket.
-    return false;
-  }
-  if (found) {
+  const StoreRead bucket = getBucketIdForPath(path, bucketId);
+  // A lookup that failed (it logged why) is not a path without a bucket.
+  if (bucket == StoreRead::kFailed) return false;
+  if (bucket == StoreRead::kFound) {
     const ColumnMap condition = {{"bucket_id", NativeToUTF8(bucketId)}};
     if (!database_->deleteRows(condition, kMappingTable)) {
       log(kLogInfo, u"Unable to delete record from user_bucket_mapping table for path - %s", path);
@@ -284,14 +287,15 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   return true;
 }
 
-bool FileSyncDataManager::readCloudValue(const char* column, const std::u16string& cloudId,
-                                         std::u16string& value, const char16_t* failureFormat) {
+StoreRead FileSyncDataManager::readCloudValue(const char* column, const std::u16string& cloudId,
+                                              std::u16string& value,
+                                              const char16_t* failureFormat) {
   ValueList values;
   if (!database_->selectValueList(column, cloudCondition(cloudId), kMappingTable, values)) {
     return logReadFailure(failureFormat, cloudId);
   }
   value = UTF8ToNative(values.front());
-  return true;
+  return StoreRead::kFound;
 }
 
 bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16string& cloudId,
@@ -303,11 +307,11 @@ bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16str
   return commitWrite() && ok;
 }
 
-bool FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
-                                                  std::u16string& status) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getSyncStatusForCloudId(const std::u16string& cloudId,
+                                                       std::u16string& status) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   return readCloudValue(
       "sync_status", cloudId, status,
       u"Not able to get the sync status from local db for key (%s). Error msg - %s");
@@ -323,11 +327,11 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
       u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
 }
 
-bool FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
-                                                 std::u16string& name) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
+                                                      std::u16string& name) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   return readCloudValue(
       "cloud_name", cloudId, name,
       u"Not able to get the cloud name from local db for key (%s). Error msg - %s");
@@ -347,11 +351,11 @@ bool FileSyncDataManager::setCloudNameForCloudId(const std::u16string& cloudId,
   return true;
 }
 
-bool FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
-                                                std::u16string& favorite) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getFavoriteForCloudId(const std::u16string& cloudId,
+                                                     std::u16string& favorite) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   return readCloudValue(
       "favorite", cloudId, favorite,
       u"Not able to get the favorite from local db for cloudID (%s). Error msg - %s");
@@ -373,27 +377,31 @@ bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
   return commitWrite() && ok;
 }
 
-bool FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cloudId,
-                                                        std::u16string& path,
-                                                        std::u16string& cloudName) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getCloudNameAndPathForCloudId(const std::u16string& cloudId,
+                                                             std::u16string& path,
+                                                             std::u16string& cloudName) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   const std::string cloud = NativeToUTF8(cloudId);
   const std::string user = currentUserUtf8();
   ValueList names;
-  database_->queryValues(
+  const StoreRead nameRead = storeReadOf(database_->queryValues(
       names, "SELECT cloud_name FROM user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q'",
-      cloud, user);
+      cloud, user));
+  if (nameRead == StoreRead::kFailed) return StoreRead::kFailed;
   ValueList paths;
-  database_->queryValues(paths,
-                         "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                         "user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q')",
-                         cloud, user);
-  if (names.size() != 1 || paths.size() != 1) return false;
+  const StoreRead pathRead =
+      storeReadOf(database_->queryValues(paths,
+                                         "SELECT path FROM folders WHERE bucket_id = (SELECT "
+                                         "bucket_id FROM user_bucket_mapping WHERE cloud_id='%q' "
+                                         "AND user_id='%q')",
+                                         cloud, user));
+  if (pathRead == StoreRead::kFailed) return StoreRead::kFailed;
+  if (names.size() != 1 || paths.size() != 1) return StoreRead::kNone;
   cloudName = UTF8ToNative(names.front());
   path = UTF8ToNative(paths.front());
-  return true;
+  return StoreRead::kFound;
 }
 
 bool FileSyncDataManager::resetFavoritesForCurrentUser() {

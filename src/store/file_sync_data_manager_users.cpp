@@ -4,13 +4,15 @@
 
 namespace filespanel {
 
-bool FileSyncDataManager::isCurrentUserKnown() {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::isCurrentUserKnown() {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   ValueList values;
-  return database_->selectValueList("user_email", {{"user_id", currentUserUtf8()}}, "users",
-                                    values);
+  if (database_->selectValueList("user_email", {{"user_id", currentUserUtf8()}}, "users", values)) {
+    return StoreRead::kFound;
+  }
+  return missOutcome();
 }
 
 bool FileSyncDataManager::addNewRecordInUsersTable() {
@@ -28,10 +30,11 @@ bool FileSyncDataManager::addNewRecordInUsersTable() {
   return commitWrite() && ok;
 }
 
-bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, std::string& cloudId,
-                                                     std::string& userId) {
+StoreRead FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path,
+                                                          std::string& cloudId,
+                                                          std::string& userId) {
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   if (transactionDepth_ > 0) {
     // Inside a transaction a path that no folder row has is answered without a scan of both
     // tables; a path that one has is looked up as always.
@@ -48,66 +51,73 @@ bool FileSyncDataManager::getCloudIdAndUserIdForPath(const std::string& path, st
       }
     }
     if (transactionFolderPaths_ && !transactionFolderPaths_->has(UTF8ToNative(path))) {
-      return false;
+      return StoreRead::kNone;
     }
   }
   ValueList values;
-  database_->queryValues(values,
-                         "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = "
-                         "(SELECT bucket_id FROM folders WHERE path ='%q')",
-                         path);
-  if (values.size() < 2) return false;
+  const StoreRead read = storeReadOf(
+      database_->queryValues(values,
+                             "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = "
+                             "(SELECT bucket_id FROM folders WHERE path ='%q')",
+                             path));
+  if (read == StoreRead::kFailed) return read;
+  if (values.size() < 2) return StoreRead::kNone;
   cloudId = values[0];
   userId = values[1];
-  return true;
+  return StoreRead::kFound;
 }
 
-bool FileSyncDataManager::readUserOfPath(const std::u16string& path, std::string& cloudId,
-                                         std::string& userId, ValueList& userValues) {
-  if (!getCloudIdAndUserIdForPath(NativeToUTF8(path), cloudId, userId)) return false;
-  database_->queryValues(
-      userValues, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", userId);
-  return true;
+StoreRead FileSyncDataManager::readUserOfPath(const std::u16string& path, std::string& cloudId,
+                                              std::string& userId, ValueList& userValues) {
+  const StoreRead owner = getCloudIdAndUserIdForPath(NativeToUTF8(path), cloudId, userId);
+  if (owner != StoreRead::kFound) return owner;
+  const StoreRead user = storeReadOf(database_->queryValues(
+      userValues, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", userId));
+  return user == StoreRead::kFailed ? user : StoreRead::kFound;
 }
 
-bool FileSyncDataManager::getUserInfoForPath(const std::u16string& path, std::u16string& cloudId,
-                                             std::u16string& userEmail, std::u16string& accountType,
-                                             std::u16string& userId) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getUserInfoForPath(const std::u16string& path,
+                                                  std::u16string& cloudId,
+                                                  std::u16string& userEmail,
+                                                  std::u16string& accountType,
+                                                  std::u16string& userId) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   std::string cloud;
   std::string user;
   ValueList values;
-  if (!readUserOfPath(path, cloud, user, values) || values.size() != 2) return false;
+  const StoreRead read = readUserOfPath(path, cloud, user, values);
+  if (read != StoreRead::kFound) return read;
+  if (values.size() != 2) return StoreRead::kNone;
   cloudId = UTF8ToNative(cloud);
   userId = UTF8ToNative(user);
   userEmail = UTF8ToNative(values[0]);
   accountType = UTF8ToNative(values[1]);
-  return true;
+  return StoreRead::kFound;
 }
 
-bool FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::isPathOfKnownUser(const std::u16string& path) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   std::string cloud;
   std::string user;
   ValueList values;
-  return readUserOfPath(path, cloud, user, values) && !values.empty();
+  const StoreRead read = readUserOfPath(path, cloud, user, values);
+  if (read != StoreRead::kFound) return read;
+  return values.empty() ? StoreRead::kNone : StoreRead::kFound;
 }
 
-bool FileSyncDataManager::getActiveUserId(std::u16string& userId) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getActiveUserId(std::u16string& userId) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   ValueList values;
-  if (database_->queryValues(values, "SELECT value FROM global_data WHERE key ='active_userID'") !=
-      SQLITE_OK) {
-    return false;
-  }
-  userId = UTF8ToNative(values.front());
-  return true;
+  const StoreRead read = storeReadOf(
+      database_->queryValues(values, "SELECT value FROM global_data WHERE key ='active_userID'"));
+  if (read == StoreRead::kFound) userId = UTF8ToNative(values.front());
+  return read;
 }
 
 bool FileSyncDataManager::saveActiveUserId() {
@@ -154,19 +164,17 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTable(const std::u1
                                                         NativeToUTF8(path));
 }
 
-bool FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16string& cloudId,
-                                                        std::u16string& path) {
-  if (!usable()) return false;
+StoreRead FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16string& cloudId,
+                                                             std::u16string& path) {
+  if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
-  if (!database_) return false;
+  if (!database_) return StoreRead::kFailed;
   ValueList values;
-  if (database_->queryValues(
-          values, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
-          NativeToUTF8(cloudId), currentUserUtf8()) != SQLITE_OK) {
-    return false;
-  }
-  path = UTF8ToNative(values.front());
-  return true;
+  const StoreRead read = storeReadOf(database_->queryValues(
+      values, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
+      NativeToUTF8(cloudId), currentUserUtf8()));
+  if (read == StoreRead::kFound) path = UTF8ToNative(values.front());
+  return read;
 }
 
 bool FileSyncDataManager::deleteCustomFolderRecordForCloudId(const std::u16string& cloudId) {

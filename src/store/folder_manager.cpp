@@ -115,7 +115,7 @@ bool FolderManager::initFoldersForUser(const UserProfile& profile,
   const auto favorites = links_.favorites.get();
   for (const std::u16string& cloudId : cloudIds) {
     std::u16string path;
-    if (!store_.getSyncFolderPathForCloudId(cloudId, path)) continue;
+    if (store_.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) continue;
     UnhideDirectory(path);
     if (!PathExists(path)) continue;
     if (cloudId != activeCloudId) favorites->setOfflineFolderIcon(path);
@@ -128,7 +128,13 @@ bool FolderManager::initFoldersForUser(const UserProfile& profile,
 
 bool FolderManager::resetFavoritesIfUserChanged() {
   std::u16string lastUserId;
-  store_.getActiveUserId(lastUserId);
+  if (store_.getActiveUserId(lastUserId) == StoreRead::kFailed) {
+    // Not knowing who signed in last is no reason to ask for every favorite again.
+    log(kLogWarning,
+        u"Favorites are not reset as the user id of an earlier sign-in could not be "
+        u"read");
+    return false;
+  }
   const std::u16string userId = profile().userId;
   if (lastUserId.empty()) {
     log(kLogInfo, u"Favorites are not reset as no user id of an earlier sign-in is stored");
@@ -145,7 +151,7 @@ bool FolderManager::resetFavoritesIfUserChanged() {
 bool FolderManager::isSyncFolderElsewhere(const std::u16string& cloudId,
                                           const std::u16string& location) {
   std::u16string path;
-  if (!store_.getSyncFolderPathForCloudId(cloudId, path)) return false;
+  if (store_.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) return false;
   // Only a trailing separator is forgiven: "/home/u/" is the folder "/home/u".
   return withoutTrailingSeparators(parentOf(path)) != withoutTrailingSeparators(location);
 }
@@ -155,13 +161,15 @@ bool FolderManager::collectFolderMoves(const std::vector<std::u16string>& cloudI
   const std::u16string profileFolder = userProfileFolder();
   for (const std::u16string& cloudId : cloudIds) {
     std::u16string location;
-    if (!store_.getCustomFolderPathForCloudId(cloudId, location) || location.empty()) {
-      location = profileFolder;
-    }
+    const StoreRead custom = store_.getCustomFolderPathForCloudId(cloudId, location);
+    // Without its custom location a folder's wanted place is unknown, so it is not moved.
+    if (custom == StoreRead::kFailed) continue;
+    if (custom == StoreRead::kNone || location.empty()) location = profileFolder;
     if (!isSyncFolderElsewhere(cloudId, location)) continue;
     std::u16string current;
     const bool present =
-        store_.getSyncFolderPathForCloudId(cloudId, current) && PathExists(current);
+        store_.getSyncFolderPathForCloudId(cloudId, current) == StoreRead::kFound &&
+        PathExists(current);
     if (present && !moves.empty()) {
       moves.insert(moves.begin(), {cloudId, location});
     } else {
@@ -188,7 +196,9 @@ bool FolderManager::moveSyncFolders(std::vector<FolderMove> moves,
       }
       if (!isSyncFolderElsewhere(move.cloudId, move.location)) {
         std::u16string path;
-        store_.getSyncFolderPathForCloudId(move.cloudId, path);
+        if (store_.getSyncFolderPathForCloudId(move.cloudId, path) != StoreRead::kFound) {
+          path.clear();
+        }
         log(kLogInfo, u"TYF folder for cloudID: %s already existing at path: %s ", move.cloudId,
             path);
         continue;
@@ -205,8 +215,14 @@ bool FolderManager::moveSyncFolders(std::vector<FolderMove> moves,
 
 FolderManager::MoveOutcome FolderManager::moveOneFolder(const FolderMove& move) {
   std::u16string currentPath, cloudName;
-  if (!store_.getCloudNameAndPathForCloudId(move.cloudId, currentPath, cloudName)) {
-    return MoveOutcome::kSkipped;
+  const StoreRead stored =
+      store_.getCloudNameAndPathForCloudId(move.cloudId, currentPath, cloudName);
+  if (stored == StoreRead::kNone) return MoveOutcome::kSkipped;
+  if (stored == StoreRead::kFailed) {
+    // A folder whose record could not be read stays where it is, and the user hears of it.
+    addFailure(move.cloudId);
+    log(kLogWarning, u"Unable to move folder - %s for CloudID - %s", currentPath, move.cloudId);
+    return MoveOutcome::kFailed;
   }
   std::u16string newPath;
   const bool placed =
@@ -247,7 +263,8 @@ bool FolderManager::keepsFoldersApart(const std::u16string& cloudId,
     apart = !IsSameOrInsidePath(resolvedNew, resolvedCurrent);
   }
   std::map<std::u16string, std::u16string> folders;
-  store_.getSyncFoldersForCurrentUser(folders);
+  // The other folders must be known to keep clear of them.
+  if (store_.getSyncFoldersForCurrentUser(folders) == StoreRead::kFailed) apart = false;
   for (auto it = folders.begin(); apart && it != folders.end(); ++it) {
     std::u16string resolvedOther;
     if (it->first == cloudId || !ResolvePath(it->second, resolvedOther)) continue;
@@ -286,12 +303,18 @@ void FolderManager::recordMovedFolder(const std::u16string& cloudId, const std::
                                       const std::u16string& newPath,
                                       const std::u16string& location) {
   links_.clouds->recordSyncFolderPath(cloudId, newPath);
-  store_.setSyncFolderPathForCloudId(cloudId, newPath);
-  const std::u16string parent = parentOf(newPath);
-  if (withoutTrailingSeparators(parent) != userProfileFolder()) {
-    store_.addNewRecordInCustomFolderLocationsTable(cloudId, parent);
-  } else {
-    store_.deleteCustomFolderRecordForCloudId(cloudId);
+  {
+    // The folder's path and its custom location together, so that no start finds one of them
+    // telling another place than the other.
+    FileSyncDataManager::Transaction transaction(store_);
+    store_.setSyncFolderPathForCloudId(cloudId, newPath);
+    const std::u16string parent = parentOf(newPath);
+    if (withoutTrailingSeparators(parent) != userProfileFolder()) {
+      store_.addNewRecordInCustomFolderLocationsTable(cloudId, parent);
+    } else {
+      store_.deleteCustomFolderRecordForCloudId(cloudId);
+    }
+    transaction.commit();
   }
   const auto favorites = links_.favorites.get();
   favorites->destroyFavorite(oldPath, cloudId);
@@ -301,7 +324,9 @@ void FolderManager::recordMovedFolder(const std::u16string& cloudId, const std::
 
 bool FolderManager::ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) {
   std::u16string folder;
-  if (cloudId.empty() || !store_.getSyncFolderPathForCloudId(cloudId, folder)) return false;
+  if (cloudId.empty() || store_.getSyncFolderPathForCloudId(cloudId, folder) != StoreRead::kFound) {
+    return false;
+  }
   if (!PathExists(folder) && CreateDirectoryPath(folder)) {
     links_.favorites->createFavorite(folder, cloudId);
   }
@@ -316,7 +341,7 @@ bool FolderManager::hideSyncFolders(const std::vector<std::u16string>& cloudIds)
   const auto favorites = links_.favorites.get();
   for (const std::u16string& cloudId : cloudIds) {
     std::u16string path;
-    if (!store_.getSyncFolderPathForCloudId(cloudId, path)) continue;
+    if (store_.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) continue;
     hidden = HideDirectory(path) && hidden;
     favorites->destroyFavorite(path, cloudId);
   }
@@ -325,13 +350,14 @@ bool FolderManager::hideSyncFolders(const std::vector<std::u16string>& cloudIds)
 
 bool FolderManager::openSyncFolder(const std::u16string& cloudId) {
   std::u16string path;
-  return store_.getSyncFolderPathForCloudId(cloudId, path) && OpenDirectory(path);
+  return store_.getSyncFolderPathForCloudId(cloudId, path) == StoreRead::kFound &&
+         OpenDirectory(path);
 }
 
 bool FolderManager::openPathInSyncFolder(const std::u16string& cloudId,
                                          const std::u16string& relativePath) {
   std::u16string folder;
-  if (!store_.getSyncFolderPathForCloudId(cloudId, folder)) return false;
+  if (store_.getSyncFolderPathForCloudId(cloudId, folder) != StoreRead::kFound) return false;
   std::u16string root, target;
   // The path comes from a peer: it is resolved (links included) before it is trusted, and only
   // what lies inside the cloud's own folder is opened.

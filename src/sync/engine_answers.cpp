@@ -319,7 +319,7 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
   completed.add(u"selectedCloudId", cloudId);
   host_.sendToApplet(u"FilesPanel_UI", u"1.0", u"UpdateActiveCloudCompleted", completed.finish());
   std::u16string folder;
-  if (ports_.records->readSyncFolderPath(cloudId, folder)) {
+  if (ports_.records->readSyncFolderPath(cloudId, folder) == StoreRead::kFound) {
     const std::shared_ptr<FolderDecorations> decorations = ports_.decorations.get();
     decorations->setFolderIconOnline(cloudId, folder);
     decorations->createFavorite(cloudId, folder);
@@ -372,7 +372,8 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
     return answer(std::move(result), kStatusSuccess);
   }
   std::u16string folder;
-  if (status == kSuccess && ports_.records->readSyncFolderPath(cloudId, folder)) {
+  if (status == kSuccess &&
+      ports_.records->readSyncFolderPath(cloudId, folder) == StoreRead::kFound) {
     ports_.decorations->setFolderIconOffline(cloudId, folder);
   }
   // What turning sync on, reconnecting and the folder moves wait for.

@@ -73,7 +73,10 @@ bool FSUIManager::claimFavorite(FileSyncDataManager* store, const std::u16string
   // One hold over the read and the write, so two callers for one cloud cannot both claim it.
   NamedLockHolder hold(store->databaseLock());
   std::u16string favorite;
-  if (!store->getFavoriteForCloudId(cloudId, favorite)) favorite.clear();
+  const StoreRead read = store->getFavoriteForCloudId(cloudId, favorite);
+  // A flag that cannot be read may say the favorite was asked for already: it is not asked again.
+  if (read == StoreRead::kFailed) return false;
+  if (read == StoreRead::kNone) favorite.clear();
   if (favorite == kFavoriteRequested) return false;
   // A failed write is logged by the store and does not stop the request.
   store->setFavoriteForCloudId(cloudId, kFavoriteRequested);

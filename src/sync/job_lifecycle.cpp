@@ -138,7 +138,8 @@ void JobLifecycle::showFolderCreationFailed(const std::u16string& cloudId) {
 void JobLifecycle::applyStoredSyncState(const std::u16string& cloudId) {
   if (cloudId.empty()) return;
   std::u16string status;
-  if (!ports_.records->readSyncStatus(cloudId, status)) return;
+  // A status that cannot be read is no reason to change the job: nothing is done until it can.
+  if (ports_.records->readSyncStatus(cloudId, status) != StoreRead::kFound) return;
   if (status == kJobOn) {
     startJobCreation(cloudId, CreatedJob::kSyncing, u"");
   } else if (status == kJobPaused) {

@@ -1,32 +1,37 @@
 // SyncRecordStore: the per-cloud records the job lifecycle keeps in the local store — the cloud's
-// sync status ("on", "off", "paused") and its sync folder path. Each read answers false when
-// nothing is stored.
+// sync status ("on", "off", "paused") and its sync folder path. Each read says whether it found
+// the value, found nothing stored, or could not read.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "plugin/unbound_notice.h"
+#include "store/store_read.h"
 
 namespace filespanel {
 
 class SyncRecordStore {
  public:
   virtual ~SyncRecordStore() = default;
-  virtual bool readSyncStatus(const std::u16string& cloudId, std::u16string& status) = 0;
+  virtual StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) = 0;
   virtual void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) = 0;
-  virtual bool readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) = 0;
+  virtual StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) = 0;
 };
 
-// Until a store is bound nothing is stored and nothing is found.
+// Until a store is bound nothing is stored and nothing can be read.
 class UnboundSyncRecordStore : public SyncRecordStore {
  public:
   explicit UnboundSyncRecordStore(const HostCallbacks* callbacks) : notice_(callbacks) {}
-  bool readSyncStatus(const std::u16string&, std::u16string&) override { return false; }
+  StoreRead readSyncStatus(const std::u16string&, std::u16string&) override {
+    return StoreRead::kFailed;
+  }
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string&) override {
     notice_.skipped(u"storeSyncStatus", cloudId);
   }
-  bool readSyncFolderPath(const std::u16string&, std::u16string&) override { return false; }
+  StoreRead readSyncFolderPath(const std::u16string&, std::u16string&) override {
+    return StoreRead::kFailed;
+  }
 
  private:
   UnboundNotice notice_;

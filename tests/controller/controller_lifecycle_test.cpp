@@ -122,7 +122,8 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   EXPECT_TRUE(event.rows[2].second.starts_with(u"SQLITE_"));
   EXPECT_EQ(host.sentNamed(u"IsPanelMasked").size(), 1u);
   std::u16string path;
-  EXPECT_FALSE(controller.features().store.get()->getSyncFolderPathForCurrentUser(path));
+  EXPECT_EQ(controller.features().store.get()->getSyncFolderPathForCurrentUser(path),
+            StoreRead::kFailed);
   // Shutting down without a store is still a clean answer.
   EXPECT_EQ(host.deliver(u"ShuttingDown", u"").text, u"Success");
   EXPECT_TRUE(controller.features().session.flags().isShuttingDown.load());
@@ -323,12 +324,12 @@ TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
   EXPECT_TRUE(session().flags().isShuttingDown.load());
   EXPECT_FALSE(store->isReady());
   std::u16string status;
-  EXPECT_FALSE(store->getSyncStatusForCloudId(u"cloud-1", status));
+  EXPECT_EQ(store->getSyncStatusForCloudId(u"cloud-1", status), StoreRead::kFailed);
   // What was written before the shutdown is in the file.
   FileSyncDataManager reopened;
   ASSERT_TRUE(reopened.initDatabase());
   reopened.setCurrentUser(u"me@example.com", u"user-1", u"type-1");
-  ASSERT_TRUE(reopened.getSyncStatusForCloudId(u"cloud-1", status));
+  ASSERT_EQ(reopened.getSyncStatusForCloudId(u"cloud-1", status), StoreRead::kFound);
   EXPECT_EQ(status, u"paused");
   reopened.closeDatabase();
 }

@@ -79,24 +79,24 @@ class RecordingPorts : public SyncFolders,
   void showPathInSyncFolder(const std::u16string& cloudId, const std::u16string& path) override {
     record(u"showPathInSyncFolder", cloudId, path);
   }
-  bool readSyncStatus(const std::u16string& cloudId, std::u16string& status) override {
+  StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = storedStatus.find(cloudId);
-    if (it == storedStatus.end()) return false;
+    if (it == storedStatus.end()) return StoreRead::kNone;
     status = it->second;
-    return true;
+    return StoreRead::kFound;
   }
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override {
     record(u"storeSyncStatus", cloudId, status);
     std::lock_guard<std::mutex> lock(mutex_);
     storedStatus[cloudId] = status;
   }
-  bool readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override {
+  StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = folderPaths.find(cloudId);
-    if (it == folderPaths.end()) return false;
+    if (it == folderPaths.end()) return StoreRead::kNone;
     path = it->second;
-    return true;
+    return StoreRead::kFound;
   }
   void setFolderIconOnline(const std::u16string& cloudId, const std::u16string& path) override {
     record(u"setFolderIconOnline", cloudId, path);

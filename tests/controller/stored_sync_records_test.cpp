@@ -39,7 +39,7 @@ TEST_F(StoredSyncRecordsTest, TheStoredStatusCreatesTheJobAndTheUsersSwitchIsSto
 
   lifecycle().setSyncPreference(u"p1", u"paused");
   std::u16string status;
-  ASSERT_TRUE(store().getSyncStatusForCloudId(u"p1", status));
+  ASSERT_EQ(store().getSyncStatusForCloudId(u"p1", status), StoreRead::kFound);
   EXPECT_EQ(status, u"paused");
 
   // The create answer marks the stored folder.

@@ -105,7 +105,9 @@ class FolderMovesTest : public ControllerTest {
   }
   std::u16string storedPath(const std::u16string& cloudId) {
     std::u16string path;
-    features().store->getSyncFolderPathForCloudId(cloudId, path);
+    if (features().store->getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) {
+      return u"<not found>";
+    }
     return path;
   }
   std::u16string canSelfUpdate() { return host.deliver(u"canSelfUpdate", u"").text; }
@@ -334,7 +336,7 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   for (const std::u16string& cloudId : {std::u16string(kPublic), std::u16string(kWork)}) {
     EXPECT_EQ(preferences().syncPreference(cloudId), u"on");
     std::u16string stored;
-    ASSERT_TRUE(features().syncLinks.records->readSyncStatus(cloudId, stored));
+    ASSERT_EQ(features().syncLinks.records->readSyncStatus(cloudId, stored), StoreRead::kFound);
     EXPECT_EQ(stored, u"on");
   }
   EXPECT_EQ(canSelfUpdate(), u"1");

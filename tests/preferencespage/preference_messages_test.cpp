@@ -102,7 +102,7 @@ TEST_F(PreferenceMessagesTest, TheContainerReadsAndTurnsOnFileSyncInTheStore) {
   // A constant status: the host has nothing to release.
   EXPECT_FALSE(reply.released);
   std::u16string status;
-  ASSERT_TRUE(features().store->getSyncStatusForCloudId(kPublic, status));
+  ASSERT_EQ(features().store->getSyncStatusForCloudId(kPublic, status), StoreRead::kFound);
   EXPECT_EQ(status, u"on");
   EXPECT_EQ(
       parsePayload(host.deliver(u"GetFileSyncPref",

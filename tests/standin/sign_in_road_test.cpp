@@ -134,13 +134,13 @@ TEST_F(SignInRoadTest, FromSignInToTheSyncedCloud) {
   FileSyncDataManager& store = *features().store;
   EXPECT_EQ(store.currentUserId(), u"user-1");
   std::u16string bucket;
-  ASSERT_TRUE(store.getBucketIdForCloudId(kPublic, bucket));
+  ASSERT_EQ(store.getBucketIdForCloudId(kPublic, bucket), StoreRead::kFound);
   EXPECT_EQ(bucket, std::u16string(u"bucket-user-1_") + kPublic);
   std::u16string folder;
-  ASSERT_TRUE(store.getSyncFolderPathForCloudId(kPublic, folder));
+  ASSERT_EQ(store.getSyncFolderPathForCloudId(kPublic, folder), StoreRead::kFound);
   EXPECT_TRUE(std::filesystem::is_directory(testing::RecordingHost::utf8(folder)));
   std::u16string status;
-  ASSERT_TRUE(store.getSyncStatusForCloudId(kPublic, status));
+  ASSERT_EQ(store.getSyncStatusForCloudId(kPublic, status), StoreRead::kFound);
   EXPECT_EQ(status, u"on");
 
   // The engine created and enabled the job; the view went out synced with its quota.
@@ -164,7 +164,7 @@ TEST_F(SignInRoadTest, SignOutHidesTheFoldersAndAnotherUserMovesTheFirstUsersFol
   signIn(u"a@b.test", u"user-1");
   ASSERT_TRUE(settlesAt(kPublic, FA_STATE_SYNCED));
   std::u16string folder16;
-  ASSERT_TRUE(features().store->getSyncFolderPathForCloudId(kPublic, folder16));
+  ASSERT_EQ(features().store->getSyncFolderPathForCloudId(kPublic, folder16), StoreRead::kFound);
   const std::filesystem::path folder = testing::RecordingHost::utf8(folder16);
   std::ofstream(folder / "notes.txt") << "user one's notes";
 
@@ -199,7 +199,7 @@ TEST_F(SignInRoadTest, SignOutHidesTheFoldersAndAnotherUserMovesTheFirstUsersFol
   std::ifstream notes(aside / "notes.txt");
   std::string text((std::istreambuf_iterator<char>(notes)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "user one's notes");
-  EXPECT_TRUE(features().store->isPathOfKnownUser(UTF8ToNative(aside.string())));
+  EXPECT_EQ(features().store->isPathOfKnownUser(UTF8ToNative(aside.string())), StoreRead::kFound);
   EXPECT_TRUE(host.sentNamed(u"sync.in.request.job.create").empty());
 }
 

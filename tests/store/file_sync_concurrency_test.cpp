@@ -38,14 +38,16 @@ TEST_F(StoreConcurrencyTest, EightThreadsLoseNoWrite) {
                   store->addNewRecordInBucketTable(bucket, u"/f/" + cloud) &&
                   store->setSyncStatusForCloudId(cloud, u"on");
         std::u16string path, status;
-        ok = ok && store->getSyncFolderPathForCloudId(cloud, path) && path == u"/f/" + cloud &&
-             store->getSyncStatusForCloudId(cloud, status) && status == u"on";
+        ok = ok && store->getSyncFolderPathForCloudId(cloud, path) == StoreRead::kFound &&
+             path == u"/f/" + cloud &&
+             store->getSyncStatusForCloudId(cloud, status) == StoreRead::kFound && status == u"on";
         // A compound operation holds the lock across calls that take it again.
         {
           NamedLockHolder hold(store->databaseLock());
           std::u16string name;
           ok = ok && store->setCloudNameForCloudId(cloud, u"n" + cloud) &&
-               store->getCloudNameForCloudId(cloud, name) && name == u"n" + cloud;
+               store->getCloudNameForCloudId(cloud, name) == StoreRead::kFound &&
+               name == u"n" + cloud;
         }
         if (!ok) failures.fetch_add(1);
       }
@@ -138,7 +140,7 @@ TEST_F(StoreConcurrencyTest, InitAndCloseRaceWithRecordOperations) {
         if (added) written.add();
         std::u16string value;
         writer.inOperation = true;
-        const bool read = store->getPathForBucketId(bucket, value);
+        const bool read = store->getPathForBucketId(bucket, value) == StoreRead::kFound;
         writer.inOperation = false;
         if (read && value != path) wrongReads.fetch_add(1);
         attempts.add();

@@ -3,16 +3,19 @@
 // file, read from a second connection, is the old one intact, the new one complete or, when the
 // store says it is not ready, one the next start recovers; a failure is answered false and logged.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "fault_vfs.h"
 #include "foundation/text_utils.h"
 #include "old_store_files.h"
+#include "store_dump.h"
 #include "store_fixture.h"
 
 namespace filespanel {
 namespace {
 
+using testing::dump;
 using testing::FaultVfs;
 using testing::RawDb;
 using testing::StoreTest;
@@ -34,35 +37,6 @@ const FaultPlan kPlans[] = {
     {"full disk", FaultVfs::Kind::kWrite, SQLITE_FULL, true},
     {"sync", FaultVfs::Kind::kSync, SQLITE_IOERR_FSYNC, false},
 };
-
-// Every table's definition and rows (sorted), as a second connection reads them.
-std::string dump(const fs::path& file) {
-  if (!fs::exists(file)) return "<no file>";
-  // Read-write, as the next start opens it: a journal a failed rollback left is played back.
-  RawDb raw(file, SQLITE_OPEN_READWRITE);
-  std::string text = raw.value("PRAGMA integrity_check") + "\n";
-  const auto tables =
-      raw.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name");
-  for (size_t i = 0; i + 1 < tables.size(); i += 2) {
-    text += tables[i + 1] + "\n";
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(raw.handle(), ("SELECT * FROM \"" + tables[i] + "\"").c_str(), -1,
-                       &statement, nullptr);
-    std::vector<std::string> rows;
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        const unsigned char* value = sqlite3_column_text(statement, c);
-        row += (value ? reinterpret_cast<const char*>(value) : "<null>") + std::string("|");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    std::sort(rows.begin(), rows.end());
-    for (const std::string& row : rows) text += "  " + row + "\n";
-  }
-  return text;
-}
 
 class StoreFaultTest : public StoreTest {
  protected:
@@ -119,17 +93,24 @@ class StoreFaultTest : public StoreTest {
     }
     return false;
   }
-  // The fresh file a store creates when it starts from nothing.
-  std::string freshDump() {
-    reset();
-    auto store = makeStore();
-    EXPECT_TRUE(store->initDatabase());
-    store->closeDatabase();
-    return dump(storeFile());
+  std::string logsSince(size_t first) {
+    std::string text;
+    const auto logs = host_.logs();
+    for (size_t i = first; i < logs.size(); ++i) {
+      text +=
+          std::to_string(logs[i].level) + " " + testing::RecordingHost::utf8(logs[i].line) + "\n";
+    }
+    return text;
   }
-
+  size_t damagedFilesAside() const {
+    size_t count = 0;
+    if (!fs::exists(storeFile().parent_path())) return 0;
+    for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+      count += entry.path().filename().string().find(".damaged-") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  }
   void runEveryFault(const Scenario& scenario) {
-    const std::string fresh = freshDump();
     reset();
     scenario.prepare();
     keepStartFiles();
@@ -165,27 +146,22 @@ class StoreFaultTest : public StoreTest {
           break;
         }
         if (scenario.opening) {
-          const bool usable = after == expected || after == fresh;
-          EXPECT_TRUE(usable ||
-                      (!ok && (after == before || after == "<no file>" || after == "ok\n")))
-              << "before:\n"
-              << before << "after:\n"
-              << after;
+          // Every fault here can pass, so whatever it left is a committed state of the file, never
+          // a replaced one, and the next start without the fault ends where a clean run ends.
+          if (ok) {
+            EXPECT_EQ(after, expected);
+          }
           EXPECT_EQ(ok, store->isReady());
           if (!ok || after != expected) {
-            EXPECT_TRUE(loggedFailureSince(firstLog));
+            EXPECT_TRUE(loggedFailureSince(firstLog)) << logsSince(firstLog);
           }
+          EXPECT_EQ(damagedFilesAside(), 0u) << logsSince(firstLog);
           store->closeDatabase();
           store.reset();
-          // Whatever was left, the next start ends on a complete file; one it had to recreate
-          // is used from the start after.
           auto next = makeStore();
-          if (!next->initDatabase()) {
-            next->closeDatabase();
-            EXPECT_TRUE(makeStore()->initDatabase());
-          }
-          const std::string recovered = dump(storeFile());
-          EXPECT_TRUE(recovered == expected || recovered == fresh) << recovered;
+          EXPECT_TRUE(next->initDatabase()) << logsSince(firstLog);
+          next->closeDatabase();
+          EXPECT_EQ(dump(storeFile()), expected) << logsSince(firstLog);
         } else {
           EXPECT_EQ(after, ok ? expected : before);
           if (!ok) {
@@ -254,6 +230,109 @@ TEST_F(StoreFaultTest, RecordOperations) {
        false},
   };
   for (const Scenario& scenario : scenarios) runEveryFault(scenario);
+}
+
+// A read that cannot reach the file answers kFailed, never kNone, so no caller can take a stored
+// record for a missing one.
+TEST_F(StoreFaultTest, AFailedReadSaysSoInsteadOfFindingNothing) {
+  writeCurrentStore();
+  auto store = makeStore();
+  ASSERT_TRUE(store->initDatabase());
+  store->setCurrentUser(u"me@example.com", u"me", u"type1");
+  std::u16string text, other;
+  struct Read {
+    const char* name;
+    std::function<StoreRead(const std::u16string& cloud)> run;
+  };
+  const Read reads[] = {
+      {"sync status", [&](const auto& c) { return store->getSyncStatusForCloudId(c, text); }},
+      {"folder", [&](const auto& c) { return store->getSyncFolderPathForCloudId(c, text); }},
+      {"favorite", [&](const auto& c) { return store->getFavoriteForCloudId(c, text); }},
+      {"name and path",
+       [&](const auto& c) { return store->getCloudNameAndPathForCloudId(c, text, other); }},
+      {"custom location",
+       [&](const auto& c) { return store->getCustomFolderPathForCloudId(c, text); }},
+      {"folder's owner",
+       [&](const auto& c) {
+         return store->isPathOfKnownUser(c == kCloud ? home_.u16("Tessary Files (Acme)") : u"/x");
+       }},
+  };
+  ASSERT_TRUE(store->addNewRecordInCustomFolderLocationsTable(kCloud, home_.u16()));
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    EXPECT_EQ(read.run(kCloud), StoreRead::kFound);
+    EXPECT_EQ(read.run(kNewCloud), StoreRead::kNone);
+    vfs_.arm(FaultVfs::Kind::kRead, 1, SQLITE_IOERR_READ, false);
+    EXPECT_EQ(read.run(kCloud), StoreRead::kFailed);
+    EXPECT_TRUE(vfs_.fired());
+    vfs_.disarm();
+  }
+}
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Opens or reads that fail for a while (a disk waking up, a loaded network home) leave the file
+// and the hot journal of a transaction cut off half-way exactly as they are, start after start;
+// the first start that can read replays the journal, and the user's records are all there.
+TEST_F(StoreFaultTest, FaultsThatPassLeaveTheFileAndItsHotJournalUntilAStartCanRead) {
+  struct Passing {
+    const char* name;
+    FaultVfs::Kind kind;
+    int code;
+  };
+  const Passing faults[] = {{"open", FaultVfs::Kind::kOpen, SQLITE_IOERR},
+                            {"read", FaultVfs::Kind::kRead, SQLITE_IOERR_READ}};
+  const fs::path journal = storeFile().string() + "-journal";
+  for (const Passing& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    reset();
+    writeCurrentStore();
+    // A transaction cut off half-way: more than the page cache holds, so SQLite has synced the
+    // journal and written part of the change into the file, which is copied as a power cut
+    // would leave it.
+    {
+      RawDb writer(storeFile());
+      ASSERT_EQ(writer.exec("PRAGMA cache_size=10; BEGIN;"
+                            "UPDATE user_bucket_mapping SET sync_status='off';"
+                            "CREATE TABLE filler (x BLOB);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 200) INSERT INTO filler SELECT randomblob(3000) FROM n;"),
+                "");
+      fs::copy_file(storeFile(), home_.path() / "cut.db");
+      fs::copy_file(journal, home_.path() / "cut.db-journal");
+      ASSERT_EQ(writer.exec("ROLLBACK"), "");
+    }
+    fs::rename(home_.path() / "cut.db", storeFile());
+    fs::rename(home_.path() / "cut.db-journal", journal);
+    const std::string file = fileBytes(storeFile()), hotJournal = fileBytes(journal);
+    ASSERT_FALSE(hotJournal.empty());
+
+    vfs_.armPassing(fault.kind, 3, fault.code);
+    int failedStarts = 0;
+    for (;; ++failedStarts) {
+      ASSERT_LT(failedStarts, 4) << "no start ever opened the store";
+      auto store = makeStore();
+      if (store->initDatabase()) break;
+      EXPECT_FALSE(store->isReady());
+      EXPECT_EQ(fileBytes(storeFile()), file);
+      EXPECT_EQ(fileBytes(journal), hotJournal);
+      EXPECT_EQ(damagedFilesAside(), 0u);
+    }
+    vfs_.disarm();
+    EXPECT_GE(failedStarts, 1);
+    EXPECT_EQ(damagedFilesAside(), 0u);
+    RawDb raw(storeFile());
+    EXPECT_EQ(raw.value("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(raw.value("SELECT cloud_name || ' ' || sync_status FROM user_bucket_mapping"),
+              "Acme on");
+    EXPECT_EQ(raw.value("SELECT user_email FROM users"), "me@example.com");
+    EXPECT_EQ(raw.value("SELECT count(*) FROM folders"), "1");
+    EXPECT_FALSE(raw.hasTable("filler"));
+    EXPECT_FALSE(fs::exists(journal));  // played back by the start that could read
+  }
 }
 
 }  // namespace

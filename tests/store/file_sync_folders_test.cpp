@@ -137,7 +137,7 @@ TEST_F(FileSyncFoldersTest, EveryCloudGetsAFolderOfItsOwnWhateverItsName) {
   }
   ASSERT_TRUE(store_->updateBucketIdForCurrentUser(u""));  // gives the public cloud its folder
   std::map<std::u16string, std::u16string> folders;
-  ASSERT_TRUE(store_->getSyncFoldersForCurrentUser(folders));
+  ASSERT_EQ(store_->getSyncFoldersForCurrentUser(folders), StoreRead::kFound);
   ASSERT_EQ(folders.size(), std::size(clouds));
   std::set<std::u16string> distinct;
   for (const auto& [cloudId, path] : folders) {
@@ -172,13 +172,13 @@ TEST_F(FileSyncFoldersTest, AStrayFolderInTheWayIsArchivedAndItsStaleRecordsGo) 
 }
 
 TEST_F(FileSyncFoldersTest, FirstSignInRecordsEveryCloudAndTheUser) {
-  ASSERT_FALSE(store_->isCurrentUserKnown());
+  ASSERT_EQ(store_->isCurrentUserKnown(), StoreRead::kNone);
   ASSERT_TRUE(
       store_->updateCurrentUserCloudsData({{kPublicCloudId, u"Tessary"}, {kAcme, u"Acme"}}));
-  EXPECT_TRUE(store_->isCurrentUserKnown());
+  EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kFound);
   EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Acme)"));
   std::u16string bucket;
-  ASSERT_TRUE(store_->getBucketIdForCloudId(kPublicCloudId, bucket));
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, bucket), StoreRead::kFound);
   EXPECT_EQ(bucket, u"x");
   EXPECT_TRUE(logged(u"Inside updateCurrentUserCloudsData"));
 }
@@ -201,7 +201,7 @@ TEST_F(FileSyncFoldersTest, ARenamedCloudTakesItsFolderAlong) {
     EXPECT_FALSE(fs::exists(before));
     EXPECT_EQ(storedPath(cloudId), u16(after));
     std::u16string stored;
-    ASSERT_TRUE(store_->getCloudNameForCloudId(cloudId, stored));
+    ASSERT_EQ(store_->getCloudNameForCloudId(cloudId, stored), StoreRead::kFound);
     EXPECT_EQ(stored, standin::fromUtf8(name + " Corp"));
     if (strayInTheWay) {
       EXPECT_TRUE(sameTree(readTree(after.string() + " (archived) (1)"), sampleTree("stray")));
@@ -231,9 +231,9 @@ TEST_F(FileSyncFoldersTest, ThePublicCloudKeepsThePlaceholderUntilABucketIsRepor
   ASSERT_TRUE(store_->updateBucketIdForCurrentUser(u"B1"));
   const std::u16string bucket = u"B1_" + std::u16string(kPublicCloudId);
   std::u16string value;
-  ASSERT_TRUE(store_->getBucketIdForCloudId(kPublicCloudId, value));
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, value), StoreRead::kFound);
   EXPECT_EQ(value, bucket);
-  ASSERT_TRUE(store_->getPathForBucketId(bucket, value));
+  ASSERT_EQ(store_->getPathForBucketId(bucket, value), StoreRead::kFound);
   EXPECT_EQ(value, u16(home() / "Tessary Files"));
   EXPECT_TRUE(store_->updateBucketIdForCurrentUser(u"B1"));  // the same bucket again
   EXPECT_TRUE(events().empty());
@@ -242,7 +242,7 @@ TEST_F(FileSyncFoldersTest, ThePublicCloudKeepsThePlaceholderUntilABucketIsRepor
   store_->setCurrentUser(u"bo@example.com", u"bo", u"type1");
   ASSERT_TRUE(store_->addNewCloudRecord(kPublicCloudId, u"Tessary", u"", u"off"));
   ASSERT_TRUE(store_->updateBucketIdForCurrentUser(u""));
-  ASSERT_TRUE(store_->getBucketIdForCloudId(kPublicCloudId, value));
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, value), StoreRead::kFound);
   EXPECT_EQ(value, u"bo_" + std::u16string(kPublicCloudId));
 }
 
@@ -280,7 +280,7 @@ TEST_F(FileSyncFoldersTest, ANewBucketsFolderMovesWhereThePublicFolderBelongs) {
       sameTree(readTree(home() / "ann@example.com Tessary Files (enterprise)"), sampleTree("ann")));
   EXPECT_FALSE(fs::exists(elsewhere));
   std::u16string value;
-  ASSERT_TRUE(store_->getBucketIdForCloudId(kPublicCloudId, value));
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, value), StoreRead::kFound);
   EXPECT_EQ(value, newBucket);
   EXPECT_EQ(storedPath(kPublicCloudId), u16(home() / "Tessary Files"));
   EXPECT_EQ(events(), (std::vector<std::string>{"HUBC_USER_UPDATE_BUCKET_START",

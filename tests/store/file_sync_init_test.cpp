@@ -1,9 +1,11 @@
 // Opening filesync.db: a fresh home, files in every damaged shape, and the recovery outcome.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
+#include "foundation/text_utils.h"
 #include "store/file_sync_schema.h"
 #include "store_fixture.h"
 
@@ -68,12 +70,12 @@ TEST_F(StoreTest, CloseCommitsAndLeavesTheStoreUnready) {
   store->closeDatabase();
   EXPECT_FALSE(store->isReady());
   std::u16string status;
-  EXPECT_FALSE(store->getSyncStatusForCloudId(u"c1", status));
+  EXPECT_EQ(store->getSyncStatusForCloudId(u"c1", status), StoreRead::kFailed);
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT sync_status FROM user_bucket_mapping"), "on");
   // And it opens again.
   ASSERT_TRUE(store->initDatabase());
-  EXPECT_TRUE(store->getSyncStatusForCloudId(u"c1", status));
+  EXPECT_EQ(store->getSyncStatusForCloudId(u"c1", status), StoreRead::kFound);
   EXPECT_EQ(status, u"on");
 }
 
@@ -82,7 +84,9 @@ struct DamagedCase {
   std::function<void(const fs::path&)> write;
   bool readyThisRun;
   const char* event;  // the analytics event, or nullptr for none
-  bool dataKept;      // the cloud row of writeCurrentDatabase survives
+  bool dataKept;      // the cloud row of writeCurrentDatabase survives this run
+  bool keptAside;     // the file was found damaged and renamed aside
+  bool dataNextRun;   // the cloud row is there at the next start (read back from the damage)
 };
 
 void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.name; }
@@ -104,7 +108,7 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   store->setCurrentUser(u"a@b.c", u"u1", u"");
   std::u16string path;
   if (row.readyThisRun) {
-    EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+    EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataKept);
     EXPECT_TRUE(store->addNewRecordInBucketTable(u"b", u"/p"));
   } else {
     EXPECT_FALSE(store->addNewRecordInBucketTable(u"b", u"/p"));  // unready: refused
@@ -118,20 +122,34 @@ TEST_P(DamagedFileTest, EndsInAUsableOrCleanlyUnreadyStore) {
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"),
             std::string(row.name) == std::string("VersionAboveCurrent") ? "7" : "6");
-  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path), row.dataKept);
+  EXPECT_EQ(next->getSyncFolderPathForCloudId(u"c1", path) == StoreRead::kFound, row.dataNextRun);
   EXPECT_TRUE(next->addNewRecordInBucketTable(u"b2", u"/p2"));
+
+  // Nothing was deleted: a damaged file lies beside the store under a name that says so.
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    if (entry.path().filename().string().rfind("filesync.db.damaged-", 0) == 0) {
+      aside.push_back(entry.path());
+    }
+  }
+  EXPECT_EQ(aside.size(), row.keptAside ? 1u : 0u);
+  if (row.keptAside) {
+    EXPECT_TRUE(
+        logged(u"The damaged filesync db is kept as " + UTF8ToNative(aside.front().string())));
+  }
 }
 
 const DamagedCase kDamagedCases[] = {
     {"Garbage", [](const fs::path& f) { writeBytes(f, std::string(8192, 'x') + "not a database"); },
-     false, "SQLITE_CORRUPT", false},
-    {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
+    {"ZeroLength", [](const fs::path& f) { writeBytes(f, ""); }, false, "SQLITE_CORRUPT", false,
+     true, false},
     {"EmptyDatabase",
      [](const fs::path& f) {
        RawDb raw(f);
        raw.exec("PRAGMA user_version = 3");  // a valid header, no tables
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
     {"Truncated",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
@@ -144,29 +162,67 @@ const DamagedCase kDamagedCases[] = {
        }
        fs::resize_file(f, fs::file_size(f) / 3);
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, false},
     {"NoSchemaVersionRow",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
        RawDb raw(f);
        raw.exec("DELETE FROM global_data WHERE key='schema_version'");
      },
-     false, "SQLITE_CORRUPT", false},
+     false, "SQLITE_CORRUPT", false, true, true},
     {"VersionAboveCurrent", [](const fs::path& f) { writeCurrentDatabase(f, "7"); }, true, nullptr,
-     true},
+     true, false, true},
     {"MappingTableMissing",
      [](const fs::path& f) {
        writeCurrentDatabase(f);
        RawDb raw(f);
        raw.exec("DROP TABLE user_bucket_mapping");
      },
-     true, nullptr, false},
+     true, nullptr, false, true, false},
     {"EmptyDirectoryInTheWay", [](const fs::path& f) { fs::create_directories(f); }, false,
-     "SQLITE_CORRUPT", false},
+     "SQLITE_CORRUPT", false, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(kDamagedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each damaged file goes aside with the files SQLite keeps beside it; the newest three stay.
+TEST_F(StoreTest, DamagedFilesAreKeptAsideNewestThreeWithTheirCompanions) {
+  for (int i = 0; i < 5; ++i) {
+    writeBytes(storeFile(), std::string(4096, 'x') + "damage " + std::to_string(i));
+    // A journal that is not hot (its first byte is zero), which SQLite leaves where it is.
+    writeBytes(storeFile().string() + "-journal",
+               std::string(1, '\0') + "journal " + std::to_string(i));
+    auto store = makeStore();
+    EXPECT_FALSE(store->initDatabase());
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("filesync.db.damaged-", 0) == 0 && name.find("-journal") == std::string::npos) {
+      kept.push_back(name);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 3u);
+  size_t companions = 0;
+  for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+    companions += entry.path().filename().string().find("-journal") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(companions, 3u);
+  for (int i = 0; i < 3; ++i) {
+    const fs::path file = storeFile().parent_path() / kept[static_cast<size_t>(i)];
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.substr(4096), "damage " + std::to_string(i + 2)) << file;
+    std::ifstream journal(file.string() + "-journal", std::ios::binary);
+    const std::string journalBytes((std::istreambuf_iterator<char>(journal)),
+                                   std::istreambuf_iterator<char>());
+    EXPECT_EQ(journalBytes, std::string(1, '\0') + "journal " + std::to_string(i + 2));
+  }
+  // The store in place is a fresh one, used from this start on.
+  EXPECT_TRUE(makeStore()->initDatabase());
+}
 
 TEST_F(StoreTest, DirectoryWithContentsStaysAndTheStoreIsUnready) {
   fs::create_directories(storeFile());
@@ -194,7 +250,7 @@ TEST_F(StoreTest, DatabaseLockedByAnotherConnectionIsLeftAlone) {
   ASSERT_TRUE(next->initDatabase());
   next->setCurrentUser(u"", u"u1", u"");
   std::u16string name;
-  EXPECT_TRUE(next->getCloudNameForCloudId(u"c1", name));
+  EXPECT_EQ(next->getCloudNameForCloudId(u"c1", name), StoreRead::kFound);
   EXPECT_EQ(name, u"Acme");
 }
 

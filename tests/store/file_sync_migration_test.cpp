@@ -26,22 +26,22 @@ constexpr const char16_t* kCustomPath = u"/data/it's %s mine";
 void expectMigratedData(FileSyncDataManager& store, bool expectSyncOn) {
   store.setCurrentUser(u"o'neil@x.com", UTF8ToNative(kUser), u"type2");
   std::u16string path, name, status, favorite, bucket;
-  ASSERT_TRUE(store.getSyncFolderPathForCloudId(kPublicCloudId, path));
+  ASSERT_EQ(store.getSyncFolderPathForCloudId(kPublicCloudId, path), StoreRead::kFound);
   EXPECT_EQ(path, kPublicPath);
-  ASSERT_TRUE(store.getCloudNameForCloudId(kPublicCloudId, name));
+  ASSERT_EQ(store.getCloudNameForCloudId(kPublicCloudId, name), StoreRead::kFound);
   EXPECT_EQ(name, u"Tessary");
-  ASSERT_TRUE(store.getBucketIdForCloudId(kPublicCloudId, bucket));
+  ASSERT_EQ(store.getBucketIdForCloudId(kPublicCloudId, bucket), StoreRead::kFound);
   EXPECT_EQ(bucket, UTF8ToNative(std::string(kUser) + "_00000000-0000-0000-0000-000000000000"));
   const std::u16string enterprise = UTF8ToNative(kEnterprise);
-  ASSERT_TRUE(store.getCloudNameAndPathForCloudId(enterprise, path, name));
+  ASSERT_EQ(store.getCloudNameAndPathForCloudId(enterprise, path, name), StoreRead::kFound);
   EXPECT_EQ(path, kEnterprisePath);
   EXPECT_EQ(name, u"Acme's 50%");
-  ASSERT_TRUE(store.getSyncStatusForCloudId(enterprise, status));
+  ASSERT_EQ(store.getSyncStatusForCloudId(enterprise, status), StoreRead::kFound);
   EXPECT_EQ(status, expectSyncOn ? u"on" : u"off");
-  ASSERT_TRUE(store.getFavoriteForCloudId(enterprise, favorite));
+  ASSERT_EQ(store.getFavoriteForCloudId(enterprise, favorite), StoreRead::kFound);
   EXPECT_EQ(favorite, u"yes");
   std::u16string cloud, email, type, user;
-  ASSERT_TRUE(store.getUserInfoForPath(kEnterprisePath, cloud, email, type, user));
+  ASSERT_EQ(store.getUserInfoForPath(kEnterprisePath, cloud, email, type, user), StoreRead::kFound);
   EXPECT_EQ(cloud, enterprise);
   EXPECT_EQ(email, u"o'neil@x.com");
 }
@@ -52,12 +52,13 @@ TEST_F(StoreTest, EngineDatabaseSeedsTheStoreWithUsersAndCustomLocations) {
   ASSERT_TRUE(store->initDatabase());
   EXPECT_TRUE(events().empty());
   expectMigratedData(*store, false);
-  EXPECT_TRUE(store->isCurrentUserKnown());
+  EXPECT_EQ(store->isCurrentUserKnown(), StoreRead::kFound);
   // The user's custom location now belongs to each of the user's clouds.
   std::u16string custom;
-  ASSERT_TRUE(store->getCustomFolderPathForCloudId(kPublicCloudId, custom));
+  ASSERT_EQ(store->getCustomFolderPathForCloudId(kPublicCloudId, custom), StoreRead::kFound);
   EXPECT_EQ(custom, kCustomPath);
-  ASSERT_TRUE(store->getCustomFolderPathForCloudId(UTF8ToNative(kEnterprise), custom));
+  ASSERT_EQ(store->getCustomFolderPathForCloudId(UTF8ToNative(kEnterprise), custom),
+            StoreRead::kFound);
   EXPECT_EQ(custom, kCustomPath);
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "6");
@@ -74,10 +75,10 @@ TEST_F(StoreTest, EngineDatabaseWithoutUsersStillGetsAUsersTable) {
   auto store = makeStore();
   ASSERT_TRUE(store->initDatabase());
   store->setCurrentUser(u"o'neil@x.com", UTF8ToNative(kUser), u"type2");
-  EXPECT_FALSE(store->isCurrentUserKnown());
+  EXPECT_EQ(store->isCurrentUserKnown(), StoreRead::kNone);
   ASSERT_TRUE(store->addNewRecordInUsersTable());
   expectMigratedData(*store, false);
-  EXPECT_TRUE(store->isCurrentUserKnown());
+  EXPECT_EQ(store->isCurrentUserKnown(), StoreRead::kFound);
 }
 
 TEST_F(StoreTest, UnreadableEngineDatabaseEndsInAFreshStore) {

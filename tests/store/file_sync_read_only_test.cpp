@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "child_output.h"
 #include "store/file_sync_schema.h"
 #include "store_fixture.h"
 
@@ -42,17 +43,9 @@ std::string runUnprivileged(const fs::path& home, const std::function<std::strin
     _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 4);
   }
   close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "child: exit " + std::to_string(WEXITSTATUS(status));
-  }
-  return out;
+  const testing::ChildOutput out = testing::collectChildOutput(fds[0], child);
+  if (!out.exitedWithZero()) return "child: exit " + std::to_string(WEXITSTATUS(out.status));
+  return out.text;
 }
 
 void writeStore(const fs::path& file, const std::string& version) {
@@ -73,7 +66,9 @@ TEST_F(StoreTest, ReadOnlyCurrentFileIsReadButRefusesWrites) {
     std::string result = store->initDatabase() ? "ready" : "unready";
     store->setCurrentUser(u"", u"u1", u"");
     std::u16string name;
-    result += store->getCloudNameForCloudId(u"c1", name) && name == u"Acme" ? " read" : " noread";
+    result += store->getCloudNameForCloudId(u"c1", name) == StoreRead::kFound && name == u"Acme"
+                  ? " read"
+                  : " noread";
     result += store->setCloudNameForCloudId(u"c1", u"Changed") ? " wrote" : " refused";
     result += logged(u"Attempt to write a readonly database") ? " logged" : " silent";
     return result;
@@ -83,7 +78,9 @@ TEST_F(StoreTest, ReadOnlyCurrentFileIsReadButRefusesWrites) {
   EXPECT_EQ(raw.value("SELECT cloud_name FROM user_bucket_mapping"), "Acme");
 }
 
-TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsReplaced) {
+// Access denied can pass (the owner may give the right back), so the file is never replaced for
+// it: each start stays unready, and the first start that may write migrates it with its rows.
+TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsKeptUntilItMayBeWritten) {
   // A version-5 file: the step to 6 renames its tables, which a read-only file refuses.
   writeStore(storeFile(), "5");
   {
@@ -94,18 +91,31 @@ TEST_F(StoreTest, ReadOnlyOlderFileThatCannotMigrateIsReplaced) {
   }
   chmod(storeFile().c_str(), 0444);
   std::string out = runUnprivileged(home_.path(), [&] {
-    auto first = makeStore();
-    std::string result = first->initDatabase() ? "ready" : "unready";
-    first.reset();
-    auto next = makeStore();
-    result += next->initDatabase() ? " ready" : " unready";
-    for (const auto& event : events()) result += " " + event;
+    std::string result;
+    for (int start = 0; start < 2; ++start) {
+      auto store = makeStore();
+      result += store->initDatabase() ? "ready " : "unready ";
+    }
+    for (const auto& event : events()) result += event + " ";
     return result;
   });
-  EXPECT_EQ(out, "unready ready HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY");
+  EXPECT_EQ(out,
+            "unready unready HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY "
+            "HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_READONLY ");
+  {
+    RawDb raw(storeFile(), SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "5");
+    EXPECT_EQ(raw.value("SELECT cloud_name FROM folders"), "Acme");
+  }
+  chmod(storeFile().c_str(), 0644);
+  out = runUnprivileged(home_.path(), [&] {
+    auto store = makeStore();
+    return std::string(store->initDatabase() ? "ready" : "unready");
+  });
+  EXPECT_EQ(out, "ready");
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='schema_version'"), "6");
-  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping"), "0");
+  EXPECT_EQ(raw.value("SELECT cloud_name FROM user_bucket_mapping"), "Acme");
 }
 
 }  // namespace

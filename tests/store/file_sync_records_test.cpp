@@ -28,42 +28,42 @@ class RecordsTest : public StoreTest {
 
 TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
   std::u16string value, other;
-  ASSERT_TRUE(store_->getSyncFolderPathForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getSyncFolderPathForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, kPath);
-  ASSERT_TRUE(store_->getCloudNameForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, kName);
-  ASSERT_TRUE(store_->getCloudNameAndPathForCloudId(kCloud, value, other));
+  ASSERT_EQ(store_->getCloudNameAndPathForCloudId(kCloud, value, other), StoreRead::kFound);
   EXPECT_EQ(value, kPath);
   EXPECT_EQ(other, kName);
-  ASSERT_TRUE(store_->getBucketIdForPath(kPath, value));
+  ASSERT_EQ(store_->getBucketIdForPath(kPath, value), StoreRead::kFound);
   EXPECT_EQ(value, kBucket);
-  ASSERT_TRUE(store_->getPathForBucketId(kBucket, value));
+  ASSERT_EQ(store_->getPathForBucketId(kBucket, value), StoreRead::kFound);
   EXPECT_EQ(value, kPath);
-  ASSERT_TRUE(store_->getSyncFolderPathForCurrentUser(value));
+  ASSERT_EQ(store_->getSyncFolderPathForCurrentUser(value), StoreRead::kFound);
   EXPECT_EQ(value, kPath);
 
   const std::u16string moved = u"/mnt/o'hara/50% off";
   ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kCloud, moved));
-  ASSERT_TRUE(store_->getPathForBucketId(kBucket, value));
+  ASSERT_EQ(store_->getPathForBucketId(kBucket, value), StoreRead::kFound);
   EXPECT_EQ(value, moved);
   ASSERT_TRUE(store_->setSyncFolderPathForUserIdAndCloudId(u"u'1%", kCloud, kPath));
   ASSERT_TRUE(store_->setPathForBucketId(kBucket, moved + u"/x"));
-  ASSERT_TRUE(store_->getSyncFolderPathForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getSyncFolderPathForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, moved + u"/x");
 
   ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
-  ASSERT_TRUE(store_->getSyncStatusForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"paused");
   ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"New 'name' %%"));
-  ASSERT_TRUE(store_->getCloudNameForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"New 'name' %%");
-  ASSERT_TRUE(store_->getFavoriteForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getFavoriteForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"yes");
   ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
-  ASSERT_TRUE(store_->getFavoriteForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getFavoriteForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"no");
   ASSERT_TRUE(store_->setBucketIdForUserIdAndCloudID(u"u'1%", kCloud, u"real'bucket"));
-  ASSERT_TRUE(store_->getBucketIdForCloudId(kCloud, value));
+  ASSERT_EQ(store_->getBucketIdForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"real'bucket");
 
   // Everything was committed: a second connection sees it.
@@ -74,35 +74,36 @@ TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
 
 TEST_F(RecordsTest, UsersAndPathsOfKnownUsers) {
   std::u16string cloud, email, type, user;
-  EXPECT_FALSE(store_->isCurrentUserKnown());
-  EXPECT_FALSE(store_->getUserInfoForPath(kPath, cloud, email, type, user));  // no users row
-  EXPECT_FALSE(store_->isPathOfKnownUser(kPath));
+  EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kNone);
+  EXPECT_EQ(store_->getUserInfoForPath(kPath, cloud, email, type, user),
+            StoreRead::kNone);  // no users row
+  EXPECT_EQ(store_->isPathOfKnownUser(kPath), StoreRead::kNone);
   ASSERT_TRUE(store_->addNewRecordInUsersTable());
-  EXPECT_TRUE(store_->isCurrentUserKnown());
-  ASSERT_TRUE(store_->getUserInfoForPath(kPath, cloud, email, type, user));
+  EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kFound);
+  ASSERT_EQ(store_->getUserInfoForPath(kPath, cloud, email, type, user), StoreRead::kFound);
   EXPECT_EQ(cloud, kCloud);
   EXPECT_EQ(email, u"it's@me.com");
   EXPECT_EQ(type, u"type'1");
   EXPECT_EQ(user, u"u'1%");
-  EXPECT_TRUE(store_->isPathOfKnownUser(kPath));
-  EXPECT_FALSE(store_->isPathOfKnownUser(u"/elsewhere"));
+  EXPECT_EQ(store_->isPathOfKnownUser(kPath), StoreRead::kFound);
+  EXPECT_EQ(store_->isPathOfKnownUser(u"/elsewhere"), StoreRead::kNone);
 }
 
 TEST_F(RecordsTest, MissingRowsAnswerFalseAndLogTheLookup) {
   std::u16string value = u"untouched";
-  EXPECT_FALSE(store_->getSyncFolderPathForCloudId(u"no-such-cloud", value));
+  EXPECT_EQ(store_->getSyncFolderPathForCloudId(u"no-such-cloud", value), StoreRead::kNone);
   EXPECT_TRUE(
       logged(u"Not able to get the Bucket Id from local db for key (no-such-cloud). Error msg - DB "
              u"entry found empty"));
-  EXPECT_FALSE(store_->getSyncStatusForCloudId(u"no-such-cloud", value));
+  EXPECT_EQ(store_->getSyncStatusForCloudId(u"no-such-cloud", value), StoreRead::kNone);
   EXPECT_TRUE(logged(u"Not able to get the sync status from local db for key (no-such-cloud)"));
-  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kCloud, value));
-  EXPECT_FALSE(store_->getPathForBucketId(u"nope", value));
+  EXPECT_EQ(store_->getCustomFolderPathForCloudId(kCloud, value), StoreRead::kNone);
+  EXPECT_EQ(store_->getPathForBucketId(u"nope", value), StoreRead::kNone);
   EXPECT_EQ(value, u"untouched");
   // Another user sees none of this user's clouds.
   store_->setCurrentUser(u"", u"u2", u"");
-  EXPECT_FALSE(store_->getCloudNameForCloudId(kCloud, value));
-  EXPECT_FALSE(store_->getSyncFolderPathForCurrentUser(value));
+  EXPECT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kNone);
+  EXPECT_EQ(store_->getSyncFolderPathForCurrentUser(value), StoreRead::kNone);
 }
 
 TEST_F(RecordsTest, DeleteRecordsForPath) {
@@ -130,10 +131,10 @@ TEST_F(RecordsTest, ResetFavoritesTouchesOnlyTheCurrentUser) {
 TEST_F(RecordsTest, CustomFolderLocations) {
   std::u16string path;
   ASSERT_TRUE(store_->addNewRecordInCustomFolderLocationsTable(kCloud, u"/my 'own' 5%"));
-  ASSERT_TRUE(store_->getCustomFolderPathForCloudId(kCloud, path));
+  ASSERT_EQ(store_->getCustomFolderPathForCloudId(kCloud, path), StoreRead::kFound);
   EXPECT_EQ(path, u"/my 'own' 5%");
   EXPECT_TRUE(store_->deleteCustomFolderRecordForCloudId(kCloud));
-  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kCloud, path));
+  EXPECT_EQ(store_->getCustomFolderPathForCloudId(kCloud, path), StoreRead::kNone);
 
   EXPECT_FALSE(store_->addNewRecordInCustomFolderLocationsTableHelper("c", "u", ""));
   EXPECT_TRUE(logged(
@@ -145,10 +146,10 @@ TEST_F(RecordsTest, CustomFolderLocations) {
 
 TEST_F(RecordsTest, ActiveUserIsStoredExactly) {
   std::u16string user = u"x";
-  ASSERT_TRUE(store_->getActiveUserId(user));
+  ASSERT_EQ(store_->getActiveUserId(user), StoreRead::kFound);
   EXPECT_EQ(user, u"");  // a fresh store has an empty active user
   EXPECT_TRUE(store_->saveActiveUserId());
-  ASSERT_TRUE(store_->getActiveUserId(user));
+  ASSERT_EQ(store_->getActiveUserId(user), StoreRead::kFound);
   EXPECT_EQ(user, u"u'1%");
   RawDb raw(storeFile());
   EXPECT_EQ(raw.value("SELECT value FROM global_data WHERE key='active_userID'"), "u'1%");
@@ -168,19 +169,19 @@ TEST_F(StoreTest, UnreadyStoreRefusesEveryOperationSilently) {
   store->setCurrentUser(u"a", u"b", u"c");
   std::u16string a, b, c, d;
   std::string x, y;
-  EXPECT_FALSE(store->getBucketIdForCloudId(u"c", a));
-  EXPECT_FALSE(store->getBucketIdForUserIdAndCloudID(u"u", u"c", a));
-  EXPECT_FALSE(store->getBucketIdForPath(u"/p", a));
-  EXPECT_FALSE(store->getCloudIdAndUserIdForPath("/p", x, y));
+  EXPECT_EQ(store->getBucketIdForCloudId(u"c", a), StoreRead::kFailed);
+  EXPECT_EQ(store->getBucketIdForUserIdAndCloudID(u"u", u"c", a), StoreRead::kFailed);
+  EXPECT_EQ(store->getBucketIdForPath(u"/p", a), StoreRead::kFailed);
+  EXPECT_EQ(store->getCloudIdAndUserIdForPath("/p", x, y), StoreRead::kFailed);
   EXPECT_FALSE(store->addNewRecordInCustomFolderLocationsTableHelper("c", "u", "/p"));
-  EXPECT_FALSE(store->getSyncFolderPathForCloudId(u"c", a));
+  EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c", a), StoreRead::kFailed);
   EXPECT_FALSE(store->setSyncStatusForCloudId(u"c", u"on"));
   EXPECT_FALSE(store->addNewRecordInUsersTable());
   EXPECT_FALSE(store->saveActiveUserId());
   EXPECT_FALSE(store->resetFavoritesForCurrentUser());
   EXPECT_FALSE(store->deleteRecordsForPath(u"/p"));
-  EXPECT_FALSE(store->getUserInfoForPath(u"/p", a, b, c, d));
-  EXPECT_FALSE(store->getActiveUserId(a));
+  EXPECT_EQ(store->getUserInfoForPath(u"/p", a, b, c, d), StoreRead::kFailed);
+  EXPECT_EQ(store->getActiveUserId(a), StoreRead::kFailed);
   EXPECT_TRUE(host_.logs().empty());
 }
 

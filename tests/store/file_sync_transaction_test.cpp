@@ -53,7 +53,7 @@ TEST_F(StoreTransactionTest, ASignInThatFailsPartWayLeavesTheRowsOfBefore) {
       {{kAcme, u"Acme"}, {kBeta, u"Beta"}, {kGamma, u"Gamma"}}));
   EXPECT_EQ(storedPath(kBeta), u16(home() / "Tessary Files (Beta)"));
   EXPECT_EQ(storedPath(kGamma), u16(home() / "Tessary Files (Gamma)"));
-  EXPECT_TRUE(store_->isCurrentUserKnown());
+  EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kFound);
 }
 
 TEST_F(StoreTransactionTest, CloudsRecordedInOneTransactionAreNamedAsOneByOne) {
@@ -101,7 +101,7 @@ TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
     EXPECT_EQ(committed, c.kept);
     EXPECT_EQ(signInRows() != before, c.kept);
     std::u16string status;
-    EXPECT_EQ(store_->getSyncStatusForCloudId(kAcme, status), c.kept);
+    EXPECT_EQ(store_->getSyncStatusForCloudId(kAcme, status) == StoreRead::kFound, c.kept);
     if (c.kept) {
       ASSERT_TRUE(store_->deleteRecordsForPath(u"/a"));
     }

@@ -105,7 +105,9 @@ class FolderTest : public StoreTest {
   }
   std::u16string storedPath(const std::u16string& cloudId) {
     std::u16string path;
-    store_->getSyncFolderPathForCloudId(cloudId, path);
+    if (store_->getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) {
+      return u"<not found>";
+    }
     return path;
   }
 

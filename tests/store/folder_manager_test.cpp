@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "fault_vfs.h"
 #include "folder_fixture.h"
 #include "foundation/file_utils.h"
 #include "store/sync_folder_renames.h"
@@ -138,7 +139,7 @@ TEST_F(FolderManagerTest, AnEmptyProfileInitializesNothing) {
   EXPECT_FALSE(manager_->initFoldersForUser({}, {{kAcme, u"Acme"}}, u""));
   EXPECT_TRUE(logged(u"Folder initialization failed due to empty user profile"));
   std::u16string path;
-  EXPECT_FALSE(store_->getSyncFolderPathForCloudId(kAcme, path));
+  EXPECT_EQ(store_->getSyncFolderPathForCloudId(kAcme, path), StoreRead::kNone);
 }
 
 TEST_F(FolderManagerTest, SignInRecordsTheCloudsAndDecoratesTheFoldersThatExist) {
@@ -150,7 +151,7 @@ TEST_F(FolderManagerTest, SignInRecordsTheCloudsAndDecoratesTheFoldersThatExist)
   EXPECT_EQ(storedPath(kPublicCloudId), u16(home() / "Tessary Files"));
   EXPECT_EQ(ports_->take(), Calls{});  // no folder exists yet
   std::u16string activeUser;
-  ASSERT_TRUE(store_->getActiveUserId(activeUser));
+  ASSERT_EQ(store_->getActiveUserId(activeUser), StoreRead::kFound);
   EXPECT_EQ(activeUser, u"me");
 
   // Signed in again with both folders made and hidden (as sign-out leaves them).
@@ -180,12 +181,12 @@ TEST_F(FolderManagerTest, FavoritesAreResetOnlyWhenAnotherUserSignedInLast) {
   EXPECT_TRUE(logged(u"Favorites are not reset as no user id of an earlier sign-in is stored"));
   RawDb(storeFile()).exec("UPDATE global_data SET value='me' WHERE key='active_userID'");
   EXPECT_FALSE(manager_->resetFavoritesIfUserChanged());
-  ASSERT_TRUE(store_->getFavoriteForCloudId(kAcme, favorite));
+  ASSERT_EQ(store_->getFavoriteForCloudId(kAcme, favorite), StoreRead::kFound);
   EXPECT_EQ(favorite, u"no");
 
   RawDb(storeFile()).exec("UPDATE global_data SET value='ann' WHERE key='active_userID'");
   EXPECT_TRUE(manager_->resetFavoritesIfUserChanged());
-  ASSERT_TRUE(store_->getFavoriteForCloudId(kAcme, favorite));
+  ASSERT_EQ(store_->getFavoriteForCloudId(kAcme, favorite), StoreRead::kFound);
   EXPECT_EQ(favorite, u"yes");
 }
 
@@ -206,7 +207,7 @@ TEST_F(FolderManagerTest, SignInMovesFoldersToTheirCustomLocationsAndReportsThos
   EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Beta)"), sampleTree("Beta")));
   EXPECT_EQ(storedPath(kBeta), u16(home() / "Tessary Files (Beta)"));
   std::u16string name;
-  ASSERT_TRUE(store_->getCloudNameForCloudId(kBeta, name));
+  ASSERT_EQ(store_->getCloudNameForCloudId(kBeta, name), StoreRead::kFound);
   EXPECT_EQ(name, u"Beta");
   EXPECT_EQ(manager_->failedMoves(), std::set<std::u16string>{kBeta});
   const Calls calls = ports_->take();
@@ -214,6 +215,40 @@ TEST_F(FolderManagerTest, SignInMovesFoldersToTheirCustomLocationsAndReportsThos
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "enableQuit"), 1);
   EXPECT_TRUE(logged(u"Unable to move folder - " + u16(home() / "Tessary Files (Beta)") +
                      u" for CloudID - " + kBeta));
+}
+
+// The sign-in reads where each folder is meant to be; a read that fails must not send a folder
+// that lives in its custom location back to the profile folder, nor reset what is stored.
+class FolderManagerReadFaultTest : public FolderManagerTest {
+ protected:
+  testing::FaultVfs vfs_;  // made before the store opens, so the store's connection uses it
+};
+
+TEST_F(FolderManagerReadFaultTest, AFailedReadAtSignInMovesNoFolderAndResetsNothing) {
+  const fs::path custom = home() / "custom";
+  addCloudWithTree(kAcme, u"Acme", custom / "Tessary Files (Acme)");
+  ASSERT_TRUE(store_->addNewRecordInCustomFolderLocationsTable(kAcme, u16(custom)));
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kAcme, u"on"));
+  const UserProfile me{u"me@example.com", u"me", u"type1"};
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("read fault at call " + std::to_string(n));
+    ASSERT_LT(n, 100) << "the sign-in never ran clean";
+    vfs_.arm(testing::FaultVfs::Kind::kRead, n, SQLITE_IOERR_READ, false);
+    const bool ok = manager_->initFoldersForUser(me, {{kAcme, u"Acme"}}, u"");
+    const bool fired = vfs_.fired();
+    vfs_.disarm();
+    EXPECT_TRUE(sameTree(readTree(custom / "Tessary Files (Acme)"), sampleTree("Acme")));
+    EXPECT_FALSE(fs::exists(home() / "Tessary Files (Acme)"));
+    EXPECT_EQ(storedPath(kAcme), u16(custom / "Tessary Files (Acme)"));
+    RawDb raw(storeFile());
+    EXPECT_EQ(raw.value("SELECT sync_status FROM user_bucket_mapping"), "on");
+    EXPECT_EQ(raw.value("SELECT path FROM custom_folder_locations"), utf8(u16(custom)));
+    if (!fired) {
+      EXPECT_TRUE(ok);
+      break;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST_F(FolderManagerTest, CollectedMovesPutFoldersThatExistFirst) {
@@ -242,7 +277,7 @@ TEST_F(FolderManagerTest, AMoveWithinOneFileSystemRenamesAndRecordsTheNewPlace) 
   EXPECT_FALSE(fs::exists(home() / "Tessary Files (Acme)"));
   EXPECT_EQ(storedPath(kAcme), u16(home() / "new" / "Tessary Files (Acme)"));
   std::u16string custom;
-  ASSERT_TRUE(store_->getCustomFolderPathForCloudId(kAcme, custom));
+  ASSERT_EQ(store_->getCustomFolderPathForCloudId(kAcme, custom), StoreRead::kFound);
   EXPECT_EQ(custom, u16(home() / "new"));
   EXPECT_EQ(ports_->take(), paused({"record " + acme + " ~/new/Tessary Files (Acme)",
                                     "destroyFavorite ~/Tessary Files (Acme) " + acme,
@@ -254,7 +289,7 @@ TEST_F(FolderManagerTest, AMoveWithinOneFileSystemRenamesAndRecordsTheNewPlace) 
   // Back to the profile folder: no custom location is kept for it.
   ASSERT_TRUE(manager_->moveSyncFolders({{kAcme, u16(home())}}, CustomLocations::kUpdate));
   EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (Acme)"), sampleTree("Acme")));
-  EXPECT_FALSE(store_->getCustomFolderPathForCloudId(kAcme, custom));
+  EXPECT_EQ(store_->getCustomFolderPathForCloudId(kAcme, custom), StoreRead::kNone);
   ports_->take();
 
   // Where it already is, nothing moves.

@@ -12,6 +12,8 @@ struct Fault {
   std::atomic<int> remaining{0};  // calls of `kind` still to pass before the fault
   int code = SQLITE_IOERR;
   bool persistent = false;
+  bool passing = false;
+  std::atomic<int> failuresLeft{0};  // for a passing fault: calls that still fail
   std::atomic<bool> fired{false};
 };
 
@@ -28,6 +30,11 @@ struct FaultFile {
 // True when this call of `kind` is to fail.
 bool failNow(FaultVfs::Kind kind) {
   if (!fault.armed.load() || fault.kind != kind) return false;
+  if (fault.passing) {
+    if (fault.failuresLeft.fetch_sub(1) <= 0) return false;
+    fault.fired.store(true);
+    return true;
+  }
   if (fault.fired.load() && fault.persistent) return true;
   if (fault.fired.load()) return false;
   if (fault.remaining.fetch_sub(1) > 1) return false;
@@ -149,6 +156,18 @@ void FaultVfs::arm(Kind kind, int n, int code, bool persistent) {
   fault.remaining.store(n);
   fault.code = code;
   fault.persistent = persistent;
+  fault.passing = false;
+  fault.fired.store(false);
+  fault.armed.store(true);
+}
+
+void FaultVfs::armPassing(Kind kind, int failures, int code) {
+  fault.armed.store(false);
+  fault.kind = kind;
+  fault.code = code;
+  fault.persistent = false;
+  fault.passing = true;
+  fault.failuresLeft.store(failures);
   fault.fired.store(false);
   fault.armed.store(true);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_vfs.h"
 #include "feature_host.h"
 #include "payload_outline.h"
 #include "temp_home.h"
@@ -70,7 +71,7 @@ class FSUIManagerTest : public ::testing::Test {
   }
   std::u16string favoriteFlag(const std::u16string& cloudId) const {
     std::u16string flag;
-    EXPECT_TRUE(store->getFavoriteForCloudId(cloudId, flag));
+    EXPECT_EQ(store->getFavoriteForCloudId(cloudId, flag), StoreRead::kFound);
     return flag;
   }
   size_t logCount(int32_t level, const std::u16string& tag, const std::u16string& line) const {
@@ -132,6 +133,22 @@ TEST_F(FSUIManagerTest, OnlyAStoredNoCountsAsRequested) {
   fh.host.clear();
   EXPECT_TRUE(fsui.createFavorite(folder, u"unknown-cloud"));
   EXPECT_EQ(requests(kCreate).size(), 1u);
+}
+
+// A flag that cannot be read may say the favorite was asked for: it is not asked for again.
+class FSUIManagerReadFaultTest : public FSUIManagerTest {
+ protected:
+  testing::FaultVfs vfs;  // made before SetUp opens the store, so its connection uses it
+};
+
+TEST_F(FSUIManagerReadFaultTest, AFlagThatCannotBeReadIsNotRequestedAgain) {
+  EXPECT_TRUE(fsui.createFavorite(folder, kCloud));
+  vfs.arm(testing::FaultVfs::Kind::kRead, 1, SQLITE_IOERR_READ, false);
+  EXPECT_FALSE(fsui.createFavorite(folder, kCloud));
+  EXPECT_TRUE(vfs.fired());
+  vfs.disarm();
+  EXPECT_EQ(requests(kCreate).size(), 1u);
+  EXPECT_EQ(favoriteFlag(kCloud), u"no");
 }
 
 TEST_F(FSUIManagerTest, NothingIsSentForAMissingFolderOrAnEmptyCloudId) {

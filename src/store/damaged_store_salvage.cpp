@@ -1,0 +1,67 @@
+#include "store/damaged_store_salvage.h"
+
+#include "foundation/text_utils.h"
+
+namespace filespanel {
+namespace {
+
+// Rows of `table` with `columns` until the end or the first step that fails; a row without its
+// first (key) column is skipped.
+std::vector<ColumnMap> readRows(sqlite3* db, const std::string& table,
+                                const std::vector<std::string>& columns) {
+  std::string statement = "SELECT ";
+  for (size_t i = 0; i < columns.size(); ++i) statement += (i == 0 ? "" : ", ") + columns[i];
+  statement += " FROM " + table;
+  std::vector<ColumnMap> rows;
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(db, statement.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(prepared);
+    return rows;
+  }
+  while (sqlite3_step(prepared) == SQLITE_ROW) {
+    ColumnMap row;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const int column = static_cast<int>(i);
+      if (sqlite3_column_type(prepared, column) == SQLITE_NULL) continue;
+      const unsigned char* text = sqlite3_column_text(prepared, column);
+      if (text == nullptr) continue;
+      row[columns[i]].assign(reinterpret_cast<const char*>(text),
+                             static_cast<size_t>(sqlite3_column_bytes(prepared, column)));
+    }
+    if (row.count(columns.front()) > 0) rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(prepared);
+  return rows;
+}
+
+}  // namespace
+
+SalvagedRows salvageDamagedStore(const std::u16string& path) {
+  SalvagedRows salvaged;
+  std::string utf8Path;
+  if (!NativeToUTF8(path, utf8Path)) return salvaged;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(utf8Path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return salvaged;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  salvaged.users = readRows(db, "users", {"user_id", "user_email", "user_account_type"});
+  salvaged.mappings =
+      readRows(db, "user_bucket_mapping",
+               {"cloud_id", "user_id", "bucket_id", "cloud_name", "sync_status", "favorite"});
+  salvaged.folders = readRows(db, "folders", {"bucket_id", "path"});
+  salvaged.customLocations =
+      readRows(db, "custom_folder_locations", {"cloud_id", "user_id", "path"});
+  for (const ColumnMap& row : readRows(db, "global_data", {"key", "value"})) {
+    const auto value = row.find("value");
+    if (row.at("key") == "active_userID" && value != row.end()) {
+      salvaged.hasActiveUser = true;
+      salvaged.activeUserId = value->second;
+    }
+  }
+  sqlite3_close(db);
+  return salvaged;
+}
+
+}  // namespace filespanel
