@@ -125,26 +125,6 @@ void CloudFolderRecordsAdapter::recordSyncFolderPath(const std::u16string& cloud
   preferences_.setCloudPreference(cloudId, preference);
 }
 
-bool ContainerSignOutAndQuit::disableSignOut() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->disableSignOut();
-}
-
-bool ContainerSignOutAndQuit::disableQuit() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->disableQuit();
-}
-
-bool ContainerSignOutAndQuit::enableSignOut() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->enableSignOut();
-}
-
-bool ContainerSignOutAndQuit::enableQuit() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->enableQuit();
-}
-
 bool StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
   FileSyncDataManager* store = features_.store.get();
   return store != nullptr && store->getSyncStatusForCloudId(cloudId, status);

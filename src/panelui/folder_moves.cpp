@@ -7,7 +7,6 @@
 #include "foundation/payload_builder.h"
 #include "foundation/xml_parser.h"
 #include "host/alert_records.h"
-#include "sync/flag_wait.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, element names, answers and log lines of this file are
@@ -178,8 +177,8 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     context.add(u"path", normalized);
   }
   alert.context = context.finish();
-  // No self-update while the user decides.
-  p_.session.setCanSelfUpdate(false);
+  // No self-update, sign-out or quitting while the user decides.
+  keepHold(HoldSlot::kProposal, p_.session.moveHolds().hold());
   if (ContainerClient* container = p_.links.container()) {
     container->showAlertWithList(std::move(alert));
   }
@@ -188,7 +187,7 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
 
 HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,
                                                             const std::u16string& data) {
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kProposal, nullptr);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   PayloadBuilder request(u"data");
@@ -201,24 +200,30 @@ HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result
 
 HandlerResult FolderMoves::onMoveSyncFolderClicked(HandlerResult result,
                                                    const std::u16string& data) {
-  p_.session.setCanSelfUpdate(true);
   XMLParser parser;
-  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string location = parser.valueForXQuery(u"//filePath/path");
-  const std::u16string cloudId = cloudOrActive(parser.valueForXQuery(u"//filePath/cloudID"));
+  std::u16string location;
+  std::u16string cloudId;
+  if (parser.initWithXMLString(data)) {
+    location = parser.valueForXQuery(u"//filePath/path");
+    cloudId = cloudOrActive(parser.valueForXQuery(u"//filePath/cloudID"));
+  }
   // The context came back from the container: what it names is checked again before anything
   // moves.
   std::u16string normalized;
-  if (screenLocation(cloudId, location, normalized) != Verdict::kFine) {
+  if (location.empty() || screenLocation(cloudId, location, normalized) != Verdict::kFine) {
+    keepHold(HoldSlot::kProposal, nullptr);
     return answer(std::move(result), kStatusFailure);
   }
+  // The proposal's hold gives way to the move's, which lasts until the jobs are back.
+  const std::unique_ptr<MoveHolds::Hold> moveHold = p_.session.moveHolds().hold();
+  keepHold(HoldSlot::kProposal, nullptr);
   if (moveSyncFolders(cloudId, normalized)) announceFolderLocation(normalized);
   p_.syncPorts.filesService->announceCloudList();
   return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult FolderMoves::onProposalCancelled(HandlerResult result) {
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kProposal, nullptr);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -236,6 +241,7 @@ bool FolderMoves::runMove(const std::u16string& cloudId, const std::u16string& l
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string normalized;
   if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
+  const std::unique_ptr<MoveHolds::Hold> hold = p_.session.moveHolds().hold();
   const MoveTurn turn(moving_);
   if (!turn.mine()) {
     p_.host.log(kLogWarning, kTag, u"A sync folder move is running already; not moving to %s",
@@ -255,16 +261,21 @@ bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& 
   for (const std::u16string& other : p_.clouds.getCloudIds()) {
     if (other != cloudId) moves.push_back({other, location});
   }
-  // Each destroy that stopping sends clears the awaited flag before it goes out, so an answer
-  // that comes at once is not forgotten.
-  p_.lifecycle.stopAllJobs(JobMemory::kKeep);
   FolderManager* manager = p_.folderManager();
-  // The folder manager switches sign-out and quitting off for as long as it moves, and on again
-  // however the move ends. A failure leaves the jobs stopped until the user answers the dialog.
-  if (manager == nullptr || !manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) {
+  if (manager == nullptr) return false;
+  // A job still syncing a folder that is renamed from under it could take the vanished files as
+  // deleted, so nothing moves before the engine has confirmed every stop.
+  const AnswerOutcome stops =
+      p_.lifecycle.waitForDestroys(p_.lifecycle.stopAllJobs(JobMemory::kKeep), kMoveWaitRounds);
+  if (stops != AnswerOutcome::kConfirmed) {
+    p_.host.log(kLogWarning, kTag,
+                u"The sync engine did not confirm that every job stopped; the sync folders stay "
+                u"where they are");
+    p_.lifecycle.recreateJobs();
     return false;
   }
-  waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kMoveWaitRounds);
+  // A failure leaves the jobs stopped until the user answers the dialog.
+  if (!manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) return false;
   p_.lifecycle.recreateJobs();
   return true;
 }
@@ -277,8 +288,8 @@ void FolderMoves::showMovingAlert() {
   alert.isModal = true;
   alert.alertText = text(TextKey::DirectoryChanging);
   alert.onActionMessage = kMovingAlertAction;
+  keepHold(HoldSlot::kMovingAlert, p_.session.moveHolds().hold());
   if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
-  p_.session.setCanSelfUpdate(false);
 }
 
 void FolderMoves::hideMovingAlert() {
@@ -286,8 +297,15 @@ void FolderMoves::hideMovingAlert() {
   alert.visibilityState = kAlertHideModal;
   alert.onActionMessage = kMovingAlertAction;
   if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
-  // The move is over: the container may update the applications again.
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kMovingAlert, nullptr);
+}
+
+void FolderMoves::keepHold(HoldSlot slot, std::unique_ptr<MoveHolds::Hold> hold) {
+  {
+    MutexLock lock(holdsMutex_);
+    (slot == HoldSlot::kProposal ? proposalHold_ : alertHold_).swap(hold);
+  }
+  // `hold` now has the one replaced, released here, after the lock.
 }
 
 void FolderMoves::showMoveFailure(const std::u16string& cloudId) {

@@ -15,9 +15,9 @@ constexpr const char16_t* kContainerApplet = u"K7Container_BL";
 
 }  // namespace
 
-PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs,
-                           SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
-                           ViewPresenter& view, UiChannel& ui)
+PanelSession::PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds,
+                           SyncJobRecords& jobs, SyncLinks& syncPorts, JobLifecycle& lifecycle,
+                           EngineAnswers& engine, ViewPresenter& view, UiChannel& ui)
     : host_(host),
       clouds_(clouds),
       jobs_(jobs),
@@ -28,7 +28,8 @@ PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords&
       ui_(ui),
       signInTasks_(std::make_shared<UnboundSignInTasks>(host.hostCallbacks())),
       folders_(std::make_shared<UnboundUserFolders>(host.hostCallbacks())),
-      records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())) {}
+      records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())),
+      moveHolds_(links) {}
 
 void PanelSession::registerMessages(HandlerTable& table) {
   table.onData(u"SigningOut", [this](HandlerResult result, const std::u16string&) {
@@ -54,7 +55,7 @@ void PanelSession::registerMessages(HandlerTable& table) {
   on(u"freezePanel", &PanelSession::onFreezePanel);
   on(u"unFreezePanel", &PanelSession::onUnFreezePanel);
   table.onData(u"canSelfUpdate", [this](HandlerResult result, const std::u16string&) {
-    return answer(std::move(result), flags_.canSelfUpdate.load() ? u"1" : u"0");
+    return answer(std::move(result), canSelfUpdate() ? u"1" : u"0");
   });
   table.onData(u"IsPrivateCloudAvailable", [this](HandlerResult result, const std::u16string&) {
     return answer(std::move(result), isPrivateCloudAvailable() ? u"true" : u"false");

@@ -14,8 +14,10 @@
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
 #include "foundation/port_slot.h"
+#include "host/host_links.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
+#include "session/move_holds.h"
 #include "session/session_records.h"
 #include "session/sign_in_tasks.h"
 #include "session/user_folders.h"
@@ -39,7 +41,8 @@ struct SessionFlags {
   std::atomic<bool> isTYEPEnabled{false};
   std::atomic<bool> isFilesPanelEnabled{true};
   std::atomic<bool> isShuttingDown{false};
-  // The container may update the applications; a proposed folder move holds it back.
+  // The container may update the applications; the folder picker holds it back while it is open
+  // (a folder move holds it back through the session's MoveHolds).
   std::atomic<bool> canSelfUpdate{true};
   std::atomic<bool> isSignInCompleteReceived{false};
   // The first authorization grant of the sign-in has been handled.
@@ -48,8 +51,9 @@ struct SessionFlags {
 
 class PanelSession : public ViewPanelState, public SignInProgress {
  public:
-  PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs, SyncLinks& syncPorts,
-               JobLifecycle& lifecycle, EngineAnswers& engine, ViewPresenter& view, UiChannel& ui);
+  PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds, SyncJobRecords& jobs,
+               SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
+               ViewPresenter& view, UiChannel& ui);
 
   void registerMessages(HandlerTable& table);
   void bindSignInTasks(std::shared_ptr<SignInTasks> tasks) { signInTasks_.bind(std::move(tasks)); }
@@ -97,6 +101,10 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   void setTYEPEnabled(bool enabled) { flags_.isTYEPEnabled.store(enabled); }
   void setFilesPanelEnabled(bool enabled) { flags_.isFilesPanelEnabled.store(enabled); }
   void setCanSelfUpdate(bool can) { flags_.canSelfUpdate.store(can); }
+  // What "canSelfUpdate" answers: the flag, and no folder move proposed or running.
+  bool canSelfUpdate() const { return flags_.canSelfUpdate.load() && !moveHolds_.held(); }
+  // A folder move, from its proposal until its jobs are back, holds these.
+  MoveHolds& moveHolds() { return moveHolds_; }
   void setPanelHidden(bool hidden) { flags_.isPanelHidden.store(hidden); }
   // Sign-in has completed: whoever waits for it goes on.
   void markSignInComplete();
@@ -124,6 +132,7 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   PortSlot<UserFolders> folders_;
   PortSlot<SessionRecords> records_;
   SessionFlags flags_;
+  MoveHolds moveHolds_;
   std::atomic<bool> isWaitingForSignIn_{false};
 
   mutable Mutex mutex_;

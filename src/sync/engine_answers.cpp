@@ -339,9 +339,7 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std:
                         u"This is first time we got rempte_path_conflict and therfore retrying  "
                         u"one more time");
     jobs_.removeJob(cloudId);
-    std::u16string guid;
-    CreateGUIDString(guid);
-    lifecycle_.jobManager().destroyJob(cloudId, guid);
+    lifecycle_.destroyJob(cloudId);
     Clock::sleepFor(kCreateRetryPause);
     lifecycle_.startJobCreation(cloudId, syncOn ? CreatedJob::kSyncing : CreatedJob::kPaused, u"");
     return;
@@ -368,15 +366,16 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
   }
   const std::u16string status = parser.valueForXQuery(u"//message/status");
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (status != kSuccess && status != u"does_not_exist") {
-    return answer(std::move(result), kStatusSuccess);
-  }
+  const std::u16string requestId = parser.valueForXQuery(u"//message/requestid");
+  const bool stopped = status == kSuccess || status == u"does_not_exist";
+  // What turning sync on, reconnecting and the folder moves wait for; a refusal ends their wait
+  // too, as a stop that did not happen.
+  lifecycle_.destroyAnswered(requestId, cloudId, stopped);
+  if (!stopped) return answer(std::move(result), kStatusSuccess);
   std::u16string folder;
   if (status == kSuccess && ports_.records->readSyncFolderPath(cloudId, folder)) {
     ports_.decorations->setFolderIconOffline(cloudId, folder);
   }
-  // What turning sync on, reconnecting and the folder moves wait for.
-  lifecycle_.awaitedResponseReceived();
   return answer(std::move(result), kStatusSuccess);
 }
 

@@ -15,8 +15,13 @@ constexpr const char16_t* kDestroy = u"sync.in.request.job.destroy";
 std::u16string destroyAnswer(const testing::RecordedMessage& request) {
   XMLParser parser;
   std::u16string cloud;
-  if (parser.initWithXMLString(request.data)) parser.stringValueForXQuery(u"//cloudid", cloud);
-  return u"<message><cloudid>" + cloud + u"</cloudid><status>success</status></message>";
+  std::u16string id;
+  if (parser.initWithXMLString(request.data)) {
+    parser.stringValueForXQuery(u"//cloudid", cloud);
+    parser.stringValueForXQuery(u"//requestid", id);
+  }
+  return u"<message><requestid>" + id + u"</requestid><cloudid>" + cloud +
+         u"</cloudid><status>success</status></message>";
 }
 
 class AwaitedResponseConcurrency : public JobOperationsTest {
@@ -38,7 +43,6 @@ TEST_F(AwaitedResponseConcurrency,
     if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
   });
   lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
   lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
@@ -67,7 +71,7 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
     answer = destroyAnswer(sent);
   });
   lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
-  ASSERT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
+  ASSERT_EQ(lifecycle().destroysNoted(), 1u);
   deliverer = std::thread([&] {
     std::u16string data;
     {
@@ -90,7 +94,7 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
 }
 
-TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWithTheFirstDestroyAnswer) {
+TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWhenEveryDestroyIsAnswered) {
   addClouds();
   operational();
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");

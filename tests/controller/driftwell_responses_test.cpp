@@ -286,11 +286,19 @@ TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
 TEST_F(ResponsesTest, DestroyAndRestartAnswers) {
   operational();
   ports->folderPaths[u"p1"] = u"/f";
-  lifecycle().awaitingDestroyAnswer();
-  EXPECT_EQ(deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"busy"))), u"Success");
-  EXPECT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
-  deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"does_not_exist")));
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
+  const auto request = [](const std::u16string& id) {
+    return u"<requestid>" + id + u"</requestid>";
+  };
+  // A refusal settles the destroy as not done; "does_not_exist" as done, without an icon.
+  const std::u16string refused = lifecycle().destroyJob(u"p1");
+  EXPECT_EQ(
+      deliver(u"sync.out.response.job.destroy", msg(request(refused) + cloud(u"p1") + st(u"busy"))),
+      u"Success");
+  EXPECT_EQ(lifecycle().waitForDestroys({refused}, 1), AnswerOutcome::kRefused);
+  const std::u16string gone = lifecycle().destroyJob(u"p1");
+  deliver(u"sync.out.response.job.destroy",
+          msg(request(gone) + cloud(u"p1") + st(u"does_not_exist")));
+  EXPECT_EQ(lifecycle().waitForDestroys({gone}, 1), AnswerOutcome::kConfirmed);
   EXPECT_TRUE(ports->callsOf(u"setFolderIconOffline").empty());
   deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"success")));
   EXPECT_EQ(ports->callsOf(u"setFolderIconOffline"), std::vector<std::u16string>{u"p1:/f"});
