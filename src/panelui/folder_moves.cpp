@@ -240,7 +240,12 @@ bool FolderMoves::runMove(const std::u16string& cloudId, const std::u16string& l
                           MoveShown shown) {
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string normalized;
-  if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
+  const Verdict verdict = screenLocation(cloud, location, normalized);
+  // A restore to where the folders already are carries nothing over; it still goes through the
+  // move, which leaves those folders in place, brings back one that is missing and restarts the
+  // jobs.
+  const bool restoreInPlace = shown == MoveShown::kQuietly && verdict == Verdict::kSameAsCurrent;
+  if (verdict != Verdict::kFine && !restoreInPlace) return false;
   const std::unique_ptr<MoveHolds::Hold> hold = p_.session.moveHolds().hold();
   const MoveTurn turn(moving_);
   if (!turn.mine()) {

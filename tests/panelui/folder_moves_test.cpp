@@ -646,5 +646,58 @@ TEST_F(FolderMovesTest, AnAnswerFromAnotherThreadEndsTheWaitAtOnce) {
   EXPECT_LT(took, std::chrono::milliseconds(900));
 }
 
+TEST_F(FolderMovesTest, ARestoreWhereTheFoldersAlreadyAreSucceedsAndBringsBackAMissingOne) {
+  // The folders in their default place, the user's profile folder, as for every new user.
+  const fs::path profile = root;
+  ASSERT_TRUE(features().folderMoves.relocateAllSyncFolders(kWork, u16(profile)));
+  const fs::path work = profile / "Tessary Files (Work)";
+  const fs::path publicCloud = profile / "Tessary Files";
+  ASSERT_TRUE(sameTree(readTree(work), trees[kWork]));
+  ASSERT_TRUE(sameTree(readTree(publicCloud), trees[kPublic]));
+  const auto respond = [&](const std::u16string& type, const std::u16string& errorType) {
+    return host
+        .deliver(u"SyncErrorDialogResponse",
+                 u"<xmldata><type>" + type + u"</type><context><cloudId>" + std::u16string(kWork) +
+                     u"</cloudId><reason>MoveFailure</reason><errorType>" + errorType +
+                     u"</errorType><name>Tessary Files (Work)</name><location>" + u16(profile) +
+                     u"</location></context></xmldata>")
+        .text;
+  };
+  struct Case {
+    const char* name;
+    std::u16string type, errorType;
+    bool workFolderMissing;
+  } const cases[] = {
+      {"restore after a move failure", u"restore", u"FolderCreationFailed", false},
+      {"retry after a failed restore", u"retry", u"FolderRestoreFailed", false},
+      {"restore with the work folder gone", u"restore", u"FolderCreationFailed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.workFolderMissing) fs::remove_all(work);
+    jobs().setJobState(kPublic, u"on");
+    jobs().setJobState(kWork, u"paused");
+    host.clear();
+    EXPECT_EQ(respond(c.type, c.errorType), u"Success");
+    // No failure is shown; the preference page hears where the folders are.
+    EXPECT_TRUE(host.sentNamed(u"ShowSyncErrorDialog").empty());
+    EXPECT_FALSE(host.hasLogContaining(u"Showing FolderRestoreFailedDialog"));
+    const auto announced = host.sentNamed(u"ChangeFolderLocationInPrefUI");
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(valueOf(announced[0].data, u"//folderLocation"), u16(profile));
+    // The jobs start again, the missing folder is there again (empty), the other untouched.
+    std::vector<std::u16string> created;
+    for (const std::u16string& step : moveSteps()) {
+      if (step.starts_with(u"create ")) created.push_back(step.substr(7));
+    }
+    EXPECT_EQ(created, (std::vector<std::u16string>{kPublic, kWork}));
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(sameTree(readTree(work), c.workFolderMissing ? Tree{} : trees[kWork]));
+    EXPECT_TRUE(sameTree(readTree(publicCloud), trees[kPublic]));
+    EXPECT_EQ(storedPath(kWork), u16(work));
+    EXPECT_EQ(canSelfUpdate(), u"1");
+  }
+}
+
 }  // namespace
 }  // namespace filespanel
