@@ -135,8 +135,36 @@ HandlerResult EngineAnswers::onJobStatusResponse(HandlerResult result, const std
       parser.getXMLString(message);
     }
   }
-  intake_.accept(message);
+  intake_.acceptAnswer(message, takeStatusAsked(parser.valueForXQuery(u"//message/requestid")));
   return answer(std::move(result), kStatusSuccess);
+}
+
+void EngineAnswers::askStatus(const std::u16string& cloudId) {
+  // Enough for every cloud's request to be outstanding at once; older ones are forgotten.
+  constexpr size_t kMostAsked = 1024;
+  std::u16string requestId;
+  CreateGUIDString(requestId);
+  // Read before the lock: the intake's lock and this one are never held together.
+  const uint64_t seen = intake_.reportsSeen(cloudId);
+  {
+    MutexLock lock(mutex_);
+    statusAsked_[requestId] = seen;
+    statusAskedOrder_.push_back(requestId);
+    while (statusAskedOrder_.size() > kMostAsked) {
+      statusAsked_.erase(statusAskedOrder_.front());
+      statusAskedOrder_.pop_front();
+    }
+  }
+  lifecycle_.jobManager().getStatus(cloudId, requestId);
+}
+
+std::optional<uint64_t> EngineAnswers::takeStatusAsked(const std::u16string& requestId) {
+  MutexLock lock(mutex_);
+  const auto asked = statusAsked_.find(requestId);
+  if (asked == statusAsked_.end()) return std::nullopt;
+  const uint64_t seen = asked->second;
+  statusAsked_.erase(asked);
+  return seen;
 }
 
 HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string& data) {
@@ -148,7 +176,7 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   if (cloudId.empty() || !admits(u"a quota", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  lifecycle_.jobManager().getStatus(cloudId, host_.appletInstanceId());
+  askStatus(cloudId);
   const std::u16string total = parser.valueForXQuery(u"//message/total");
   const std::u16string used = parser.valueForXQuery(u"//message/used");
   const int64_t totalSpace = std::max<int64_t>(0, StringToInt64(total));

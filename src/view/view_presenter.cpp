@@ -421,7 +421,10 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
     setErrorPin(outcome.pin);
     if (!outcome.scrimShownHere) changeNotificationIcon(outcome.icon);
   }
-  if (ui_.isPanelVisible() && outcome.sendView && cloudId == activeCloudId) refreshView(cloudId);
+  // A UI that runs is kept current whether or not the container shows the panel now: it may hold
+  // a view sent while the panel was hidden (the sign-in's), and must not keep one older than the
+  // engine's last report. Only a changed view goes out.
+  if (ui_.isInitialized() && outcome.sendView && cloudId == activeCloudId) refreshView(cloudId);
   return true;
 }
 
