@@ -152,7 +152,7 @@ void SessionRecordsAdapter::forgetSignedOutUser() {
   f.jobs.clear();
   f.view.records().clear();
   f.ui.forgetInstances();
-  f.errorDialogs.forgetSignedOutUser();
+  f.errorDialogs.forgetAllDialogs();
 }
 
 void SessionRecordsAdapter::sessionEnding() {
@@ -185,6 +185,7 @@ void SessionRecordsAdapter::prepareCloudsForSignIn() {
   }
   f.jobs.clearPending();
   f.jobs.takeJobs();
+  f.errorDialogs.forgetAllDialogs();
   for (const char16_t* kind : {kFailedConnectivity, kFailedUnauthorized, kFailedGeneric}) {
     f.jobs.takeFailedEnables(kind);
   }

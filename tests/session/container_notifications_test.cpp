@@ -286,5 +286,22 @@ TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders)
   EXPECT_EQ(features().store->currentUserId(), u"user-1");
 }
 
+TEST_F(ContainerNotificationsTest, TheSignInTasksForgetTheDialogsOfAnEarlierSession) {
+  signInAndLaunch();
+  features().errorDialogs.showFolderMissingDialog(kPublic, u"LocalFolderMissing", u"Tessary Files",
+                                                  home.u16(u"sync"));
+  ASSERT_EQ(features().errorDialogs.records().records().size(), 1u);
+  host.reply(u"K7Container_BL", u"GetUserProfileXml",
+             u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
+             u"<AccountType>type1</AccountType></profileData>");
+  features().signIn.runSignInTasks();
+  ASSERT_TRUE(session().flags().isSignedIn.load());
+  EXPECT_TRUE(features().errorDialogs.records().records().empty());
+  // The UI's next start shows no stale dialog.
+  host.clear();
+  host.deliver(u"Init", u"<data><uiInstanceID>ui-1</uiInstanceID></data>");
+  EXPECT_TRUE(host.sentNamed(u"ShowSyncErrorDialog").empty());
+}
+
 }  // namespace
 }  // namespace filespanel
