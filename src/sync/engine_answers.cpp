@@ -38,6 +38,19 @@ int32_t leadingCount(const std::u16string& text) {
   return static_cast<int32_t>(value);
 }
 
+bool isWebAddress(const std::u16string& url) {
+  const auto startsWith = [&](std::u16string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      char16_t c = url[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith(u"https://") || startsWith(u"http://");
+}
+
 }  // namespace
 
 EngineAnswers::EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& ports,
@@ -448,6 +461,16 @@ HandlerResult EngineAnswers::onUrl(HandlerResult result, const std::u16string& d
   const std::u16string clientId = parser.valueForXQuery(u"//message/targetclientid");
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   const std::u16string scope = parser.valueForXQuery(u"//message/targetscope");
+  // Only the answer to a request the panel sent opens anything, once; and only a web address: a
+  // file address may name a program to start.
+  if (!lifecycle_.takeOpenRequest(parser.valueForXQuery(u"//message/requestid"), cloudId)) {
+    host_.log(kLogWarning, kTag, u"Ignoring a URL answer to no request of the panel: %s", data);
+    return answer(std::move(result), kStatusFailure);
+  }
+  if (!isWebAddress(url)) {
+    host_.log(kLogWarning, kTag, u"Not opening an address that is not http or https: %s", url);
+    return answer(std::move(result), kStatusFailure);
+  }
   if (clientId.empty()) {
     openUrlInBrowser(url);
     return answer(std::move(result), kStatusSuccess);
@@ -480,6 +503,10 @@ HandlerResult EngineAnswers::onPath(HandlerResult result, const std::u16string& 
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   const std::u16string path = parser.valueForXQuery(u"//message/path");
+  if (!lifecycle_.takeOpenRequest(parser.valueForXQuery(u"//message/requestid"), cloudId)) {
+    host_.log(kLogWarning, kTag, u"Ignoring a path answer to no request of the panel: %s", data);
+    return answer(std::move(result), kStatusFailure);
+  }
   lifecycle_.openFolder(cloudId,
                         parser.valueForXQuery(u"//message/status") == kSuccess ? path : u"");
   return answer(std::move(result), kStatusSuccess);
@@ -494,9 +521,8 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  lifecycle_.jobManager().getUrl(cloudId, host_.appletInstanceId(),
-                                 parser.valueForXQuery(u"//message/action"),
-                                 parser.valueForXQuery(u"//message/path"));
+  lifecycle_.requestUrl(cloudId, parser.valueForXQuery(u"//message/action"),
+                        parser.valueForXQuery(u"//message/path"));
   return answer(std::move(result), kStatusSuccess);
 }
 

@@ -297,7 +297,14 @@ void JobLifecycle::refreshQuota(EnginePreferences preferences, const std::u16str
 }
 
 void JobLifecycle::requestFolderPath(const std::u16string& cloudId, const std::u16string& url) {
-  jobManager_.getPath(cloudId, freshGuid(), url);
+  const std::u16string requestId = openRequests_.expect(cloudId);
+  if (!jobManager_.getPath(cloudId, requestId, url)) openRequests_.forget(requestId);
+}
+
+void JobLifecycle::requestUrl(const std::u16string& cloudId, const std::u16string& action,
+                              const std::u16string& path) {
+  const std::u16string requestId = openRequests_.expect(cloudId);
+  if (!jobManager_.getUrl(cloudId, requestId, action, path)) openRequests_.forget(requestId);
 }
 
 std::u16string JobLifecycle::destroyJob(const std::u16string& cloudId) {
@@ -377,7 +384,7 @@ void JobLifecycle::openFolder(const std::u16string& cloudId, const std::u16strin
 }
 
 void JobLifecycle::launchWebsite(const std::u16string& cloudId, const std::u16string& action) {
-  jobManager_.getUrl(cloudId, host_.appletInstanceId(), action, u"/");
+  requestUrl(cloudId, action, u"/");
   if (action == u"view") {
     sendAnalyticsEvent(host_, u"HUBC_FILES_LAUNCH_WEBSITE");
   }

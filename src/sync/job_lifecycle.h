@@ -92,8 +92,16 @@ class JobLifecycle {
   // Opens the cloud's sync folder, or shows `path` inside it.
   void openFolder(const std::u16string& cloudId, const std::u16string& path);
   void launchWebsite(const std::u16string& cloudId, const std::u16string& action);
+  // Asks the engine for the address of `path` in the cloud for `action`; its answer opens it.
+  void requestUrl(const std::u16string& cloudId, const std::u16string& action,
+                  const std::u16string& path);
   // Asks the engine where the cloud's folder `url` is on disk; its answer opens it.
   void requestFolderPath(const std::u16string& cloudId, const std::u16string& url);
+  // True once for the answer to a URL or path request the panel sent about `cloudId`: only such
+  // an answer may open anything.
+  bool takeOpenRequest(const std::u16string& requestId, const std::u16string& cloudId) {
+    return openRequests_.settle(requestId, cloudId, true);
+  }
   // A destroy with a fresh request id, which it answers (empty when it could not be sent).
   std::u16string destroyJob(const std::u16string& cloudId);
 
@@ -136,6 +144,8 @@ class JobLifecycle {
   JobFlags flags_;
   JobManager jobManager_;
   AwaitedAnswers destroys_;
+  // The URL and path requests whose answers may open an address or a folder.
+  AwaitedAnswers openRequests_;
 
   mutable Mutex observerMutex_;
   std::u16string observerId_ GUARDED_BY(observerMutex_);
