@@ -148,8 +148,14 @@ void JobLifecycle::applyStoredSyncState(const std::u16string& cloudId) {
 }
 
 std::vector<std::u16string> JobLifecycle::destroyAllJobs(const std::u16string& cloudId) {
+  return destroyJobsOf(cloudId, JobsKept::kNone);
+}
+
+std::vector<std::u16string> JobLifecycle::destroyJobsOf(const std::u16string& cloudId,
+                                                        JobsKept kept) {
   std::vector<std::u16string> sent;
   const auto destroy = [&](const std::u16string& id) {
+    if (kept == JobsKept::kThisSessions && jobs_.jobState(id)) return;
     std::u16string requestId = destroyJob(id);
     if (!requestId.empty()) sent.push_back(std::move(requestId));
   };
@@ -161,7 +167,7 @@ std::vector<std::u16string> JobLifecycle::destroyAllJobs(const std::u16string& c
 }
 
 void JobLifecycle::destroyAllJobsAndWait(const std::u16string& cloudId) {
-  waitForDestroys(destroyAllJobs(cloudId), kReconnectWaitRounds);
+  waitForDestroys(destroyJobsOf(cloudId, JobsKept::kThisSessions), kReconnectWaitRounds);
 }
 
 std::vector<std::u16string> JobLifecycle::stopAllJobs(JobMemory memory) {

@@ -66,7 +66,9 @@ class JobLifecycle {
   // Destroys the job of `cloudId` first, then those of every other cloud; answers the request ids
   // of the destroys that went out.
   std::vector<std::u16string> destroyAllJobs(const std::u16string& cloudId);
-  // The same, then waits briefly for the engine to answer those destroys.
+  // Destroys the jobs an earlier session left at the engine, as destroyAllJobs does, then waits
+  // briefly for the answers. A job this session has created since its jobs were forgotten (a cloud
+  // chosen meanwhile on another thread) stays: destroying it would leave its enable to fail.
   void destroyAllJobsAndWait(const std::u16string& cloudId);
   // Turns every job off; answers the request ids of the destroys that went out.
   std::vector<std::u16string> stopAllJobs(JobMemory memory);
@@ -128,6 +130,8 @@ class JobLifecycle {
   void createAnswered() { flags_.isWaitingForUpdateActiveCloudCompleted.store(false); }
 
  private:
+  enum class JobsKept { kNone, kThisSessions };
+  std::vector<std::u16string> destroyJobsOf(const std::u16string& cloudId, JobsKept kept);
   HandlerResult onStatusBarPauseSync(HandlerResult result);
   HandlerResult onStatusBarResumeSync(HandlerResult result);
   void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
