@@ -152,8 +152,11 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
   }
   std::u16string normalized;
   const Verdict verdict = screenLocation(cloudId, location, normalized);
-  if (verdict == Verdict::kSameAsCurrent) return answer(std::move(result), kStatusSamePath);
-  if (verdict != Verdict::kFine) return answer(std::move(result), kStatusFailure);
+  if (verdict != Verdict::kFine) {
+    showPickRefused(cloudId, verdict);
+    return answer(std::move(result),
+                  verdict == Verdict::kSameAsCurrent ? kStatusSamePath : kStatusFailure);
+  }
 
   AlertWithList alert;
   alert.type = kAlertListModal;
@@ -183,6 +186,30 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     container->showAlertWithList(std::move(alert));
   }
   return answer(std::move(result), kStatusSuccess);
+}
+
+void FolderMoves::showPickRefused(const std::u16string& cloudId, Verdict verdict) {
+  TextKey reason = TextKey::FolderPickNotAbsolute;
+  if (verdict == Verdict::kInsideSyncFolder) reason = TextKey::FolderPickInsideSyncFolder;
+  if (verdict == Verdict::kSameAsCurrent) reason = TextKey::FolderPickSameAsCurrent;
+  // A cloud the user does not have is no pick of the user's: nothing to explain.
+  if (verdict == Verdict::kUnknownCloud) return;
+  // The user is told why and picks again: the answer opens the file-open dialog as the
+  // network-drive warning's does.
+  AlertWithList alert;
+  alert.type = kAlertListModal;
+  alert.iconType = kAlertListIconFilesError;
+  alert.title = text(TextKey::FolderPickRefusedTitle);
+  alert.heading = text(reason);
+  alert.okText = text(TextKey::NetworkDriveErrorConfirmationText);
+  alert.cancelText = text(TextKey::DirectoryChangeConfirmationCancel);
+  alert.onActionMessage = u"NetworkDriveErrorDialogClicked";
+  PayloadBuilder context(u"filePath");
+  context.add(u"cloudID", cloudId);
+  alert.context = context.finish();
+  if (ContainerClient* container = p_.links.container()) {
+    container->showAlertWithList(std::move(alert));
+  }
 }
 
 HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,

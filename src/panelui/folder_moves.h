@@ -82,6 +82,8 @@ class FolderMoves {
   // components and trailing separators resolved.
   Verdict checkLocation(const std::u16string& cloudId, const std::u16string& location,
                         std::u16string& normalized);
+  // Tells the user why a picked folder was refused; the alert's answer opens the picker again.
+  void showPickRefused(const std::u16string& cloudId, Verdict verdict);
   // The same, with each refusal logged.
   Verdict screenLocation(const std::u16string& cloudId, const std::u16string& location,
                          std::u16string& normalized);

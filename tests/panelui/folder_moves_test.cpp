@@ -330,7 +330,7 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
-TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing) {
+TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndSaysWhy) {
   fs::create_symlink(publicFolder(), root / "link");
   struct Case {
     const char* name;
@@ -338,6 +338,11 @@ TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing)
     std::u16string answer;
     std::u16string logLine;
   };
+  // What the alert says, by the refusal's log line; no alert for the other refusals.
+  const std::map<std::u16string, std::u16string> reasons{
+      {u"", key(u"FolderPickSameAsCurrent")},
+      {u"not an absolute path", key(u"FolderPickNotAbsolute")},
+      {u"lies inside a sync folder", key(u"FolderPickInsideSyncFolder")}};
   const std::u16string sync = u16(root / "sync");
   const auto data = [](const std::u16string& cloud, const std::u16string& path) {
     return u"<data><cloudID>" + cloud + u"</cloudID><path>" + path + u"</path></data>";
@@ -370,7 +375,17 @@ TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing)
     if (!c.logLine.empty()) {
       EXPECT_TRUE(host.hasLogContaining(c.logLine));
     }
-    EXPECT_TRUE(host.sentNamed(u"ShowAlertWithList").empty());
+    const auto alerts = host.sentNamed(u"ShowAlertWithList");
+    const auto reason = reasons.find(c.logLine);
+    if (reason == reasons.end()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(valueOf(alerts[0].data, u"//title"), key(u"FolderPickRefusedTitle"));
+      EXPECT_EQ(valueOf(alerts[0].data, u"//heading"), reason->second);
+      // Its answer opens the file-open dialog again.
+      EXPECT_EQ(valueOf(alerts[0].data, u"//onActionMessage"), u"NetworkDriveErrorDialogClicked");
+    }
     EXPECT_EQ(canSelfUpdate(), u"1");
   }
 }
