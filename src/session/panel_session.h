@@ -78,10 +78,10 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   bool isTYEPEnabled() override { return flags_.isTYEPEnabled.load(); }
   bool isFilesPanelEnabled() override { return flags_.isFilesPanelEnabled.load(); }
 
-  // SignInProgress: the first grant of a sign-in waits for the end of sign-in, then runs the
-  // sign-in tasks. At most one thread waits: a grant that finds one waiting (a sign-out came
-  // between the two) returns at once and leaves the tasks to it, and the next "SignInComplete"
-  // ends that wait even though the sign-out dropped the event it waits on.
+  // SignInProgress: the sign-in tasks run once both the first grant of a sign-in and the end of
+  // sign-in have come, on the thread of whichever came second; neither waits for the other, so no
+  // delivery thread is held. A grant before the end of sign-in is remembered (across a sign-out in
+  // between, as one grant) until "SignInComplete" comes.
   void authorizationGranted() override;
 
   // The event the first grant waits on until sign-in completes. Whoever waits holds a share of
@@ -117,7 +117,8 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   HandlerResult onDriftwellLaunched(HandlerResult result);
   HandlerResult onFreezePanel(HandlerResult result);
   HandlerResult onUnFreezePanel(HandlerResult result);
-  void waitForSignInComplete();
+  // Runs the sign-in tasks for a grant that came before the end of sign-in, if one is remembered.
+  void runTasksOfEarlyGrant();
   void loadPreferencesIfSignedIn();
 
   HostSender& host_;
@@ -133,12 +134,12 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   PortSlot<SessionRecords> records_;
   SessionFlags flags_;
   MoveHolds moveHolds_;
-  std::atomic<bool> isWaitingForSignIn_{false};
+  // A first grant came before "SignInComplete"; when it came.
+  std::atomic<bool> isGrantWaiting_{false};
+  std::atomic<int64_t> grantCameAt_{0};
 
   mutable Mutex mutex_;
   std::shared_ptr<OOBE_Event_t> signInCompleteEvent_ GUARDED_BY(mutex_);
-  // The event the one waiting grant waits on, while it waits.
-  std::shared_ptr<OOBE_Event_t> awaitedEvent_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

@@ -521,8 +521,18 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  lifecycle_.requestUrl(cloudId, parser.valueForXQuery(u"//message/action"),
-                        parser.valueForXQuery(u"//message/path"));
+  MenuSelection selection{cloudId, parser.valueForXQuery(u"//message/action"),
+                          parser.valueForXQuery(u"//message/path")};
+  if (!lifecycle_.flags().isDriftwellAuthorized.load()) {
+    // A few at most: a user's clicks, not a peer's flood.
+    constexpr size_t kMostEarlySelections = 16;
+    MutexLock lock(mutex_);
+    if (earlySelections_.size() < kMostEarlySelections) {
+      earlySelections_.push_back(std::move(selection));
+    }
+    return answer(std::move(result), kStatusSuccess);
+  }
+  lifecycle_.requestUrl(selection.cloudId, selection.action, selection.path);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -538,6 +548,14 @@ HandlerResult EngineAnswers::onAuthGranted(HandlerResult result, const std::u16s
   }
   if (parser.valueForXQuery(u"//message/status") == kSuccess) {
     lifecycle_.setAuthorized(true);
+    std::deque<MenuSelection> early;
+    {
+      MutexLock lock(mutex_);
+      early.swap(earlySelections_);
+    }
+    for (const MenuSelection& selection : early) {
+      lifecycle_.requestUrl(selection.cloudId, selection.action, selection.path);
+    }
     const std::set<std::u16string> unauthorized = jobs_.takeFailedEnables(kFailedUnauthorized);
     if (!unauthorized.empty()) {
       host_.log(kLogFine, kPanelTag,

@@ -107,6 +107,12 @@ class EngineAnswers {
   // The status requests not yet answered, by request id, the oldest first; bounded.
   std::map<std::u16string, uint64_t> statusAsked_ GUARDED_BY(mutex_);
   std::deque<std::u16string> statusAskedOrder_ GUARDED_BY(mutex_);
+  // Menu selections that came before the engine's authorization; their URL requests go out when
+  // it comes, on the grant's thread, so no delivery thread waits for it.
+  struct MenuSelection {
+    std::u16string cloudId, action, path;
+  };
+  std::deque<MenuSelection> earlySelections_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

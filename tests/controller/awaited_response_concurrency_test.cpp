@@ -123,25 +123,22 @@ TEST_F(AwaitedResponseConcurrency, RelocationAndRecreationWaitsEndWithTheAnswers
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
 }
 
-TEST_F(AwaitedResponseConcurrency, SignInCompleteFromAnotherThreadEndsTheAuthorizationWait) {
+TEST_F(AwaitedResponseConcurrency, AGrantAndTheEndOfSignInOnTwoThreadsRunTheTasksOnce) {
   Clock::setSleepHookForTesting(nullptr);  // the real 20-second bound
-  // Delivered once the grant waits on its event.
-  deliverer = std::thread([this] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (session().signInCompleteEvent() == nullptr &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+  // The two race; whichever comes second runs the tasks, and neither waits for the other.
+  std::atomic<bool> go{false};
+  deliverer = std::thread([&] {
+    while (!go.load()) std::this_thread::yield();
     host.deliver(u"SignInComplete", u"");
   });
   const auto start = std::chrono::steady_clock::now();
+  go.store(true);
   EXPECT_EQ(
       host.deliver(u"sync.out.response.auth.grant", u"<message><status>success</status></message>")
           .text,
       u"Success");
   deliverer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_TRUE(host.hasLogContaining(u"SignInComplete executed sucessfully. Start performing task"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(session().flags().isSignInCompleteReceived);
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
 }

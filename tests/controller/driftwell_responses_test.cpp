@@ -420,6 +420,20 @@ TEST_F(ResponsesTest, PathMenuAndObserverAnswers) {
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(valueOf(urls[0].data, u"//action"), u"share");
   EXPECT_EQ(valueOf(urls[0].data, u"//path"), u"/d");
+  // Before the engine's authorization a selection is remembered, holding no thread in a wait; its
+  // request goes out when the grant comes.
+  lifecycle().setAuthorized(false);
+  session().markSignInComplete();
+  sleeps.clear();
+  deliver(u"sync.out.notify.job.menuselected",
+          msg(cloud(u"p1") + u"<path>/early</path><action>share</action>"));
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(toEngine(u"sync.in.request.job.geturl").size(), 1u);
+  deliver(u"sync.out.response.auth.grant", msg(st(u"success")));
+  urls = toEngine(u"sync.in.request.job.geturl");
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(valueOf(urls[1].data, u"//path"), u"/early");
+  EXPECT_TRUE(sleeps.empty());
 
   deliver(u"sync.out.response.observer.create", msg(u"<observerid>obs-9</observerid>"));
   EXPECT_EQ(lifecycle().observerId(), u"obs-9");
@@ -474,13 +488,17 @@ TEST_F(ResponsesTest, AuthorizationRetriesUnauthorizedEnablesAndRunsTheSignInTas
   EXPECT_EQ(deliver(u"sync.out.response.auth.grant", u"<"), u"Failure");
 }
 
-TEST_F(ResponsesTest, SignInWaitTimesOutAfterItsBound) {
+TEST_F(ResponsesTest, AGrantBeforeTheEndOfSignInWaitsWithoutItsThread) {
   ScopedClockScale fast(0.001);  // 20 s last 20 ms
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(deliver(u"sync.out.response.auth.grant", msg(st(u"success"))), u"Success");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(
       host.hasLogContaining(u"SigninComplete is not executed yet hence waiting for the event.."));
+  EXPECT_TRUE(ports->callsOf(u"runSignInTasks").empty());
+  // The end of sign-in, later than the grant's bound: the tasks run, the lateness logged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  deliver(u"SignInComplete", u"");
   EXPECT_TRUE(host.hasLogContaining(u"Wait for SignInComplete timedout... Start performing task"));
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
 }
