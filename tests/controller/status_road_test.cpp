@@ -67,7 +67,7 @@ TEST_F(StatusRoad, AStatusAnswerOlderThanTheEnginesLastReportIsDropped) {
     const auto asked = host.sentNamed(u"sync.in.request.job.getstatus");
     return asked.empty() ? std::u16string() : valueOf(asked.back().data, u"//requestid");
   };
-  const auto answer = [this](const std::u16string& requestId, const std::u16string& major) {
+  const auto answer = [](const std::u16string& requestId, const std::u16string& major) {
     return u"<message><requestid>" + requestId + u"</requestid><cloudid>p1</cloudid>" +
            u"<status>success</status><majorstate>" + major + u"</majorstate><minorstate>" + major +
            u"</minorstate></message>";
