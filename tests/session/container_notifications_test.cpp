@@ -287,6 +287,7 @@ TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders)
 }
 
 TEST_F(ContainerNotificationsTest, TheSignInTasksForgetTheDialogsOfAnEarlierSession) {
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
   signInAndLaunch();
   features().errorDialogs.showFolderMissingDialog(kPublic, u"LocalFolderMissing", u"Tessary Files",
                                                   home.u16(u"sync"));
@@ -304,6 +305,7 @@ TEST_F(ContainerNotificationsTest, TheSignInTasksForgetTheDialogsOfAnEarlierSess
 }
 
 TEST_F(ContainerNotificationsTest, TheSignInTasksLeaveAJobChosenMeanwhileToTheEngine) {
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
   signInAndLaunch();
   lifecycle().setAuthorized(true);
   host.reply(u"K7Container_BL", u"GetUserProfileXml",
