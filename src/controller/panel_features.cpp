@@ -42,7 +42,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
              statusIntake, statusProcessor),
       view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
            locks.updateQuotaString),
-      session(hostSender, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
+      session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
       signIn(SignInTaskRunner::Parts{hostSender, links, clouds, preferences, preferenceStorage,
                                      [this] { return store.get(); }, syncLinks, lifecycle, engine,
                                      view, session}),
@@ -78,7 +78,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   session.bindFolders(folders);
   signIn.bindFolders(folders);
   folderLinks.favorites.bind(borrowed<FolderFavorites>(fsui));
-  folderLinks.signOutAndQuit.bind(std::make_shared<ContainerSignOutAndQuit>(links));
+  folderLinks.signOutAndQuit.bind(std::make_shared<HeldSignOutAndQuit>(session.moveHolds()));
   folderLinks.clouds.bind(std::make_shared<CloudFolderRecordsAdapter>(clouds, preferences));
   view.bindPanelState(borrowed<ViewPanelState>(session));
   auto sessionRecords = std::make_shared<SessionRecordsAdapter>(*this);

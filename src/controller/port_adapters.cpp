@@ -126,26 +126,6 @@ void CloudFolderRecordsAdapter::recordSyncFolderPath(const std::u16string& cloud
   preferences_.setCloudPreference(cloudId, preference);
 }
 
-bool ContainerSignOutAndQuit::disableSignOut() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->disableSignOut();
-}
-
-bool ContainerSignOutAndQuit::disableQuit() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->disableQuit();
-}
-
-bool ContainerSignOutAndQuit::enableSignOut() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->enableSignOut();
-}
-
-bool ContainerSignOutAndQuit::enableQuit() {
-  ContainerClient* container = links_.container();
-  return container != nullptr && container->enableQuit();
-}
-
 StoreRead StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
   FileSyncDataManager* store = features_.store.get();
   return store != nullptr ? store->getSyncStatusForCloudId(cloudId, status) : StoreRead::kFailed;
@@ -174,7 +154,7 @@ void SessionRecordsAdapter::forgetSignedOutUser() {
   f.jobs.clear();
   f.view.records().clear();
   f.ui.forgetInstances();
-  f.errorDialogs.forgetSignedOutUser();
+  f.errorDialogs.forgetAllDialogs();
 }
 
 void SessionRecordsAdapter::sessionEnding() {
@@ -207,6 +187,7 @@ void SessionRecordsAdapter::prepareCloudsForSignIn() {
   }
   f.jobs.clearPending();
   f.jobs.takeJobs();
+  f.errorDialogs.forgetAllDialogs();
   for (const char16_t* kind : {kFailedConnectivity, kFailedUnauthorized, kFailedGeneric}) {
     f.jobs.takeFailedEnables(kind);
   }

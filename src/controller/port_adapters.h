@@ -12,6 +12,7 @@
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
+#include "session/move_holds.h"
 #include "session/recent_file_lists.h"
 #include "session/session_records.h"
 #include "session/user_folders.h"
@@ -144,16 +145,24 @@ class CloudFolderRecordsAdapter : public CloudFolderRecords {
 };
 
 // The container's sign-out and quit switches, held off while folders move.
-class ContainerSignOutAndQuit : public SignOutAndQuit {
+// The folder manager's pause of sign-out and quitting is one of the session's move holds, so a
+// move that holds them longer (until its jobs are back) is not cut short by the pause's end.
+class HeldSignOutAndQuit : public SignOutAndQuit {
  public:
-  explicit ContainerSignOutAndQuit(HostLinks& links) : links_(links) {}
-  bool disableSignOut() override;
-  bool disableQuit() override;
-  bool enableSignOut() override;
-  bool enableQuit() override;
+  explicit HeldSignOutAndQuit(MoveHolds& holds) : holds_(holds) {}
+  bool disableSignOut() override {
+    holds_.take();
+    return true;
+  }
+  bool disableQuit() override { return true; }
+  bool enableSignOut() override {
+    holds_.release();
+    return true;
+  }
+  bool enableQuit() override { return true; }
 
  private:
-  HostLinks& links_;
+  MoveHolds& holds_;
 };
 
 // The file events' tray: the view presenter's, which drops a notification while the user has

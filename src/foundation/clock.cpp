@@ -43,6 +43,11 @@ void Clock::sleepFor(Milliseconds nominal) {
   std::this_thread::sleep_for(realDuration(nominal));
 }
 
+bool Clock::hasSleepHook() {
+  MutexLock lock(hookMutex());
+  return hookSlot() != nullptr && *hookSlot();
+}
+
 void Clock::setScaleForTesting(double factor) { g_scale.store(factor < 0 ? 0 : factor); }
 
 double Clock::scale() { return g_scale.load(); }

@@ -31,12 +31,28 @@ class Clock {
     return condition.wait_for(lock, realDuration(bound), std::move(ready));
   }
 
+  // The same bound given as `rounds` rounds of `round`. It wakes as soon as `ready()` holds after
+  // a notify; under a sleep hook each round is one call of the hook with `lock` released, so a
+  // test that counts or drives the rounds still sees them.
+  template <typename Condition, typename Lock, typename Ready>
+  static bool waitInRounds(Condition& condition, Lock& lock, Milliseconds round, int rounds,
+                           Ready ready) {
+    if (!hasSleepHook()) return waitFor(condition, lock, round * rounds, std::move(ready));
+    for (int i = 0; i < rounds && !ready(); ++i) {
+      lock.unlock();
+      sleepFor(round);
+      lock.lock();
+    }
+    return ready();
+  }
+
   // Test hooks. A factor of 1 is real time; 0.001 makes 20 s last 20 ms.
   static void setScaleForTesting(double factor);
   static double scale();
   // When set, sleepFor() calls the hook with the nominal duration and does not sleep.
   using SleepHook = std::function<void(Milliseconds)>;
   static void setSleepHookForTesting(SleepHook hook);
+  static bool hasSleepHook();
 };
 
 // Sets the clock's scale for one scope (one test) and restores real time after.

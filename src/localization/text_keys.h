@@ -208,7 +208,11 @@ namespace filespanel {
   X(DirectoryChanging, u"$$$/FilesPanel/DirectoryChanging", kBulk) \
   X(NetworkDriveErrorTitle, u"$$$/FilesPanel/NetworkDriveErrorTitle", kSingle) \
   X(NetworkDriveErrorText, u"$$$/FilesPanel/NetworkDriveErrorText", kSingle) \
-  X(NetworkDriveErrorConfirmationText, u"$$$/FilesPanel/NetworkDriveErrorConfirmationText", kSingle)
+  X(NetworkDriveErrorConfirmationText, u"$$$/FilesPanel/NetworkDriveErrorConfirmationText", kSingle) \
+  X(FolderPickRefusedTitle, u"$$$/FilesPanel/FolderPickRefusedTitle", kSingle) \
+  X(FolderPickNotAbsolute, u"$$$/FilesPanel/FolderPickNotAbsolute", kSingle) \
+  X(FolderPickInsideSyncFolder, u"$$$/FilesPanel/FolderPickInsideSyncFolder", kSingle) \
+  X(FolderPickSameAsCurrent, u"$$$/FilesPanel/FolderPickSameAsCurrent", kSingle)
 // clang-format on
 
 // clang-format off

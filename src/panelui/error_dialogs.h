@@ -62,8 +62,9 @@ class ErrorDialogs : public SyncErrorDialogs {
   void forgetShownDialogs() { records_.clearAllShown(); }
   // Shows again the dialogs the UI was showing when it quit.
   void reshowSyncErrorDialogs();
-  // Sign-out: every dialog and record goes.
-  void forgetSignedOutUser() { records_.clear(); }
+  // Sign-out and the sign-in tasks: every dialog and record goes, so a stale one is not shown again
+  // at the UI's next start.
+  void forgetAllDialogs() { records_.clear(); }
 
   const SyncErrorDialogRecords& records() const { return records_; }
 

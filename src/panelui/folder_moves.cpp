@@ -8,7 +8,6 @@
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "host/alert_records.h"
-#include "sync/flag_wait.h"
 #include "sync/sync_folder_path.h"
 
 namespace filespanel {
@@ -159,8 +158,11 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
   }
   std::u16string normalized;
   const Verdict verdict = screenLocation(cloudId, location, normalized);
-  if (verdict == Verdict::kSameAsCurrent) return answer(std::move(result), kStatusSamePath);
-  if (verdict != Verdict::kFine) return answer(std::move(result), kStatusFailure);
+  if (verdict != Verdict::kFine) {
+    showPickRefused(cloudId, verdict);
+    return answer(std::move(result),
+                  verdict == Verdict::kSameAsCurrent ? kStatusSamePath : kStatusFailure);
+  }
 
   AlertWithList alert;
   alert.type = kAlertListModal;
@@ -185,8 +187,8 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
     context.add(u"path", normalized);
   }
   alert.context = context.finish();
-  // No self-update while the user decides.
-  p_.session.setCanSelfUpdate(false);
+  // No self-update, sign-out or quitting while the user decides.
+  keepHold(HoldSlot::kProposal, p_.session.moveHolds().hold());
   if (ContainerClient* container = p_.links.container()) {
     container->showAlertWithList(std::move(alert));
   }
@@ -199,9 +201,33 @@ std::u16string FolderMoves::currentLocation(const std::u16string& cloudId) const
   return location.empty() ? userProfileFolder() : location;
 }
 
+void FolderMoves::showPickRefused(const std::u16string& cloudId, Verdict verdict) {
+  TextKey reason = TextKey::FolderPickNotAbsolute;
+  if (verdict == Verdict::kInsideSyncFolder) reason = TextKey::FolderPickInsideSyncFolder;
+  if (verdict == Verdict::kSameAsCurrent) reason = TextKey::FolderPickSameAsCurrent;
+  // A cloud the user does not have is no pick of the user's: nothing to explain.
+  if (verdict == Verdict::kUnknownCloud) return;
+  // The user is told why and picks again: the answer opens the file-open dialog as the
+  // network-drive warning's does.
+  AlertWithList alert;
+  alert.type = kAlertListModal;
+  alert.iconType = kAlertListIconFilesError;
+  alert.title = text(TextKey::FolderPickRefusedTitle);
+  alert.heading = text(reason);
+  alert.okText = text(TextKey::NetworkDriveErrorConfirmationText);
+  alert.cancelText = text(TextKey::DirectoryChangeConfirmationCancel);
+  alert.onActionMessage = u"NetworkDriveErrorDialogClicked";
+  PayloadBuilder context(u"filePath");
+  context.add(u"cloudID", cloudId);
+  alert.context = context.finish();
+  if (ContainerClient* container = p_.links.container()) {
+    container->showAlertWithList(std::move(alert));
+  }
+}
+
 HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,
                                                             const std::u16string& data) {
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kProposal, nullptr);
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   PayloadBuilder request(u"data");
@@ -214,24 +240,30 @@ HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result
 
 HandlerResult FolderMoves::onMoveSyncFolderClicked(HandlerResult result,
                                                    const std::u16string& data) {
-  p_.session.setCanSelfUpdate(true);
   XMLParser parser;
-  if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
-  const std::u16string location = parser.valueForXQuery(u"//filePath/path");
-  const std::u16string cloudId = cloudOrActive(parser.valueForXQuery(u"//filePath/cloudID"));
+  std::u16string location;
+  std::u16string cloudId;
+  if (parser.initWithXMLString(data)) {
+    location = parser.valueForXQuery(u"//filePath/path");
+    cloudId = cloudOrActive(parser.valueForXQuery(u"//filePath/cloudID"));
+  }
   // The context came back from the container: what it names is checked again before anything
   // moves.
   std::u16string normalized;
-  if (screenLocation(cloudId, location, normalized) != Verdict::kFine) {
+  if (location.empty() || screenLocation(cloudId, location, normalized) != Verdict::kFine) {
+    keepHold(HoldSlot::kProposal, nullptr);
     return answer(std::move(result), kStatusFailure);
   }
+  // The proposal's hold gives way to the move's, which lasts until the jobs are back.
+  const std::unique_ptr<MoveHolds::Hold> moveHold = p_.session.moveHolds().hold();
+  keepHold(HoldSlot::kProposal, nullptr);
   if (moveSyncFolders(cloudId, normalized)) announceFolderLocation(normalized);
   p_.syncPorts.filesService->announceCloudList();
   return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult FolderMoves::onProposalCancelled(HandlerResult result) {
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kProposal, nullptr);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -248,7 +280,13 @@ bool FolderMoves::runMove(const std::u16string& cloudId, const std::u16string& l
                           MoveShown shown) {
   const std::u16string cloud = cloudOrActive(cloudId);
   std::u16string normalized;
-  if (screenLocation(cloud, location, normalized) != Verdict::kFine) return false;
+  const Verdict verdict = screenLocation(cloud, location, normalized);
+  // A restore to where the folders already are carries nothing over; it still goes through the
+  // move, which leaves those folders in place, brings back one that is missing and restarts the
+  // jobs.
+  const bool restoreInPlace = shown == MoveShown::kQuietly && verdict == Verdict::kSameAsCurrent;
+  if (verdict != Verdict::kFine && !restoreInPlace) return false;
+  const std::unique_ptr<MoveHolds::Hold> hold = p_.session.moveHolds().hold();
   const MoveTurn turn(moving_);
   if (!turn.mine()) {
     p_.host.log(kLogWarning, kTag, u"A sync folder move is running already; not moving to %s",
@@ -268,16 +306,21 @@ bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& 
   for (const std::u16string& other : p_.clouds.getCloudIds()) {
     if (other != cloudId) moves.push_back({other, location});
   }
-  // Each destroy that stopping sends clears the awaited flag before it goes out, so an answer
-  // that comes at once is not forgotten.
-  p_.lifecycle.stopAllJobs(JobMemory::kKeep);
   FolderManager* manager = p_.folderManager();
-  // The folder manager switches sign-out and quitting off for as long as it moves, and on again
-  // however the move ends. A failure leaves the jobs stopped until the user answers the dialog.
-  if (manager == nullptr || !manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) {
+  if (manager == nullptr) return false;
+  // A job still syncing a folder that is renamed from under it could take the vanished files as
+  // deleted, so nothing moves before the engine has confirmed every stop.
+  const AnswerOutcome stops =
+      p_.lifecycle.waitForDestroys(p_.lifecycle.stopAllJobs(JobMemory::kKeep), kMoveWaitRounds);
+  if (stops != AnswerOutcome::kConfirmed) {
+    p_.host.log(kLogWarning, kTag,
+                u"The sync engine did not confirm that every job stopped; the sync folders stay "
+                u"where they are");
+    p_.lifecycle.recreateJobs();
     return false;
   }
-  waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kMoveWaitRounds);
+  // A failure leaves the jobs stopped until the user answers the dialog.
+  if (!manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) return false;
   p_.lifecycle.recreateJobs();
   return true;
 }
@@ -290,8 +333,8 @@ void FolderMoves::showMovingAlert() {
   alert.isModal = true;
   alert.alertText = text(TextKey::DirectoryChanging);
   alert.onActionMessage = kMovingAlertAction;
+  keepHold(HoldSlot::kMovingAlert, p_.session.moveHolds().hold());
   if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
-  p_.session.setCanSelfUpdate(false);
 }
 
 void FolderMoves::hideMovingAlert() {
@@ -299,8 +342,15 @@ void FolderMoves::hideMovingAlert() {
   alert.visibilityState = kAlertHideModal;
   alert.onActionMessage = kMovingAlertAction;
   if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
-  // The move is over: the container may update the applications again.
-  p_.session.setCanSelfUpdate(true);
+  keepHold(HoldSlot::kMovingAlert, nullptr);
+}
+
+void FolderMoves::keepHold(HoldSlot slot, std::unique_ptr<MoveHolds::Hold> hold) {
+  {
+    MutexLock lock(holdsMutex_);
+    (slot == HoldSlot::kProposal ? proposalHold_ : alertHold_).swap(hold);
+  }
+  // `hold` now has the one replaced, released here, after the lock.
 }
 
 void FolderMoves::showMoveFailure(const std::u16string& cloudId) {

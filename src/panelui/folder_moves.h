@@ -6,8 +6,11 @@
 //
 // The picked location comes back from the container inside the alert's context, so it is checked
 // again when the move starts. One move runs at a time; another asked for meanwhile is refused.
-// Shared between handler threads: the one flag is atomic, and no lock is held while it sends or
-// waits.
+// Nothing moves until the engine has confirmed that every stopped job stopped; without that
+// confirmation the jobs start again and the folders stay. From the proposal until the jobs are
+// back the move holds the session's MoveHolds (no self-update, sign-out or quitting).
+// Shared between handler threads: the one flag is atomic, the holds are guarded by mutex_, and no
+// lock is held while it sends or waits.
 #pragma once
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "cloud/cloud_model.h"
+#include "foundation/mutex.h"
 #include "foundation/port_slot.h"
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
@@ -78,6 +82,8 @@ class FolderMoves {
   // components and trailing separators resolved.
   Verdict checkLocation(const std::u16string& cloudId, const std::u16string& location,
                         std::u16string& normalized);
+  // Tells the user why a picked folder was refused; the alert's answer opens the picker again.
+  void showPickRefused(const std::u16string& cloudId, Verdict verdict);
   // The same, with each refusal logged.
   Verdict screenLocation(const std::u16string& cloudId, const std::u16string& location,
                          std::u16string& normalized);
@@ -96,10 +102,17 @@ class FolderMoves {
   HandlerResult onNetworkDriveErrorDialogClicked(HandlerResult result, const std::u16string& data);
   HandlerResult onProposalCancelled(HandlerResult result);
   std::u16string text(TextKey key) const { return p_.localization.text(key); }
+  enum class HoldSlot { kProposal, kMovingAlert };
+  // Keeps `hold` in `slot`; the hold it replaces is released after the lock.
+  void keepHold(HoldSlot slot, std::unique_ptr<MoveHolds::Hold> hold);
 
   Parts p_;
   PortSlot<NetworkDrives> networkDrives_;
   std::atomic<bool> moving_{false};
+  Mutex holdsMutex_;
+  // Held while a proposal waits for the user's answer, and while the moving alert is shown.
+  std::unique_ptr<MoveHolds::Hold> proposalHold_ GUARDED_BY(holdsMutex_);
+  std::unique_ptr<MoveHolds::Hold> alertHold_ GUARDED_BY(holdsMutex_);
 };
 
 }  // namespace filespanel

@@ -8,7 +8,6 @@
 #include "foundation/payload_builder.h"
 #include "foundation/xml_parser.h"
 #include "host/analytics_event.h"
-#include "sync/flag_wait.h"
 
 namespace filespanel {
 // Fixed wire texts: the message, element, attribute and action names and the log lines of this
@@ -284,7 +283,7 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
   CloudChoice selected;
   std::map<std::u16string, std::u16string, TextOrder> toCreate;
   bool pending = false;
-  bool wait = false;
+  std::vector<std::u16string> destroys;
   for (const CloudChoice& choice : choices) {
     if (choice.active) {
       selected = choice;
@@ -295,13 +294,13 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
       toCreate[choice.id] = choice.syncPreference;
       pending = true;
     } else if (p_.jobs.jobState(choice.id)) {
-      p_.lifecycle.awaitingDestroyAnswer();
-      p_.lifecycle.turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles, choice.id, JobMemory::kForget);
+      std::u16string destroy = p_.lifecycle.turnSyncOff(SyncOffKind::kTurnOff, kTriggerFiles,
+                                                        choice.id, JobMemory::kForget);
+      if (!destroy.empty()) destroys.push_back(std::move(destroy));
       pending = true;
-      wait = true;
     }
   }
-  if (wait) waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kUpdateCloudsWaitRounds);
+  p_.lifecycle.waitForDestroys(destroys, kUpdateCloudsWaitRounds);
   for (const auto& [cloudId, preference] : toCreate) {
     p_.lifecycle.startJobCreation(
         cloudId, preference == kJobOn ? CreatedJob::kSyncing : CreatedJob::kPaused, u"");
@@ -332,11 +331,12 @@ HandlerResult UiRequests::onErrorScreenReload(HandlerResult result, const std::u
   p_.host.log(kLogTrace, kTag, u"Sending the updateCloudsInfo from BL because of click of reload");
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
+  std::vector<std::u16string> destroys;
   for (const CloudChoice& choice : cloudChoices(parser)) {
-    p_.lifecycle.awaitingDestroyAnswer();
-    p_.lifecycle.destroyJob(choice.id);
+    std::u16string destroy = p_.lifecycle.destroyJob(choice.id);
+    if (!destroy.empty()) destroys.push_back(std::move(destroy));
   }
-  waitForFlag(p_.lifecycle.flags().isAwaitedResponseReceived, kReloadWaitRounds);
+  p_.lifecycle.waitForDestroys(destroys, kReloadWaitRounds);
   return answer(std::move(result), updateCloudsInfo(data) ? kStatusSuccess : kStatusFailure);
 }
 

@@ -15,9 +15,9 @@ constexpr const char16_t* kContainerApplet = u"K7Container_BL";
 
 }  // namespace
 
-PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs,
-                           SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
-                           ViewPresenter& view, UiChannel& ui)
+PanelSession::PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds,
+                           SyncJobRecords& jobs, SyncLinks& syncPorts, JobLifecycle& lifecycle,
+                           EngineAnswers& engine, ViewPresenter& view, UiChannel& ui)
     : host_(host),
       clouds_(clouds),
       jobs_(jobs),
@@ -28,7 +28,8 @@ PanelSession::PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords&
       ui_(ui),
       signInTasks_(std::make_shared<UnboundSignInTasks>(host.hostCallbacks())),
       folders_(std::make_shared<UnboundUserFolders>(host.hostCallbacks())),
-      records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())) {}
+      records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())),
+      moveHolds_(links) {}
 
 void PanelSession::registerMessages(HandlerTable& table) {
   table.onData(u"SigningOut", [this](HandlerResult result, const std::u16string&) {
@@ -57,7 +58,7 @@ void PanelSession::registerMessages(HandlerTable& table) {
   on(u"freezePanel", &PanelSession::onFreezePanel);
   on(u"unFreezePanel", &PanelSession::onUnFreezePanel);
   table.onData(u"canSelfUpdate", [this](HandlerResult result, const std::u16string&) {
-    return answer(std::move(result), flags_.canSelfUpdate.load() ? u"1" : u"0");
+    return answer(std::move(result), canSelfUpdate() ? u"1" : u"0");
   });
   table.onData(u"IsPrivateCloudAvailable", [this](HandlerResult result, const std::u16string&) {
     return answer(std::move(result), isPrivateCloudAvailable() ? u"true" : u"false");
@@ -117,15 +118,24 @@ HandlerResult PanelSession::onSignInComplete(HandlerResult result) {
 void PanelSession::markSignInComplete() {
   // The flag goes first: the first grant looks at it again after creating the event.
   flags_.isSignInCompleteReceived.store(true);
-  std::shared_ptr<OOBE_Event_t> event;
-  std::shared_ptr<OOBE_Event_t> awaited;
-  {
-    MutexLock lock(mutex_);
-    event = signInCompleteEvent_;
-    awaited = awaitedEvent_;
-  }
+  std::shared_ptr<OOBE_Event_t> event = signInCompleteEvent();
   if (event) SetEvnt(event.get());
-  if (awaited && awaited != event) SetEvnt(awaited.get());
+  runTasksOfEarlyGrant();
+}
+
+void PanelSession::runTasksOfEarlyGrant() {
+  if (!isGrantWaiting_.exchange(false)) return;
+  // The grant was to wait this long for the end of sign-in; the tasks run either way.
+  constexpr Milliseconds kSignInWait{20000};
+  const auto waited = std::chrono::steady_clock::now().time_since_epoch() -
+                      std::chrono::steady_clock::duration(grantCameAt_.load());
+  if (waited <= Clock::realDuration(kSignInWait)) {
+    host_.log(kLogInfo, kSignInTag, u"SignInComplete executed sucessfully. Start performing task");
+  } else {
+    host_.log(kLogWarning, kSignInTag,
+              u"Wait for SignInComplete timedout... Start performing task");
+  }
+  signInTasks_->runSignInTasks();
 }
 
 void PanelSession::loadPreferencesIfSignedIn() {
@@ -235,39 +245,16 @@ void PanelSession::authorizationGranted() {
   if (getPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", u"") == u"public") {
     setPreferenceValue(host_, kFilesApplicationId, u"activeCloudId", kPublicCloudIdentifier);
   }
-  if (!flags_.isSignInCompleteReceived.load()) {
-    if (isWaitingForSignIn_.exchange(true)) return;
-    struct EndOfWait {
-      std::atomic<bool>& waiting;
-      ~EndOfWait() { waiting.store(false); }
-    } endOfWait{isWaitingForSignIn_};
-    waitForSignInComplete();
+  if (flags_.isSignInCompleteReceived.load()) {
+    signInTasks_->runSignInTasks();
+    return;
   }
-  signInTasks_->runSignInTasks();
-}
-
-void PanelSession::waitForSignInComplete() {
   host_.log(kLogInfo, kSignInTag,
             u"SigninComplete is not executed yet hence waiting for the event..");
-  std::shared_ptr<OOBE_Event_t> event = createSignInCompleteEvent();
-  {
-    MutexLock lock(mutex_);
-    awaitedEvent_ = event;
-  }
-  // Looked at again once the event exists: a "SignInComplete" that came in between found no
-  // event to signal.
-  const bool signalled = flags_.isSignInCompleteReceived.load() ||
-                         (event && WaitforEvent(event.get()) == kEventSignalled);
-  {
-    MutexLock lock(mutex_);
-    awaitedEvent_.reset();
-  }
-  if (signalled) {
-    host_.log(kLogInfo, kSignInTag, u"SignInComplete executed sucessfully. Start performing task");
-  } else {
-    host_.log(kLogWarning, kSignInTag,
-              u"Wait for SignInComplete timedout... Start performing task");
-  }
+  grantCameAt_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+  isGrantWaiting_.store(true);
+  // Looked at again: a "SignInComplete" that came in between found no grant remembered.
+  if (flags_.isSignInCompleteReceived.load()) runTasksOfEarlyGrant();
 }
 
 std::shared_ptr<OOBE_Event_t> PanelSession::createSignInCompleteEvent() {

@@ -14,8 +14,10 @@
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
 #include "foundation/port_slot.h"
+#include "host/host_links.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
+#include "session/move_holds.h"
 #include "session/session_records.h"
 #include "session/sign_in_tasks.h"
 #include "session/user_folders.h"
@@ -39,7 +41,8 @@ struct SessionFlags {
   std::atomic<bool> isTYEPEnabled{false};
   std::atomic<bool> isFilesPanelEnabled{true};
   std::atomic<bool> isShuttingDown{false};
-  // The container may update the applications; a proposed folder move holds it back.
+  // The container may update the applications; the folder picker holds it back while it is open
+  // (a folder move holds it back through the session's MoveHolds).
   std::atomic<bool> canSelfUpdate{true};
   std::atomic<bool> isSignInCompleteReceived{false};
   // The first authorization grant of the sign-in has been handled.
@@ -48,8 +51,9 @@ struct SessionFlags {
 
 class PanelSession : public ViewPanelState, public SignInProgress {
  public:
-  PanelSession(HostSender& host, CloudModel& clouds, SyncJobRecords& jobs, SyncLinks& syncPorts,
-               JobLifecycle& lifecycle, EngineAnswers& engine, ViewPresenter& view, UiChannel& ui);
+  PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds, SyncJobRecords& jobs,
+               SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
+               ViewPresenter& view, UiChannel& ui);
 
   void registerMessages(HandlerTable& table);
   void bindSignInTasks(std::shared_ptr<SignInTasks> tasks) { signInTasks_.bind(std::move(tasks)); }
@@ -74,10 +78,10 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   bool isTYEPEnabled() override { return flags_.isTYEPEnabled.load(); }
   bool isFilesPanelEnabled() override { return flags_.isFilesPanelEnabled.load(); }
 
-  // SignInProgress: the first grant of a sign-in waits for the end of sign-in, then runs the
-  // sign-in tasks. At most one thread waits: a grant that finds one waiting (a sign-out came
-  // between the two) returns at once and leaves the tasks to it, and the next "SignInComplete"
-  // ends that wait even though the sign-out dropped the event it waits on.
+  // SignInProgress: the sign-in tasks run once both the first grant of a sign-in and the end of
+  // sign-in have come, on the thread of whichever came second; neither waits for the other, so no
+  // delivery thread is held. A grant before the end of sign-in is remembered (across a sign-out in
+  // between, as one grant) until "SignInComplete" comes.
   void authorizationGranted() override;
 
   // The event the first grant waits on until sign-in completes. Whoever waits holds a share of
@@ -97,6 +101,10 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   void setTYEPEnabled(bool enabled) { flags_.isTYEPEnabled.store(enabled); }
   void setFilesPanelEnabled(bool enabled) { flags_.isFilesPanelEnabled.store(enabled); }
   void setCanSelfUpdate(bool can) { flags_.canSelfUpdate.store(can); }
+  // What "canSelfUpdate" answers: the flag, and no folder move proposed or running.
+  bool canSelfUpdate() const { return flags_.canSelfUpdate.load() && !moveHolds_.held(); }
+  // A folder move, from its proposal until its jobs are back, holds these.
+  MoveHolds& moveHolds() { return moveHolds_; }
   void setPanelHidden(bool hidden) { flags_.isPanelHidden.store(hidden); }
   // Sign-in has completed: whoever waits for it goes on.
   void markSignInComplete();
@@ -109,7 +117,8 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   HandlerResult onDriftwellLaunched(HandlerResult result);
   HandlerResult onFreezePanel(HandlerResult result);
   HandlerResult onUnFreezePanel(HandlerResult result);
-  void waitForSignInComplete();
+  // Runs the sign-in tasks for a grant that came before the end of sign-in, if one is remembered.
+  void runTasksOfEarlyGrant();
   void loadPreferencesIfSignedIn();
 
   HostSender& host_;
@@ -124,12 +133,13 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   PortSlot<UserFolders> folders_;
   PortSlot<SessionRecords> records_;
   SessionFlags flags_;
-  std::atomic<bool> isWaitingForSignIn_{false};
+  MoveHolds moveHolds_;
+  // A first grant came before "SignInComplete"; when it came.
+  std::atomic<bool> isGrantWaiting_{false};
+  std::atomic<int64_t> grantCameAt_{0};
 
   mutable Mutex mutex_;
   std::shared_ptr<OOBE_Event_t> signInCompleteEvent_ GUARDED_BY(mutex_);
-  // The event the one waiting grant waits on, while it waits.
-  std::shared_ptr<OOBE_Event_t> awaitedEvent_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

@@ -66,8 +66,10 @@ void SignInTaskRunner::runSignInTasks() {
   const bool announced = p_.clouds.updateClouds(publicCloudAllowed(), privateCloudMode());
   p_.lifecycle.jobManager().setProfile(user);
   p_.lifecycle.hostConnected();
-  p_.session.setSignedIn(true);
+  // The earlier session's bookkeeping goes before the user counts as signed in: from then on the
+  // user's choice of cloud may create a job on another thread, which must not be forgotten.
   records_->prepareCloudsForSignIn();
+  p_.session.setSignedIn(true);
   if (publicCloudAllowed()) migrateSyncPreference();
   p_.preferences.showTrayNotifications.store(p_.storage.isTrayNotificationEnabled());
 

@@ -38,6 +38,19 @@ int32_t leadingCount(const std::u16string& text) {
   return static_cast<int32_t>(value);
 }
 
+bool isWebAddress(const std::u16string& url) {
+  const auto startsWith = [&](std::u16string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      char16_t c = url[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith(u"https://") || startsWith(u"http://");
+}
+
 }  // namespace
 
 EngineAnswers::EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& ports,
@@ -135,8 +148,36 @@ HandlerResult EngineAnswers::onJobStatusResponse(HandlerResult result, const std
       parser.getXMLString(message);
     }
   }
-  intake_.accept(message);
+  intake_.acceptAnswer(message, takeStatusAsked(parser.valueForXQuery(u"//message/requestid")));
   return answer(std::move(result), kStatusSuccess);
+}
+
+void EngineAnswers::askStatus(const std::u16string& cloudId) {
+  // Enough for every cloud's request to be outstanding at once; older ones are forgotten.
+  constexpr size_t kMostAsked = 1024;
+  std::u16string requestId;
+  CreateGUIDString(requestId);
+  // Read before the lock: the intake's lock and this one are never held together.
+  const uint64_t seen = intake_.reportsSeen(cloudId);
+  {
+    MutexLock lock(mutex_);
+    statusAsked_[requestId] = seen;
+    statusAskedOrder_.push_back(requestId);
+    while (statusAskedOrder_.size() > kMostAsked) {
+      statusAsked_.erase(statusAskedOrder_.front());
+      statusAskedOrder_.pop_front();
+    }
+  }
+  lifecycle_.jobManager().getStatus(cloudId, requestId);
+}
+
+std::optional<uint64_t> EngineAnswers::takeStatusAsked(const std::u16string& requestId) {
+  MutexLock lock(mutex_);
+  const auto asked = statusAsked_.find(requestId);
+  if (asked == statusAsked_.end()) return std::nullopt;
+  const uint64_t seen = asked->second;
+  statusAsked_.erase(asked);
+  return seen;
 }
 
 HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string& data) {
@@ -148,7 +189,7 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   if (cloudId.empty() || !admits(u"a quota", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  lifecycle_.jobManager().getStatus(cloudId, host_.appletInstanceId());
+  askStatus(cloudId);
   const std::u16string total = parser.valueForXQuery(u"//message/total");
   const std::u16string used = parser.valueForXQuery(u"//message/used");
   const int64_t totalSpace = std::max<int64_t>(0, StringToInt64(total));
@@ -339,9 +380,7 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std:
                         u"This is first time we got rempte_path_conflict and therfore retrying  "
                         u"one more time");
     jobs_.removeJob(cloudId);
-    std::u16string guid;
-    CreateGUIDString(guid);
-    lifecycle_.jobManager().destroyJob(cloudId, guid);
+    lifecycle_.destroyJob(cloudId);
     Clock::sleepFor(kCreateRetryPause);
     lifecycle_.startJobCreation(cloudId, syncOn ? CreatedJob::kSyncing : CreatedJob::kPaused, u"");
     return;
@@ -368,16 +407,17 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
   }
   const std::u16string status = parser.valueForXQuery(u"//message/status");
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (status != kSuccess && status != u"does_not_exist") {
-    return answer(std::move(result), kStatusSuccess);
-  }
+  const std::u16string requestId = parser.valueForXQuery(u"//message/requestid");
+  const bool stopped = status == kSuccess || status == u"does_not_exist";
+  // What turning sync on, reconnecting and the folder moves wait for; a refusal ends their wait
+  // too, as a stop that did not happen.
+  lifecycle_.destroyAnswered(requestId, cloudId, stopped);
+  if (!stopped) return answer(std::move(result), kStatusSuccess);
   std::u16string folder;
   if (status == kSuccess &&
       ports_.records->readSyncFolderPath(cloudId, folder) == StoreRead::kFound) {
     ports_.decorations->setFolderIconOffline(cloudId, folder);
   }
-  // What turning sync on, reconnecting and the folder moves wait for.
-  lifecycle_.awaitedResponseReceived();
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -422,6 +462,16 @@ HandlerResult EngineAnswers::onUrl(HandlerResult result, const std::u16string& d
   const std::u16string clientId = parser.valueForXQuery(u"//message/targetclientid");
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   const std::u16string scope = parser.valueForXQuery(u"//message/targetscope");
+  // Only the answer to a request the panel sent opens anything, once; and only a web address: a
+  // file address may name a program to start.
+  if (!lifecycle_.takeOpenRequest(parser.valueForXQuery(u"//message/requestid"), cloudId)) {
+    host_.log(kLogWarning, kTag, u"Ignoring a URL answer to no request of the panel: %s", data);
+    return answer(std::move(result), kStatusFailure);
+  }
+  if (!isWebAddress(url)) {
+    host_.log(kLogWarning, kTag, u"Not opening an address that is not http or https: %s", url);
+    return answer(std::move(result), kStatusFailure);
+  }
   if (clientId.empty()) {
     openUrlInBrowser(url);
     return answer(std::move(result), kStatusSuccess);
@@ -454,6 +504,10 @@ HandlerResult EngineAnswers::onPath(HandlerResult result, const std::u16string& 
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
   const std::u16string path = parser.valueForXQuery(u"//message/path");
+  if (!lifecycle_.takeOpenRequest(parser.valueForXQuery(u"//message/requestid"), cloudId)) {
+    host_.log(kLogWarning, kTag, u"Ignoring a path answer to no request of the panel: %s", data);
+    return answer(std::move(result), kStatusFailure);
+  }
   lifecycle_.openFolder(cloudId,
                         parser.valueForXQuery(u"//message/status") == kSuccess ? path : u"");
   return answer(std::move(result), kStatusSuccess);
@@ -468,9 +522,18 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  lifecycle_.jobManager().getUrl(cloudId, host_.appletInstanceId(),
-                                 parser.valueForXQuery(u"//message/action"),
-                                 parser.valueForXQuery(u"//message/path"));
+  MenuSelection selection{cloudId, parser.valueForXQuery(u"//message/action"),
+                          parser.valueForXQuery(u"//message/path")};
+  if (!lifecycle_.flags().isDriftwellAuthorized.load()) {
+    // A few at most: a user's clicks, not a peer's flood.
+    constexpr size_t kMostEarlySelections = 16;
+    MutexLock lock(mutex_);
+    if (earlySelections_.size() < kMostEarlySelections) {
+      earlySelections_.push_back(std::move(selection));
+    }
+    return answer(std::move(result), kStatusSuccess);
+  }
+  lifecycle_.requestUrl(selection.cloudId, selection.action, selection.path);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -486,6 +549,14 @@ HandlerResult EngineAnswers::onAuthGranted(HandlerResult result, const std::u16s
   }
   if (parser.valueForXQuery(u"//message/status") == kSuccess) {
     lifecycle_.setAuthorized(true);
+    std::deque<MenuSelection> early;
+    {
+      MutexLock lock(mutex_);
+      early.swap(earlySelections_);
+    }
+    for (const MenuSelection& selection : early) {
+      lifecycle_.requestUrl(selection.cloudId, selection.action, selection.path);
+    }
     const std::set<std::u16string> unauthorized = jobs_.takeFailedEnables(kFailedUnauthorized);
     if (!unauthorized.empty()) {
       host_.log(kLogFine, kPanelTag,

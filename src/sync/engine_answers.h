@@ -14,6 +14,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "cloud/cloud_model.h"
@@ -80,6 +83,10 @@ class EngineAnswers {
   // Loads a job answer; one that is not XML is logged with `context` as its error context.
   bool parseJobAnswer(XMLParser& parser, const std::u16string& data, const char16_t* context);
   void sendUpdatePreferences(const std::u16string& cloudId, const std::u16string& sync);
+  // Asks the engine for the cloud's status, noting how many of its reports had come by then.
+  void askStatus(const std::u16string& cloudId);
+  // What askStatus noted for the request `requestId` (nothing for a request it did not send).
+  std::optional<uint64_t> takeStatusAsked(const std::u16string& requestId);
 
   HostSender& host_;
   HostLinks& links_;
@@ -97,6 +104,15 @@ class EngineAnswers {
   std::atomic<int32_t> remotePathConflictRetries_{0};
   mutable Mutex mutex_;
   std::u16string userBucketId_ GUARDED_BY(mutex_);
+  // The status requests not yet answered, by request id, the oldest first; bounded.
+  std::map<std::u16string, uint64_t> statusAsked_ GUARDED_BY(mutex_);
+  std::deque<std::u16string> statusAskedOrder_ GUARDED_BY(mutex_);
+  // Menu selections that came before the engine's authorization; their URL requests go out when
+  // it comes, on the grant's thread, so no delivery thread waits for it.
+  struct MenuSelection {
+    std::u16string cloudId, action, path;
+  };
+  std::deque<MenuSelection> earlySelections_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

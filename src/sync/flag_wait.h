@@ -1,6 +1,7 @@
-// The waits of the job operations: a flag that a sync-engine response handler sets on a delivery
-// thread is polled by the requesting thread in one-second sleeps, for a fixed number of rounds.
-// Every sleep goes through the injectable clock, so tests run the rounds in milliseconds.
+// The job requests' wait for the engine's authorization: a flag that the grant's handler sets on a
+// delivery thread is polled by the requesting thread in one-second sleeps, for a fixed number of
+// rounds. (The waits for the engine's answers count them by request id: AwaitedAnswers.) Every
+// sleep goes through the injectable clock, so tests run the rounds in milliseconds.
 #pragma once
 
 #include <atomic>

@@ -6,7 +6,6 @@
 #include "host/analytics_event.h"
 #include "sync/driftwell_state.h"
 #include "sync/engine_requests.h"
-#include "sync/flag_wait.h"
 #include "sync/sync_folder_path.h"
 
 namespace filespanel {
@@ -149,34 +148,51 @@ void JobLifecycle::applyStoredSyncState(const std::u16string& cloudId) {
   }
 }
 
-void JobLifecycle::destroyAllJobs(const std::u16string& cloudId) {
-  if (!cloudId.empty()) jobManager_.destroyJob(cloudId, freshGuid());
+std::vector<std::u16string> JobLifecycle::destroyAllJobs(const std::u16string& cloudId) {
+  return destroyJobsOf(cloudId, JobsKept::kNone);
+}
+
+std::vector<std::u16string> JobLifecycle::destroyJobsOf(const std::u16string& cloudId,
+                                                        JobsKept kept) {
+  std::vector<std::u16string> sent;
+  const auto destroy = [&](const std::u16string& id) {
+    if (kept == JobsKept::kThisSessions && jobs_.jobState(id)) return;
+    std::u16string requestId = destroyJob(id);
+    if (!requestId.empty()) sent.push_back(std::move(requestId));
+  };
+  if (!cloudId.empty()) destroy(cloudId);
   for (const std::u16string& other : clouds_.getCloudIds()) {
-    if (other != cloudId) jobManager_.destroyJob(other, freshGuid());
+    if (other != cloudId) destroy(other);
   }
+  return sent;
 }
 
 void JobLifecycle::destroyAllJobsAndWait(const std::u16string& cloudId) {
-  awaitingDestroyAnswer();
-  destroyAllJobs(cloudId);
-  waitForFlag(flags_.isAwaitedResponseReceived, kReconnectWaitRounds);
+  waitForDestroys(destroyJobsOf(cloudId, JobsKept::kThisSessions), kReconnectWaitRounds);
 }
 
-bool JobLifecycle::stopAllJobs(JobMemory memory) {
+std::vector<std::u16string> JobLifecycle::stopAllJobs(JobMemory memory) {
   const std::map<std::u16string, std::u16string> stopped = jobs_.jobs();
+  std::vector<std::u16string> sent;
   // A stop for a move is the panel's own: the user's preference, the analytics and the cloud list
   // other products see stay as they were, so a move that fails does not leave sync switched off.
   for (const auto& [cloudId, state] : stopped) {
-    turnSyncOff(SyncOffKind::kTurnOff, kTriggerNone, cloudId, JobMemory::kKeep);
+    std::u16string requestId =
+        turnSyncOff(SyncOffKind::kTurnOff, kTriggerNone, cloudId, JobMemory::kKeep);
+    if (!requestId.empty()) sent.push_back(std::move(requestId));
   }
   if (memory == JobMemory::kForget) jobs_.takeJobs();
-  return !stopped.empty();
+  return sent;
+}
+
+AnswerOutcome JobLifecycle::waitForDestroys(const std::vector<std::u16string>& requestIds,
+                                            int rounds) {
+  return destroys_.waitFor(requestIds, rounds);
 }
 
 void JobLifecycle::recreateJobs() {
-  awaitingDestroyAnswer();
-  destroyAllJobs(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored));
-  waitForFlag(flags_.isAwaitedResponseReceived, kRecreateWaitRounds);
+  waitForDestroys(destroyAllJobs(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored)),
+                  kRecreateWaitRounds);
   const std::map<std::u16string, std::u16string> previous = jobs_.takeJobs();
   for (const auto& [cloudId, state] : previous) {
     if (state == kJobOn) {
@@ -192,17 +208,24 @@ bool JobLifecycle::turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFr
   const std::shared_ptr<SyncFolders> folders = ports_.folders.get();
   setSyncPreference(cloudId, kJobOn);
   jobs_.updateJobStateIfPresent(cloudId, kJobOn);
-  // Folders that must move first take every job down, move, and bring the jobs back. Each
-  // destroy that stopping sends clears the awaited flag before it goes out, so an answer that
-  // arrives at once is not forgotten.
+  // Folders that must move first take every job down, move, and bring the jobs back. Nothing
+  // moves until the engine has confirmed every stop: a job still syncing a folder renamed from
+  // under it could take the vanished files as deleted.
   if (folders->needsFolderRelocation()) {
-    stopAllJobs(JobMemory::kKeep);
-    if (!folders->relocateSyncFolders()) {
+    const AnswerOutcome stops =
+        waitForDestroys(stopAllJobs(JobMemory::kKeep), kRelocationWaitRounds);
+    if (stops != AnswerOutcome::kConfirmed) {
+      host_.log(kLogWarning, kTag,
+                u"The sync engine did not confirm that the jobs stopped; the "
+                u"sync folders stay where they are");
+      recreateJobs();
       ports_.dialogs->showMoveFailure(u"");
-      flags_.isAwaitedResponseReceived.store(true);
       return false;
     }
-    waitForFlag(flags_.isAwaitedResponseReceived, kRelocationWaitRounds);
+    if (!folders->relocateSyncFolders()) {
+      ports_.dialogs->showMoveFailure(u"");
+      return false;
+    }
     recreateJobs();
     return true;
   }
@@ -212,8 +235,8 @@ bool JobLifecycle::turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFr
     sendSyncActionEvent(triggeredFrom, kind == SyncOnKind::kResume ? u"Resume" : u"TurnON");
   }
   jobs_.setOpenFolderAfterEnable(cloudId, after == AfterEnable::kOpenFolder);
-  // An enable must not overtake a destroy still in flight.
-  waitForFlag(flags_.isAwaitedResponseReceived, kEnableWaitRounds);
+  // An enable must not overtake a destroy of this cloud's job still in flight.
+  destroys_.waitForCloud(cloudId, kEnableWaitRounds);
   // Marked before the request goes out, because its response removes the mark and may arrive
   // from inside the send.
   jobs_.markPending(cloudId);
@@ -229,8 +252,9 @@ bool JobLifecycle::turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFr
   return true;
 }
 
-void JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
-                               const std::u16string& cloudId, JobMemory memory) {
+std::u16string JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
+                                         const std::u16string& cloudId, JobMemory memory) {
+  std::u16string destroyId;
   const bool isPause = kind == SyncOffKind::kPause;
   if (!triggeredFrom.empty()) {
     setSyncPreference(cloudId, isPause ? kJobPaused : u"off");
@@ -243,16 +267,15 @@ void JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string& triggered
       jobManager_.disableJob(cloudId, host_.appletInstanceId());
     }
   } else {
-    // The awaited flag is cleared before the destroy goes out: its response sets it.
     clouds_.setCloudJobState(cloudId, kCloudJobSettled);
-    awaitingDestroyAnswer();
-    jobManager_.destroyJob(cloudId, host_.appletInstanceId());
+    destroyId = destroyJob(cloudId);
     if (memory == JobMemory::kForget) jobs_.removeJob(cloudId);
   }
   jobs_.refreshPendingIfPresent(cloudId);
   if (!triggeredFrom.empty() && !isPause) {
     ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
   }
+  return destroyId;
 }
 
 void JobLifecycle::requestQuota(const std::u16string& cloudId) {
@@ -281,11 +304,22 @@ void JobLifecycle::refreshQuota(EnginePreferences preferences, const std::u16str
 }
 
 void JobLifecycle::requestFolderPath(const std::u16string& cloudId, const std::u16string& url) {
-  jobManager_.getPath(cloudId, freshGuid(), url);
+  const std::u16string requestId = openRequests_.expect(cloudId);
+  if (!jobManager_.getPath(cloudId, requestId, url)) openRequests_.forget(requestId);
 }
 
-void JobLifecycle::destroyJob(const std::u16string& cloudId) {
-  jobManager_.destroyJob(cloudId, freshGuid());
+void JobLifecycle::requestUrl(const std::u16string& cloudId, const std::u16string& action,
+                              const std::u16string& path) {
+  const std::u16string requestId = openRequests_.expect(cloudId);
+  if (!jobManager_.getUrl(cloudId, requestId, action, path)) openRequests_.forget(requestId);
+}
+
+std::u16string JobLifecycle::destroyJob(const std::u16string& cloudId) {
+  // Noted before it goes out: a host may deliver the answer from inside the send.
+  const std::u16string requestId = destroys_.expect(cloudId);
+  if (jobManager_.destroyJob(cloudId, requestId)) return requestId;
+  destroys_.forget(requestId);
+  return u"";
 }
 
 bool JobLifecycle::syncErrorDialogAction(const std::u16string& cloudId,
@@ -357,7 +391,7 @@ void JobLifecycle::openFolder(const std::u16string& cloudId, const std::u16strin
 }
 
 void JobLifecycle::launchWebsite(const std::u16string& cloudId, const std::u16string& action) {
-  jobManager_.getUrl(cloudId, host_.appletInstanceId(), action, u"/");
+  requestUrl(cloudId, action, u"/");
   if (action == u"view") {
     sendAnalyticsEvent(host_, u"HUBC_FILES_LAUNCH_WEBSITE");
   }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "cloud/cloud_model.h"
 #include "foundation/mutex.h"
@@ -16,6 +17,7 @@
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
+#include "sync/awaited_answers.h"
 #include "sync/job_manager.h"
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
@@ -39,8 +41,6 @@ enum class EnginePreferences { kKeep, kAskAgain };
 
 // The flags of the job lifecycle that other features read.
 struct JobFlags {
-  // The last destroy was answered; enables, relocations and rebuilds wait for it.
-  std::atomic<bool> isAwaitedResponseReceived{true};
   // A create request is out and its response has not come.
   std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
   // The sync engine has granted authorization; job requests wait for it.
@@ -63,18 +63,25 @@ class JobLifecycle {
   // Creates the job the local store remembers for the cloud, or shows the cloud's view when the
   // stored status is neither on nor paused.
   void applyStoredSyncState(const std::u16string& cloudId);
-  // Destroys the job of `cloudId` first, then those of every other cloud.
-  void destroyAllJobs(const std::u16string& cloudId);
-  // The same, then waits briefly for the engine to answer the destroys.
+  // Destroys the job of `cloudId` first, then those of every other cloud; answers the request ids
+  // of the destroys that went out.
+  std::vector<std::u16string> destroyAllJobs(const std::u16string& cloudId);
+  // Destroys the jobs an earlier session left at the engine, as destroyAllJobs does, then waits
+  // briefly for the answers. A job this session has created since its jobs were forgotten (a cloud
+  // chosen meanwhile on another thread) stays: destroying it would leave its enable to fail.
   void destroyAllJobsAndWait(const std::u16string& cloudId);
-  // Turns every job off; true when there was any.
-  bool stopAllJobs(JobMemory memory);
-  // Destroys every job, waits for the answer, and creates them again in their last state.
+  // Turns every job off; answers the request ids of the destroys that went out.
+  std::vector<std::u16string> stopAllJobs(JobMemory memory);
+  // Waits until the engine has answered every destroy of `requestIds`, or `rounds` one-second
+  // rounds pass.
+  AnswerOutcome waitForDestroys(const std::vector<std::u16string>& requestIds, int rounds);
+  // Destroys every job, waits for the answers, and creates them again in their last state.
   void recreateJobs();
   bool turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFrom,
                   const std::u16string& cloudId, AfterEnable after);
-  void turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
-                   const std::u16string& cloudId, JobMemory memory);
+  // Answers the request id of the destroy a turn-off sent (empty for a pause or when none went).
+  std::u16string turnSyncOff(SyncOffKind kind, const std::u16string& triggeredFrom,
+                             const std::u16string& cloudId, JobMemory memory);
   // Empty cloud id: every cloud that has a job.
   void requestQuota(const std::u16string& cloudId);
   // Only for clouds whose sync is on.
@@ -87,10 +94,18 @@ class JobLifecycle {
   // Opens the cloud's sync folder, or shows `path` inside it.
   void openFolder(const std::u16string& cloudId, const std::u16string& path);
   void launchWebsite(const std::u16string& cloudId, const std::u16string& action);
+  // Asks the engine for the address of `path` in the cloud for `action`; its answer opens it.
+  void requestUrl(const std::u16string& cloudId, const std::u16string& action,
+                  const std::u16string& path);
   // Asks the engine where the cloud's folder `url` is on disk; its answer opens it.
   void requestFolderPath(const std::u16string& cloudId, const std::u16string& url);
-  // A destroy with a fresh request id; the caller clears the awaited flag first.
-  void destroyJob(const std::u16string& cloudId);
+  // True once for the answer to a URL or path request the panel sent about `cloudId`: only such
+  // an answer may open anything.
+  bool takeOpenRequest(const std::u16string& requestId, const std::u16string& cloudId) {
+    return openRequests_.settle(requestId, cloudId, true);
+  }
+  // A destroy with a fresh request id, which it answers (empty when it could not be sent).
+  std::u16string destroyJob(const std::u16string& cloudId);
 
   // The requests that carry no job header and wait for no authorization.
   void registerObserver();
@@ -105,12 +120,18 @@ class JobLifecycle {
   const JobFlags& flags() const { return flags_; }
   // The engine's answers settle what the requests wait for.
   void setAuthorized(bool authorized) { flags_.isDriftwellAuthorized.store(authorized); }
-  void awaitedResponseReceived() { flags_.isAwaitedResponseReceived.store(true); }
-  // Cleared before a destroy goes out, whose answer sets it again.
-  void awaitingDestroyAnswer() { flags_.isAwaitedResponseReceived.store(false); }
+  // The engine answered a destroy; true when it was one the panel sent and had not heard of yet.
+  bool destroyAnswered(const std::u16string& requestId, const std::u16string& cloudId,
+                       bool confirmed) {
+    return destroys_.settle(requestId, cloudId, confirmed);
+  }
+  // The destroys sent and not yet answered or given up (tests and soaks).
+  size_t destroysNoted() const { return destroys_.size(); }
   void createAnswered() { flags_.isWaitingForUpdateActiveCloudCompleted.store(false); }
 
  private:
+  enum class JobsKept { kNone, kThisSessions };
+  std::vector<std::u16string> destroyJobsOf(const std::u16string& cloudId, JobsKept kept);
   HandlerResult onStatusBarPauseSync(HandlerResult result);
   HandlerResult onStatusBarResumeSync(HandlerResult result);
   void sendSyncActionEvent(const std::u16string& triggeredFrom, const std::u16string& action);
@@ -126,6 +147,9 @@ class JobLifecycle {
   PanelPreferences& preferences_;
   JobFlags flags_;
   JobManager jobManager_;
+  AwaitedAnswers destroys_;
+  // The URL and path requests whose answers may open an address or a folder.
+  AwaitedAnswers openRequests_;
 
   mutable Mutex observerMutex_;
   std::u16string observerId_ GUARDED_BY(observerMutex_);

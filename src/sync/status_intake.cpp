@@ -17,6 +17,22 @@ StatusIntake::StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate
       processor_(std::move(processor)) {}
 
 const char16_t* StatusIntake::accept(const std::u16string& message) {
+  return acceptStatus(message, true, std::nullopt);
+}
+
+const char16_t* StatusIntake::acceptAnswer(const std::u16string& message,
+                                           std::optional<uint64_t> asked) {
+  return acceptStatus(message, false, asked);
+}
+
+uint64_t StatusIntake::reportsSeen(const std::u16string& cloudId) const {
+  NamedLockHolder hold(lock_);
+  const auto seen = reportsSeen_.find(cloudId);
+  return seen == reportsSeen_.end() ? 0 : seen->second;
+}
+
+const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool isNotification,
+                                           std::optional<uint64_t> asked) {
   LogFn sink = callbacks_->log();
   writeLog(sink, kLogFine, kComponentPanel, kTag, u"Recieved sync status from Driftwell: %s",
            message);
@@ -35,6 +51,16 @@ const char16_t* StatusIntake::accept(const std::u16string& message) {
   if (admits_ && !admits_(fields.cloudId)) return kStatusFailure;
   {
     NamedLockHolder hold(lock_);
+    uint64_t& seen = reportsSeen_[fields.cloudId];
+    if (isNotification) {
+      ++seen;
+    } else if (asked && seen > *asked) {
+      writeLog(sink, kLogFine, kComponentPanel, kTag,
+               u"Ignoring a sync status answer older than the engine's last report for cloudId : "
+               u"%s",
+               fields.cloudId);
+      return kStatusSuccess;
+    }
     auto pending = pendingStatusByCloud_.find(fields.cloudId);
     if (pending != pendingStatusByCloud_.end() && !pending->second.message.empty()) {
       // The cloud is queued already: only its newest status counts.

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "foundation/named_lock.h"
@@ -39,6 +40,13 @@ class StatusIntake {
 
   // The handler of a status notification; returns "Success" or "Failure" (not XML).
   const char16_t* accept(const std::u16string& message);
+  // A status the engine sent in answer to a request. `asked` is what reportsSeen() answered for
+  // the cloud when that request went out: when a notification of the cloud has been accepted
+  // since, the answer is no newer than it (the engine's answers and notifications may arrive in
+  // either order) and is dropped, so the panel never goes back to an older state.
+  const char16_t* acceptAnswer(const std::u16string& message, std::optional<uint64_t> asked);
+  // How many status notifications of the cloud have been accepted.
+  uint64_t reportsSeen(const std::u16string& cloudId) const;
 
   // Empties the queue and the pending statuses. A thread that is draining finishes the status
   // it holds, finds the queue empty and clears the draining flag itself.
@@ -48,6 +56,8 @@ class StatusIntake {
   bool isDraining() const;
 
  private:
+  const char16_t* acceptStatus(const std::u16string& message, bool isNotification,
+                               std::optional<uint64_t> asked);
   void drain();
   void processQueued(const std::u16string& cloudId, const StatusFields& fields);
 
@@ -59,6 +69,8 @@ class StatusIntake {
   std::map<std::u16string, StatusFields, TextOrder> pendingStatusByCloud_ GUARDED_BY(lock_);
   std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
   bool statusProcessingActive_ GUARDED_BY(lock_) = false;
+  // Per admitted cloud, the notifications accepted so far.
+  std::map<std::u16string, uint64_t, TextOrder> reportsSeen_ GUARDED_BY(lock_);
 };
 
 }  // namespace filespanel

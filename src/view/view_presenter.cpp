@@ -390,9 +390,13 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
   host_.log(kLogFine, kTag, u"Inside UpdateViewState: Current viewState = %s",
             viewStateName(viewState));
+  // Settles on other threads may move the cloud on meanwhile: the text is written only while the
+  // cloud still is in the state it was decided for, so a view never carries an older state's text.
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
-    states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = status; });
+    states_.update(cloudId, [&](CloudSyncState& state) {
+      if (state.viewState == viewState) state.statusText = status;
+    });
   };
   switch (viewState) {
     case FA_STATE_SYNCED:
@@ -460,9 +464,15 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
   }
   if (panel_->isPanelActive()) {
     setErrorPin(outcome.pin);
-    if (!outcome.scrimShownHere) changeNotificationIcon(outcome.icon);
+    // Nor the icon of a state the cloud has left.
+    const bool stillDecided =
+        states_.read(cloudId, [](const CloudSyncState& s) { return s.viewState; }) == viewState;
+    if (!outcome.scrimShownHere && stillDecided) changeNotificationIcon(outcome.icon);
   }
-  if (ui_.isPanelVisible() && outcome.sendView && cloudId == activeCloudId) refreshView(cloudId);
+  // A UI that runs is kept current whether or not the container shows the panel now: it may hold
+  // a view sent while the panel was hidden (the sign-in's), and must not keep one older than the
+  // engine's last report. Only a changed view goes out.
+  if (ui_.isInitialized() && outcome.sendView && cloudId == activeCloudId) refreshView(cloudId);
   return true;
 }
 

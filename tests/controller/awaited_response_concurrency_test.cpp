@@ -15,8 +15,13 @@ constexpr const char16_t* kDestroy = u"sync.in.request.job.destroy";
 std::u16string destroyAnswer(const testing::RecordedMessage& request) {
   XMLParser parser;
   std::u16string cloud;
-  if (parser.initWithXMLString(request.data)) parser.stringValueForXQuery(u"//cloudid", cloud);
-  return u"<message><cloudid>" + cloud + u"</cloudid><status>success</status></message>";
+  std::u16string id;
+  if (parser.initWithXMLString(request.data)) {
+    parser.stringValueForXQuery(u"//cloudid", cloud);
+    parser.stringValueForXQuery(u"//requestid", id);
+  }
+  return u"<message><requestid>" + id + u"</requestid><cloudid>" + cloud +
+         u"</cloudid><status>success</status></message>";
 }
 
 class AwaitedResponseConcurrency : public JobOperationsTest {
@@ -38,7 +43,6 @@ TEST_F(AwaitedResponseConcurrency,
     if (m.name == kDestroy) host.deliver(u"sync.out.response.job.destroy", destroyAnswer(m));
   });
   lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
   lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleepCount(), 0u);
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
@@ -67,7 +71,7 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
     answer = destroyAnswer(sent);
   });
   lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kKeep);
-  ASSERT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
+  ASSERT_EQ(lifecycle().destroysNoted(), 1u);
   deliverer = std::thread([&] {
     std::u16string data;
     {
@@ -90,7 +94,7 @@ TEST_F(AwaitedResponseConcurrency, EnableWaitEndsWhenAnotherThreadDeliversTheDes
   EXPECT_EQ(toEngine(u"sync.in.request.job.enable").size(), 1u);
 }
 
-TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWithTheFirstDestroyAnswer) {
+TEST_F(AwaitedResponseConcurrency, ReconnectWaitEndsWhenEveryDestroyIsAnswered) {
   addClouds();
   operational();
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"p1");
@@ -119,25 +123,22 @@ TEST_F(AwaitedResponseConcurrency, RelocationAndRecreationWaitsEndWithTheAnswers
   EXPECT_EQ(toEngine(u"sync.in.request.job.create").size(), 1u);
 }
 
-TEST_F(AwaitedResponseConcurrency, SignInCompleteFromAnotherThreadEndsTheAuthorizationWait) {
+TEST_F(AwaitedResponseConcurrency, AGrantAndTheEndOfSignInOnTwoThreadsRunTheTasksOnce) {
   Clock::setSleepHookForTesting(nullptr);  // the real 20-second bound
-  // Delivered once the grant waits on its event.
-  deliverer = std::thread([this] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (session().signInCompleteEvent() == nullptr &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+  // The two race; whichever comes second runs the tasks, and neither waits for the other.
+  std::atomic<bool> go{false};
+  deliverer = std::thread([&] {
+    while (!go.load()) std::this_thread::yield();
     host.deliver(u"SignInComplete", u"");
   });
   const auto start = std::chrono::steady_clock::now();
+  go.store(true);
   EXPECT_EQ(
       host.deliver(u"sync.out.response.auth.grant", u"<message><status>success</status></message>")
           .text,
       u"Success");
   deliverer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_TRUE(host.hasLogContaining(u"SignInComplete executed sucessfully. Start performing task"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(session().flags().isSignInCompleteReceived);
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
 }

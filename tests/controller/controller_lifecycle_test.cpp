@@ -250,16 +250,31 @@ TEST_F(ControllerMessageTable, EachNameInExactlyOneMapAndLaterHandlersUndefined)
 using ControllerHandlers = ControllerTest;
 
 TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
-  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
-  session().setCanSelfUpdate(false);  // as while a folder move is proposed
-  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"0");
-  EXPECT_EQ(host.deliver(u"NetworkDriveErrorDialogClickedCancel", u"").text, u"Success");
-  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
-  session().setCanSelfUpdate(false);
-  EXPECT_EQ(host.deliver(u"MoveSyncFolderClickedCancel", u"").text, u"Success");
-  EXPECT_EQ(host.deliver(u"canSelfUpdate", u"").text, u"1");
+  const auto canSelfUpdate = [this] { return host.deliver(u"canSelfUpdate", u"").text; };
+  EXPECT_EQ(canSelfUpdate(), u"1");
+  session().setCanSelfUpdate(false);  // as while the folder picker is open
+  EXPECT_EQ(canSelfUpdate(), u"0");
+  session().setCanSelfUpdate(true);
   EXPECT_EQ(host.deliver(u"ErrorCustomerSupportClicked", u"garbage<").text, u"Success");
   EXPECT_TRUE(host.sent().empty());
+
+  // A move's holds: the first switches sign-out and quitting off, the last one back on, and
+  // until then the container may not update.
+  std::unique_ptr<MoveHolds::Hold> proposal = session().moveHolds().hold();
+  std::unique_ptr<MoveHolds::Hold> move = session().moveHolds().hold();
+  EXPECT_EQ(canSelfUpdate(), u"0");
+  proposal.reset();
+  EXPECT_EQ(canSelfUpdate(), u"0");
+  const auto names = [this] {
+    std::vector<std::u16string> sent;
+    for (const auto& m : host.sent()) sent.push_back(m.name);
+    return sent;
+  };
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"DisableSignOut", u"DisableQuit"}));
+  move.reset();
+  EXPECT_EQ(canSelfUpdate(), u"1");
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"DisableSignOut", u"DisableQuit",
+                                                  u"EnableSignOut", u"EnableQuit"}));
 }
 
 // What the panel then shows is the view's (ViewTest); nothing is asked of the engine that went.

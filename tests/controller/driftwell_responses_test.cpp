@@ -286,11 +286,19 @@ TEST_F(ResponsesTest, RemotePathConflictIsRetriedOnceAfterTwoSeconds) {
 TEST_F(ResponsesTest, DestroyAndRestartAnswers) {
   operational();
   ports->folderPaths[u"p1"] = u"/f";
-  lifecycle().awaitingDestroyAnswer();
-  EXPECT_EQ(deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"busy"))), u"Success");
-  EXPECT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
-  deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"does_not_exist")));
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
+  const auto request = [](const std::u16string& id) {
+    return u"<requestid>" + id + u"</requestid>";
+  };
+  // A refusal settles the destroy as not done; "does_not_exist" as done, without an icon.
+  const std::u16string refused = lifecycle().destroyJob(u"p1");
+  EXPECT_EQ(
+      deliver(u"sync.out.response.job.destroy", msg(request(refused) + cloud(u"p1") + st(u"busy"))),
+      u"Success");
+  EXPECT_EQ(lifecycle().waitForDestroys({refused}, 1), AnswerOutcome::kRefused);
+  const std::u16string gone = lifecycle().destroyJob(u"p1");
+  deliver(u"sync.out.response.job.destroy",
+          msg(request(gone) + cloud(u"p1") + st(u"does_not_exist")));
+  EXPECT_EQ(lifecycle().waitForDestroys({gone}, 1), AnswerOutcome::kConfirmed);
   EXPECT_TRUE(ports->callsOf(u"setFolderIconOffline").empty());
   deliver(u"sync.out.response.job.destroy", msg(cloud(u"p1") + st(u"success")));
   EXPECT_EQ(ports->callsOf(u"setFolderIconOffline"), std::vector<std::u16string>{u"p1:/f"});
@@ -311,8 +319,16 @@ TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
   host.reply(u"K7Container_BL", u"GetProxyCredentials",
              u"<proxy-preferences><proxy-user>u</proxy-user><proxy-password>pw</proxy-password>"
              u"</proxy-preferences>");
+  // The panel asks for a cloud's address; only the answer with that request's id counts.
+  const auto asked = [this](const std::u16string& cloudId) {
+    lifecycle().launchWebsite(cloudId, u"view");
+    return u"<requestid>" +
+           valueOf(toEngine(u"sync.in.request.job.geturl").back().data, u"//requestid") +
+           u"</requestid>";
+  };
+  const std::u16string publicAsked = asked(kPublic);
   deliver(u"sync.out.response.job.geturl",
-          msg(cloud(kPublic) + st(u"success") +
+          msg(publicAsked + cloud(kPublic) + st(u"success") +
               u"<url>https://x.test/a</url><targetclientid>c1</targetclientid>"
               u"<targetscope>other</targetscope>"));
   auto jumps = host.sentNamed(u"OpenKeyraJumpURL");
@@ -323,10 +339,26 @@ TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
   EXPECT_EQ(valueOf(jumps[0].data, u"//redirectURI"), u"https://x.test/a");
   EXPECT_EQ(valueOf(jumps[0].data, u"//responseType"), u"code");
   deliver(u"sync.out.response.job.geturl",
-          msg(cloud(u"p1") + st(u"success") +
-              u"<url>u</url><targetclientid>c1</targetclientid><targetscope>s2</targetscope>"));
+          msg(asked(u"p1") + cloud(u"p1") + st(u"success") +
+              u"<url>http://u.test</url><targetclientid>c1</targetclientid>"
+              u"<targetscope>s2</targetscope>"));
   EXPECT_EQ(valueOf(host.sentNamed(u"OpenKeyraJumpURL")[1].data, u"//scope"), u"s2");
   EXPECT_EQ(deliver(u"sync.out.response.job.geturl", msg(st(u"failure"))), u"Failure");
+  // Nothing opens for an answer given twice, to no request, to another cloud's request, or with
+  // an address that is not a web one.
+  const std::u16string p1Asked = asked(u"p1");
+  const std::u16string strays[] = {
+      msg(publicAsked + cloud(kPublic) + st(u"success") + u"<url>https://x.test/a</url>"),
+      msg(cloud(u"p1") + st(u"success") + u"<url>https://x.test/c</url>"),
+      msg(p1Asked + cloud(kPublic) + st(u"success") + u"<url>https://x.test/c</url>"),
+      msg(p1Asked + cloud(u"p1") + st(u"success") + u"<url>file:///etc/passwd?x</url>"),
+      msg(p1Asked + cloud(u"p1") + st(u"success") +
+          u"<url>file:///bin/sh</url><targetclientid>c1</targetclientid>"),
+  };
+  for (const std::u16string& stray : strays) {
+    EXPECT_EQ(deliver(u"sync.out.response.job.geturl", stray), u"Failure");
+  }
+  EXPECT_EQ(host.sentNamed(u"OpenKeyraJumpURL").size(), 2u);
 
   // Without a client id the browser opens the address: a recording opener stands in for it.
   const std::string opened = testing::RecordingHost::utf8(home.u16(u"opened.txt"));
@@ -341,9 +373,10 @@ TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
   setenv("FILESPANEL_OPENER", opener.c_str(), 1);
   Clock::setSleepHookForTesting(nullptr);  // the opener's exit is awaited in real time
   host.clear();
-  EXPECT_EQ(deliver(u"sync.out.response.job.geturl",
-                    msg(cloud(u"p1") + st(u"success") + u"<url>https://x.test/b</url>")),
-            u"Success");
+  EXPECT_EQ(
+      deliver(u"sync.out.response.job.geturl",
+              msg(asked(u"p1") + cloud(u"p1") + st(u"success") + u"<url>HTTPS://x.test/b</url>")),
+      u"Success");
   unsetenv("FILESPANEL_OPENER");
   EXPECT_TRUE(host.sentNamed(u"OpenKeyraJumpURL").empty());
   std::string address;
@@ -352,16 +385,30 @@ TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
     address.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (address.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(address.rfind("https://x.test/b", 0), 0u);
+  EXPECT_EQ(address.rfind("HTTPS://x.test/b", 0), 0u);
 }
 
 TEST_F(ResponsesTest, PathMenuAndObserverAnswers) {
   operational();
   haveJobs({u"p1"});
+  const auto asked = [this] {
+    lifecycle().requestFolderPath(u"p1", u"https://x.test/d/e.txt");
+    return u"<requestid>" +
+           valueOf(toEngine(u"sync.in.request.job.getpath").back().data, u"//requestid") +
+           u"</requestid>";
+  };
+  const std::u16string first = asked();
   deliver(u"sync.out.response.job.getpath",
-          msg(cloud(u"p1") + st(u"success") + u"<path>/d/e.txt</path>"));
+          msg(first + cloud(u"p1") + st(u"success") + u"<path>/d/e.txt</path>"));
   deliver(u"sync.out.response.job.getpath",
-          msg(cloud(u"p1") + st(u"failure") + u"<path>/d/e.txt</path>"));
+          msg(asked() + cloud(u"p1") + st(u"failure") + u"<path>/d/e.txt</path>"));
+  // Given again, or to no request: nothing opens.
+  EXPECT_EQ(deliver(u"sync.out.response.job.getpath",
+                    msg(first + cloud(u"p1") + st(u"success") + u"<path>/d/e.txt</path>")),
+            u"Failure");
+  EXPECT_EQ(deliver(u"sync.out.response.job.getpath",
+                    msg(cloud(u"p1") + st(u"success") + u"<path>/x</path>")),
+            u"Failure");
   EXPECT_EQ(ports->callsOf(u"showPathInSyncFolder"), std::vector<std::u16string>{u"p1:/d/e.txt"});
   EXPECT_EQ(ports->callsOf(u"openSyncFolder"), std::vector<std::u16string>{u"p1"});
   EXPECT_EQ(valueOf(host.sentNamed(u"hubc.analytics.qtr.sendEvent")[0].data, u"//eventCode"),
@@ -373,6 +420,20 @@ TEST_F(ResponsesTest, PathMenuAndObserverAnswers) {
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(valueOf(urls[0].data, u"//action"), u"share");
   EXPECT_EQ(valueOf(urls[0].data, u"//path"), u"/d");
+  // Before the engine's authorization a selection is remembered, holding no thread in a wait; its
+  // request goes out when the grant comes.
+  lifecycle().setAuthorized(false);
+  session().markSignInComplete();
+  sleeps.clear();
+  deliver(u"sync.out.notify.job.menuselected",
+          msg(cloud(u"p1") + u"<path>/early</path><action>share</action>"));
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(toEngine(u"sync.in.request.job.geturl").size(), 1u);
+  deliver(u"sync.out.response.auth.grant", msg(st(u"success")));
+  urls = toEngine(u"sync.in.request.job.geturl");
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(valueOf(urls[1].data, u"//path"), u"/early");
+  EXPECT_TRUE(sleeps.empty());
 
   deliver(u"sync.out.response.observer.create", msg(u"<observerid>obs-9</observerid>"));
   EXPECT_EQ(lifecycle().observerId(), u"obs-9");
@@ -427,13 +488,17 @@ TEST_F(ResponsesTest, AuthorizationRetriesUnauthorizedEnablesAndRunsTheSignInTas
   EXPECT_EQ(deliver(u"sync.out.response.auth.grant", u"<"), u"Failure");
 }
 
-TEST_F(ResponsesTest, SignInWaitTimesOutAfterItsBound) {
+TEST_F(ResponsesTest, AGrantBeforeTheEndOfSignInWaitsWithoutItsThread) {
   ScopedClockScale fast(0.001);  // 20 s last 20 ms
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(deliver(u"sync.out.response.auth.grant", msg(st(u"success"))), u"Success");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(
       host.hasLogContaining(u"SigninComplete is not executed yet hence waiting for the event.."));
+  EXPECT_TRUE(ports->callsOf(u"runSignInTasks").empty());
+  // The end of sign-in, later than the grant's bound: the tasks run, the lateness logged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  deliver(u"SignInComplete", u"");
   EXPECT_TRUE(host.hasLogContaining(u"Wait for SignInComplete timedout... Start performing task"));
   EXPECT_EQ(ports->callsOf(u"runSignInTasks").size(), 1u);
 }

@@ -38,7 +38,10 @@ class JobOperationsTest : public ControllerTest {
       if (during) during();
     });
   }
-  void TearDown() override { Clock::setSleepHookForTesting(nullptr); }
+  void TearDown() override {
+    host.setOnSend(nullptr);
+    Clock::setSleepHookForTesting(nullptr);
+  }
 
   // Records the view updates instead of running them.
   void recordViewUpdates() {
@@ -81,6 +84,16 @@ class JobOperationsTest : public ControllerTest {
   void operational() {
     signInAndLaunch();
     host.clear();
+  }
+  // The engine answers every destroy at once, from inside the send, echoing its request id.
+  void engineConfirmsDestroys() {
+    host.setOnSend([this](const testing::RecordedMessage& m) {
+      if (m.targetId != u"DRFW" || m.name != u"sync.in.request.job.destroy") return;
+      host.deliver(u"sync.out.response.job.destroy",
+                   u"<message><requestid>" + valueOf(m.data, u"//requestid") +
+                       u"</requestid><cloudid>" + valueOf(m.data, u"//cloudid") +
+                       u"</cloudid><status>success</status></message>");
+    });
   }
 
   testing::TempHome home;

@@ -13,6 +13,8 @@ constexpr const char16_t* kDisable = u"sync.in.request.job.disable";
 constexpr const char16_t* kRestart = u"sync.in.request.job.restart";
 constexpr const char16_t* kQuota = u"sync.in.request.job.getquota";
 constexpr const char16_t* kPrefsGet = u"sync.in.request.preferences.get";
+constexpr const char16_t* kDestroyed = u"sync.out.response.job.destroy";
+const std::u16string kOk = u"<status>success</status></message>";
 
 bool isGuid(const std::u16string& text) {
   return text.size() == 38 && text.front() == u'{' && text.back() == u'}';
@@ -118,11 +120,14 @@ TEST_F(JobOperationsTest, TurningOffDestroysTheJobAndAwaitsTheAnswer) {
   recordViewUpdates();
   jobs().setJobState(u"p1", kJobOn);
   jobs().markPending(u"p1");
-  lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kForget);
+  const std::u16string destroyId =
+      lifecycle().turnSyncOff(SyncOffKind::kTurnOff, u"Files", u"p1", JobMemory::kForget);
   auto destroyed = toEngine(kDestroy);
   ASSERT_EQ(destroyed.size(), 1u);
-  EXPECT_EQ(valueOf(destroyed[0].data, u"//requestid"), u"instance-1");
-  EXPECT_FALSE(lifecycle().flags().isAwaitedResponseReceived);
+  // A fresh id of its own, so that only its answer counts.
+  EXPECT_FALSE(destroyId.empty());
+  EXPECT_EQ(valueOf(destroyed[0].data, u"//requestid"), destroyId);
+  EXPECT_EQ(lifecycle().destroysNoted(), 1u);
   EXPECT_FALSE(jobs().jobState(u"p1"));
   EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 3);
   EXPECT_TRUE(jobs().isPending(u"p1"));
@@ -165,16 +170,32 @@ TEST_F(JobOperationsTest, TurningOnEnablesAJobOrCreatesOne) {
 TEST_F(JobOperationsTest, EnableWaitsAtMostTenRoundsForADestroyInFlight) {
   operational();
   jobs().setJobState(u"p1", kJobPaused);
-  lifecycle().awaitingDestroyAnswer();
+  lifecycle().destroyJob(u"p1");
   lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleeps, std::vector<Milliseconds>(10, Milliseconds(1000)));
   EXPECT_EQ(toEngine(kEnable).size(), 1u);
-
-  // The destroy's answer, arriving during the fourth round, ends the wait there.
+  // Given up: the next enable does not wait for it again.
   sleeps.clear();
-  lifecycle().awaitingDestroyAnswer();
-  duringSleep = [this] {
-    if (sleeps.size() == 4) lifecycle().awaitedResponseReceived();
+  lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
+  EXPECT_TRUE(sleeps.empty());
+
+  // The destroy's answer, arriving during the fourth round, ends the wait there; answers to
+  // another request, about another cloud or with no id at all, before it do not.
+  const std::u16string destroyId = lifecycle().destroyJob(u"p1");
+  lifecycle().destroyJob(u"p2");
+  duringSleep = [&] {
+    if (sleeps.size() == 1) host.deliver(kDestroyed, u"<message><cloudid>p1</cloudid>" + kOk);
+    if (sleeps.size() == 2) {
+      host.deliver(kDestroyed, u"<message><requestid>" + destroyId +
+                                   u"</requestid><cloudid>p2</cloudid>" + kOk);
+    }
+    if (sleeps.size() == 3) {
+      host.deliver(kDestroyed, u"<message><requestid>other</requestid><cloudid>p1</cloudid>" + kOk);
+    }
+    if (sleeps.size() == 4) {
+      host.deliver(kDestroyed, u"<message><requestid>" + destroyId +
+                                   u"</requestid><cloudid>p1</cloudid>" + kOk);
+    }
   };
   lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"", u"p1", AfterEnable::kStay);
   EXPECT_EQ(sleeps.size(), 4u);
@@ -182,30 +203,44 @@ TEST_F(JobOperationsTest, EnableWaitsAtMostTenRoundsForADestroyInFlight) {
 
 TEST_F(JobOperationsTest, FailedRelocationShowsTheMoveFailureAndEnablesNothing) {
   operational();
+  engineConfirmsDestroys();
   ports->needsRelocation = true;
   ports->relocationSucceeds = false;
   jobs().setJobState(u"p1", kJobPaused);
   EXPECT_FALSE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
   EXPECT_EQ(ports->callsOf(u"showMoveFailure"), std::vector<std::u16string>{u""});
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);
   EXPECT_EQ(toEngine(kDestroy).size(), 1u);  // the jobs were stopped for the move
   EXPECT_TRUE(toEngine(kEnable).empty());
+  EXPECT_EQ(sleepCount(), 0u);
 }
 
-TEST_F(JobOperationsTest, RelocationWaitsFiveRoundsThenRecreatesTheJobs) {
+TEST_F(JobOperationsTest, RelocationMovesOnlyOnceTheStopsAreConfirmed) {
   addClouds();
   operational();
   ports->needsRelocation = true;
   jobs().setJobState(u"p1", kJobPaused);
-  EXPECT_TRUE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
-  // Five rounds after the move, two more while recreating: no destroy answer ever came.
+  // No answer comes: five rounds for the stop, two while the jobs start again; nothing moves.
+  EXPECT_FALSE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
   EXPECT_EQ(sleepCount(), 7u);
-  // Stopping sent one destroy; recreating one per cloud of the list; then p1 is created again,
-  // to be enabled as its job was "on" when the move began.
+  EXPECT_TRUE(ports->callsOf(u"relocateSyncFolders").empty());
+  EXPECT_EQ(ports->callsOf(u"showMoveFailure"), std::vector<std::u16string>{u""});
+  // Stopping sent one destroy, starting again one per cloud of the list; then p1 is created
+  // again, to be enabled as its job was "on" when the move began.
   EXPECT_EQ(toEngine(kDestroy).size(), 3u);
   ASSERT_EQ(toEngine(kCreate).size(), 1u);
   EXPECT_EQ(valueOf(toEngine(kCreate)[0].data, u"//cloudid"), u"p1");
   EXPECT_TRUE(jobs().syncOnAfterCreate(u"p1"));
+
+  // Confirmed at once: the folders move and the jobs come back without a round of waiting.
+  host.clear();
+  ports->clear();
+  sleeps.clear();
+  engineConfirmsDestroys();
+  jobs().setJobState(u"p1", kJobPaused);
+  EXPECT_TRUE(lifecycle().turnSyncOn(SyncOnKind::kTurnOn, u"Files", u"p1", AfterEnable::kStay));
+  EXPECT_EQ(sleepCount(), 0u);
+  EXPECT_EQ(ports->callsOf(u"relocateSyncFolders").size(), 1u);
+  EXPECT_EQ(toEngine(kCreate).size(), 1u);
 }
 
 TEST_F(JobOperationsTest, RecreateAndDestroyAllCoverEveryCloud) {

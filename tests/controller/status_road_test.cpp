@@ -54,6 +54,44 @@ TEST_F(StatusRoad, IdleCompleteWithSyncOnIsSyncedAndHandedOver) {
   EXPECT_EQ(host.sentNamed(u"GetValue").size(), 1u);
 }
 
+TEST_F(StatusRoad, AStatusAnswerOlderThanTheEnginesLastReportIsDropped) {
+  signInAndLaunch();
+  haveJobs({u"p1"});
+  preferences().setCloudPreference(u"p1", {u"on", u""});
+  lifecycle().setAuthorized(true);
+  // A quota asks for the status; the question goes out with an id of its own.
+  const auto ask = [this] {
+    host.clear();
+    host.deliver(u"sync.out.response.job.getquota",
+                 u"<message><cloudid>p1</cloudid><total>100</total><used>1</used></message>");
+    const auto asked = host.sentNamed(u"sync.in.request.job.getstatus");
+    return asked.empty() ? std::u16string() : valueOf(asked.back().data, u"//requestid");
+  };
+  const auto answer = [](const std::u16string& requestId, const std::u16string& major) {
+    return u"<message><requestid>" + requestId + u"</requestid><cloudid>p1</cloudid>" +
+           u"<status>success</status><majorstate>" + major + u"</majorstate><minorstate>" + major +
+           u"</minorstate></message>";
+  };
+  const std::u16string beforeReport = ask();
+  ASSERT_FALSE(beforeReport.empty());
+  // The engine reports the job synced, then the answer to the earlier question arrives: it
+  // describes the job before that report and changes nothing.
+  host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
+  EXPECT_EQ(syncStates().get(u"p1").driftwellState, DriftwellStateSyncOk);
+  EXPECT_EQ(
+      host.deliver(u"sync.out.response.job.getstatus", answer(beforeReport, u"disabled")).text,
+      u"Success");
+  EXPECT_EQ(syncStates().get(u"p1").driftwellState, DriftwellStateSyncOk);
+  // An answer to a question asked after the report counts, and so does one to a question the
+  // panel does not know of.
+  const std::u16string afterReport = ask();
+  host.deliver(u"sync.out.response.job.getstatus", answer(afterReport, u"disabled"));
+  EXPECT_NE(syncStates().get(u"p1").driftwellState, DriftwellStateSyncOk);
+  host.deliver(u"sync.out.notify.job.status", status(u"p1", u"idle", u"complete"));
+  host.deliver(u"sync.out.response.job.getstatus", answer(u"unknown", u"disabled"));
+  EXPECT_NE(syncStates().get(u"p1").driftwellState, DriftwellStateSyncOk);
+}
+
 TEST_F(StatusRoad, PublicActiveCloudWithoutSpaceIsNotSynced) {
   signInAndLaunch();
   haveJobs({u"p1"});

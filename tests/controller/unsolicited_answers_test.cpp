@@ -157,23 +157,18 @@ TEST_F(UnsolicitedAnswers, TheUsersCloudsAndThePanelsJobsAreTaken) {
   EXPECT_EQ(syncStates().get(u"elsewhere").totalSpace, 7);
 }
 
-TEST_F(UnsolicitedAnswers, GrantConcurrencyOnlyOneThreadWaitsForTheEndOfSignIn) {
+TEST_F(UnsolicitedAnswers, EarlyGrantsHoldNoThreadAndTheEndOfSignInRunsTheTasksOnce) {
   const std::u16string grant = msg(u"<status>success</status>");
-  std::thread first([&] { deliverCommand(u"DRFW", u"sync.out.response.auth.grant", grant); });
-  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-  while (session().signInCompleteEvent() == nullptr && steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  ASSERT_NE(session().signInCompleteEvent(), nullptr);
-  // Another grant of the same sign-in, then the first of the next sign-in after a sign-out: the
-  // first grant still waits, and neither waits beside it.
+  // The first grant, another of the same sign-in, then the first of the next sign-in after a
+  // sign-out: none holds its thread.
+  EXPECT_LT(deliverTimed(u"sync.out.response.auth.grant", grant).second, kPromptly);
   EXPECT_LT(deliverTimed(u"sync.out.response.auth.grant", grant).second, kPromptly);
   host.deliver(u"SignedOut", u"");
   EXPECT_LT(deliverTimed(u"sync.out.response.auth.update", grant).second, kPromptly);
-  // The next sign-in's end ends the one wait, and the tasks run once.
+  EXPECT_EQ(logsContaining(u"Inside performTaskAfterSignInComplete"), 0u);
+  // The next sign-in's end runs the tasks, once.
   const auto signedIn = steady_clock::now();
   host.deliver(u"SignInComplete", u"");
-  first.join();
   EXPECT_LT(steady_clock::now() - signedIn, kPromptly);
   EXPECT_TRUE(host.hasLogContaining(u"SignInComplete executed sucessfully. Start performing task"));
   EXPECT_EQ(logsContaining(u"Inside performTaskAfterSignInComplete"), 1u);

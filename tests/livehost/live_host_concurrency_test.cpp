@@ -11,14 +11,14 @@ namespace {
 
 using LiveHostConcurrencyTest = LiveHostTest;
 
-TEST_F(LiveHostConcurrencyTest, ManyDeliveriesAtOnceWhileOneWaitsForTheSignInToEnd) {
+TEST_F(LiveHostConcurrencyTest, ManyDeliveriesAtOnceWhileAGrantWaitsForTheSignInToEnd) {
   LiveHostOptions o = options();
   o.threads = 2;  // the pool must grow past its start while deliveries wait
   auto host = start(o);
   ASSERT_TRUE(host->waitIdle(kSettle));
 
-  // The engine's grant arrives before the container has finished the sign-in: its delivery
-  // waits for "SignInComplete" (up to 20 s) on its thread.
+  // The engine's grant arrives before the container has finished the sign-in: it is remembered
+  // and its delivery ends at once; the sign-in tasks wait for "SignInComplete".
   host->container().setProfile(
       u"<profileData><Email>ada@example.test</Email><UserID>ada</UserID>"
       u"<AccountType>type1</AccountType></profileData>");
@@ -65,10 +65,10 @@ TEST_F(LiveHostConcurrencyTest, ManyDeliveriesAtOnceWhileOneWaitsForTheSignInToE
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(allAnswered());
-  EXPECT_FALSE(host->events().newest("delivery", u"sync.out.response.auth.grant").has_value())
-      << "the grant did not wait for the end of the sign-in";
+  EXPECT_EQ(count(*host, "engine", u"sync.in.request.job.create"), 0u)
+      << "the sign-in tasks did not wait for the end of the sign-in";
 
-  // The sign-in ends: the waiting grant goes on and the cloud syncs.
+  // The sign-in ends: the remembered grant's tasks run and the cloud syncs.
   host->container().notify(u"SignInComplete", u"");
   host->setEngineRunning(true);
   ASSERT_TRUE(host->waitIdle(kSettle));

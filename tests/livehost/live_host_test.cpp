@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "live_host_fixture.h"
+#include "panel_view.h"
 
 namespace filespanel::livehost {
 namespace {
@@ -247,6 +248,43 @@ TEST_F(LiveHostTest, TheProxyPasswordOfAJumpRequestIsNeitherKeptNorLogged) {
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(logged.find("OpenKeyraJumpURL"), std::string::npos);
   EXPECT_EQ(logged.find("s3cret-pw"), std::string::npos);
+}
+
+TEST_F(LiveHostTest, AfterARestartThePanelShowsTheEnginesLastReportNotAnOlderOne) {
+  // A first session leaves the public cloud synced with 160 files of 200 KB in its folders.
+  {
+    auto host = start();
+    host->ui().start(false);
+    host->signIn(u"ada");
+    ASSERT_TRUE(host->waitIdle(kSettle));
+    const std::filesystem::path folder = home.path() / "Tessary Files";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    const std::string block(200 * 1024, 'x');
+    for (int i = 0; i < 160; ++i) {
+      std::ofstream(folder / ("file-" + std::to_string(i) + ".bin")) << block << i;
+    }
+    ASSERT_TRUE(host->engine().syncNow());
+    ASSERT_TRUE(host->waitIdle(kSettle));
+    host->stop();
+  }
+  // The restart: the UI starts, the user signs in, and the container never shows the panel; the
+  // engine first answers a status request with the job not yet running (disabled), then reports
+  // it synced. What the UI was last sent is the synced view with its texts.
+  auto host = start();
+  host->ui().start(false);
+  host->signIn(u"ada");
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  ASSERT_TRUE(host->engine().syncNow());
+  ASSERT_TRUE(host->waitIdle(kSettle));
+  PanelView view = panelView(host->events());
+  for (int round = 0; round < 500 && view.viewState != u"FA_STATE_SYNCED"; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    view = panelView(host->events());
+  }
+  EXPECT_EQ(view.viewState, u"FA_STATE_SYNCED") << describe(view);
+  EXPECT_FALSE(view.statusText.empty());
+  EXPECT_FALSE(view.quotaText.empty());
+  EXPECT_EQ(count(*host, "delivery", u"ShowView"), 0u);
 }
 
 TEST(FilePrefsExtensionTest, AFileThatCannotBeReadIsMovedAsideAndANewOneWritten) {

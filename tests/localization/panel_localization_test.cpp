@@ -128,7 +128,11 @@ TEST_F(PanelLocalizationTest, InitLocalizationAsksInBulkThenAloneForTheRest) {
   EXPECT_EQ(requests(), (std::vector<std::vector<std::u16string>>{
                             {u"$$$/FilesPanel/NetworkDriveErrorTitle"},
                             {u"$$$/FilesPanel/NetworkDriveErrorText"},
-                            {u"$$$/FilesPanel/NetworkDriveErrorConfirmationText"}}));
+                            {u"$$$/FilesPanel/NetworkDriveErrorConfirmationText"},
+                            {u"$$$/FilesPanel/FolderPickRefusedTitle"},
+                            {u"$$$/FilesPanel/FolderPickNotAbsolute"},
+                            {u"$$$/FilesPanel/FolderPickInsideSyncFolder"},
+                            {u"$$$/FilesPanel/FolderPickSameAsCurrent"}}));
   EXPECT_EQ(localization_.text(TextKey::PreferencesSyncing),
             u"text of $$$/FilesPanel/PreferencesSyncing");
 

@@ -5,8 +5,13 @@
 // job destroy at once, as it does; the sync error dialogs and the other products are recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "../controller/controller_fixture.h"
 #include "../controller/recording_ports.h"
@@ -58,9 +63,11 @@ class FolderMovesTest : public ControllerTest {
     host.setResponder(nullptr);
     // The sync engine answers a destroy as soon as it gets it.
     host.setOnSend([this](const testing::RecordedMessage& m) {
-      if (m.targetId == u"DRFW" && m.name == u"sync.in.request.job.destroy") {
+      if (engineAnswersAtOnce && m.targetId == u"DRFW" &&
+          m.name == u"sync.in.request.job.destroy") {
         host.deliver(u"sync.out.response.job.destroy",
-                     u"<message><requestid>r</requestid><cloudid>" + valueOf(m.data, u"//cloudid") +
+                     u"<message><requestid>" + valueOf(m.data, u"//requestid") +
+                         u"</requestid><cloudid>" + valueOf(m.data, u"//cloudid") +
                          u"</cloudid><status>success</status></message>");
       }
       if (onSend) onSend(m);
@@ -173,6 +180,9 @@ class FolderMovesTest : public ControllerTest {
   fs::path root;
   std::map<std::u16string, Tree> trees;
   std::function<void(const testing::RecordedMessage&)> onSend;
+  // The engine's stand-in answers each destroy from inside its send; tests of a slower or stranger
+  // engine switch it off and answer for it.
+  bool engineAnswersAtOnce = true;
   std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
 };
 
@@ -196,6 +206,9 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   // The location travels normalised.
   EXPECT_EQ(parsePayload(context).rows, (Outline{{u"cloudID", kWork}, {u"path", u16(target)}}));
   EXPECT_EQ(canSelfUpdate(), u"0");
+  // From the proposal on, the user cannot sign out or quit either.
+  EXPECT_EQ(host.sentNamed(u"DisableSignOut").size(), 1u);
+  EXPECT_EQ(host.sentNamed(u"DisableQuit").size(), 1u);
 
   host.clear();
   EXPECT_EQ(host.deliver(u"MoveSyncFolderClicked", context).text, u"Success");
@@ -208,15 +221,15 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   EXPECT_EQ(preferences().cloudPreference(kWork).folderLocation,
             u16(target / "Tessary Files (Work)"));
 
-  // Stopped, moved with sign-out and quitting off, then destroyed and created again as they were.
+  // Stopped, moved once the stops were confirmed, destroyed and created again as they were;
+  // sign-out and quitting come back only then.
   const std::vector<std::u16string> steps = moveSteps();
   const std::vector<std::u16string> expected{
       u"ShowAlert modal", u"destroy 00000000-0000-0000-0000-000000000000",
-      u"destroy p1",      u"DisableSignOut",
-      u"DisableQuit",     u"EnableSignOut",
-      u"EnableQuit",      u"destroy 00000000-0000-0000-0000-000000000000",
+      u"destroy p1",      u"destroy 00000000-0000-0000-0000-000000000000",
       u"destroy p1",      u"create 00000000-0000-0000-0000-000000000000",
-      u"create p1",       u"ShowAlert hide_modal"};
+      u"create p1",       u"ShowAlert hide_modal",
+      u"EnableSignOut",   u"EnableQuit"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(jobs().syncOnAfterCreate(kPublic));
   EXPECT_FALSE(jobs().syncOnAfterCreate(kWork));
@@ -277,7 +290,9 @@ TEST_F(FolderMovesTest, TheQuietRelocationMovesWithoutTheAlertAndChecksItsLocati
   const std::vector<std::u16string> steps = moveSteps();
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(std::count(steps.begin(), steps.end(), u"ShowAlert modal"), 0);
-  EXPECT_EQ(steps.back(), u"create p1");
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(std::vector<std::u16string>(steps.end() - 3, steps.end()),
+            (std::vector<std::u16string>{u"create p1", u"EnableSignOut", u"EnableQuit"}));
   std::vector<std::u16string> movedFrom;
   for (const auto& line : host.logs()) {
     if (line.line.starts_with(u"Successfully moved sync folder from "))
@@ -324,9 +339,8 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   // Sign-out and quitting are back; the jobs stay stopped until the user answers the dialog.
   const std::vector<std::u16string> expected{
       u"ShowAlert modal", u"destroy 00000000-0000-0000-0000-000000000000",
-      u"destroy p1",      u"DisableSignOut",
-      u"DisableQuit",     u"EnableSignOut",
-      u"EnableQuit",      u"ShowAlert hide_modal"};
+      u"destroy p1",      u"ShowAlert hide_modal",
+      u"EnableSignOut",   u"EnableQuit"};
   EXPECT_EQ(moveSteps(), expected);
   EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
   EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
@@ -342,7 +356,7 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
-TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing) {
+TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndSaysWhy) {
   fs::create_symlink(publicFolder(), root / "link");
   struct Case {
     const char* name;
@@ -350,6 +364,11 @@ TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing)
     std::u16string answer;
     std::u16string logLine;
   };
+  // What the alert says, by the refusal's log line; no alert for the other refusals.
+  const std::map<std::u16string, std::u16string> reasons{
+      {u"", key(u"FolderPickSameAsCurrent")},
+      {u"not an absolute path", key(u"FolderPickNotAbsolute")},
+      {u"lies inside a sync folder", key(u"FolderPickInsideSyncFolder")}};
   const std::u16string sync = u16(root / "sync");
   const auto data = [](const std::u16string& cloud, const std::u16string& path) {
     return u"<data><cloudID>" + cloud + u"</cloudID><path>" + path + u"</path></data>";
@@ -382,7 +401,17 @@ TEST_F(FolderMovesTest, APickThatIsNoPlaceForTheFoldersIsRefusedAndShowsNothing)
     if (!c.logLine.empty()) {
       EXPECT_TRUE(host.hasLogContaining(c.logLine));
     }
-    EXPECT_TRUE(host.sentNamed(u"ShowAlertWithList").empty());
+    const auto alerts = host.sentNamed(u"ShowAlertWithList");
+    const auto reason = reasons.find(c.logLine);
+    if (reason == reasons.end()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(valueOf(alerts[0].data, u"//title"), key(u"FolderPickRefusedTitle"));
+      EXPECT_EQ(valueOf(alerts[0].data, u"//heading"), reason->second);
+      // Its answer opens the file-open dialog again.
+      EXPECT_EQ(valueOf(alerts[0].data, u"//onActionMessage"), u"NetworkDriveErrorDialogClicked");
+    }
     EXPECT_EQ(canSelfUpdate(), u"1");
   }
 }
@@ -450,7 +479,7 @@ TEST_F(FolderMovesTest, AMoveAskedForWhileOneRunsIsRefused) {
   const fs::path second = root / "second";
   std::u16string secondAnswer;
   onSend = [&](const testing::RecordedMessage& m) {
-    if (m.name != u"DisableSignOut" || !secondAnswer.empty()) return;
+    if (m.name != u"sync.in.request.job.destroy" || !secondAnswer.empty()) return;
     secondAnswer = host.deliver(u"MoveSyncFolderClicked", u"<filePath><cloudID>p1</cloudID><path>" +
                                                               u16(second) + u"</path></filePath>")
                        .text;
@@ -460,7 +489,8 @@ TEST_F(FolderMovesTest, AMoveAskedForWhileOneRunsIsRefused) {
   EXPECT_TRUE(host.hasLogContaining(u"A sync folder move is running already"));
   EXPECT_TRUE(sameTree(readTree(first / "Tessary Files (Work)"), trees[kWork]));
   EXPECT_FALSE(fs::exists(second));
-  EXPECT_EQ(host.sentNamed(u"DisableSignOut").size(), 1u);
+  // The refused move's hold ended inside the first one's: sign-out comes back once, at the end.
+  EXPECT_EQ(host.sentNamed(u"EnableSignOut").size(), 1u);
   EXPECT_EQ(host.sentNamed(u"ChangeFolderLocationInPrefUI").size(), 1u);
 }
 
@@ -492,6 +522,222 @@ TEST_F(FolderMovesTest, TheMoveFailureNamesTheCloudThatStayedWhereItWanted) {
   features().folderLinks.reports->showMoveFailure({kWork});
   EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
             std::vector<std::u16string>{u":" + work});
+}
+
+// How the engine stand-in answers the destroys that stop the jobs for a move: each answer goes
+// out while the move waits, in one of these ways.
+enum class StopAnswers { kLate, kOutOfOrder, kTwice, kNever, kAboutOtherClouds, kRefused };
+
+std::u16string destroyAnswer(const std::u16string& requestId, const std::u16string& cloudId,
+                             const std::u16string& status) {
+  return u"<message><requestid>" + requestId + u"</requestid><cloudid>" + cloudId +
+         u"</cloudid><status>" + status + u"</status></message>";
+}
+
+TEST_F(FolderMovesTest, NothingMovesUntilTheEngineHasConfirmedEveryStop) {
+  struct Case {
+    const char* name;
+    StopAnswers answers;
+    bool moves;
+  } const cases[] = {
+      {"late", StopAnswers::kLate, true},
+      {"out of order", StopAnswers::kOutOfOrder, true},
+      {"twice", StopAnswers::kTwice, true},
+      {"never", StopAnswers::kNever, false},
+      {"about clouds it was not asked about", StopAnswers::kAboutOtherClouds, false},
+      {"refused", StopAnswers::kRefused, false},
+  };
+  engineAnswersAtOnce = false;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jobs().setJobState(kPublic, u"on");
+    jobs().setJobState(kWork, u"paused");
+    std::mutex mutex;
+    std::vector<std::pair<std::u16string, std::u16string>> unanswered;  // request id, cloud
+    bool moved = false;         // the folders left their place before the stops were confirmed
+    bool stopsSettled = false;  // the first batch of destroys, the stops, has its answers
+    onSend = [&](const testing::RecordedMessage& m) {
+      if (m.targetId != u"DRFW" || m.name != u"sync.in.request.job.destroy") return;
+      std::lock_guard<std::mutex> lock(mutex);
+      unanswered.emplace_back(valueOf(m.data, u"//requestid"), valueOf(m.data, u"//cloudid"));
+    };
+    int rounds = 0;
+    // Each round of a wait is a moment at which the engine's answers may come.
+    Clock::setSleepHookForTesting([&](Milliseconds) {
+      ++rounds;
+      std::vector<std::pair<std::u16string, std::u16string>> sent;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent.swap(unanswered);
+        if (!stopsSettled)
+          moved = moved || !fs::exists(workFolder()) || !fs::exists(publicFolder());
+      }
+      if (c.answers == StopAnswers::kOutOfOrder) std::reverse(sent.begin(), sent.end());
+      for (const auto& [id, cloud] : sent) {
+        const auto deliver = [this](const std::u16string& data) {
+          host.deliver(u"sync.out.response.job.destroy", data);
+        };
+        switch (c.answers) {
+          case StopAnswers::kLate:
+          case StopAnswers::kOutOfOrder:
+            deliver(destroyAnswer(id, cloud, u"success"));
+            break;
+          case StopAnswers::kTwice:
+            deliver(destroyAnswer(id, cloud, u"success"));
+            deliver(destroyAnswer(id, cloud, u"success"));
+            break;
+          case StopAnswers::kNever:
+            break;
+          case StopAnswers::kAboutOtherClouds:
+            deliver(destroyAnswer(id, u"p9", u"success"));
+            deliver(destroyAnswer(u"a-request-never-sent", cloud, u"success"));
+            deliver(destroyAnswer(u"", cloud, u"does_not_exist"));
+            break;
+          case StopAnswers::kRefused:
+            deliver(destroyAnswer(id, cloud, u"busy"));
+            break;
+        }
+      }
+      stopsSettled = stopsSettled || (!sent.empty() && c.moves);
+    });
+    ++run;
+    const fs::path target = root / ("target-" + std::to_string(run));
+    ports->clear();
+    EXPECT_EQ(pickAndConfirm(kWork, target), u"Success");
+    // Nothing had moved while any stop waited for its answer.
+    EXPECT_FALSE(moved);
+    // However it ended, the container may update, sign out and quit again.
+    EXPECT_EQ(canSelfUpdate(), u"1");
+    EXPECT_EQ(host.sentNamed(u"EnableSignOut").size(), 1u);
+    EXPECT_EQ(host.sentNamed(u"EnableQuit").size(), 1u);
+    if (c.moves) {
+      EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+      EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
+      EXPECT_EQ(host.sentNamed(u"ChangeFolderLocationInPrefUI").size(), 1u);
+      EXPECT_TRUE(ports->callsOf(u"showFolderCreationFailedDialog").empty());
+      // The wait ended in the round the last answer came in.
+      EXPECT_LE(rounds, 2);
+      // Put back for the next case.
+      ASSERT_TRUE(features().folderMoves.relocateAllSyncFolders(kWork, u16(root / "sync")));
+    } else {
+      // Every file is byte for byte where it was, and the store still points there.
+      EXPECT_TRUE(sameTree(readTree(workFolder()), trees[kWork]));
+      EXPECT_TRUE(sameTree(readTree(publicFolder()), trees[kPublic]));
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(storedPath(kWork), u16(workFolder()));
+      EXPECT_EQ(storedPath(kPublic), u16(publicFolder()));
+      EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
+      EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog").size(), 1u);
+      // The jobs start again as they were.
+      EXPECT_EQ(jobs().jobState(kPublic), std::optional<std::u16string>(u"paused"));
+      EXPECT_TRUE(jobs().syncOnAfterCreate(kPublic));
+      EXPECT_FALSE(jobs().syncOnAfterCreate(kWork));
+      std::vector<std::u16string> created;
+      for (const std::u16string& step : moveSteps()) {
+        if (step.starts_with(u"create ")) created.push_back(step.substr(7));
+      }
+      EXPECT_EQ(created, (std::vector<std::u16string>{kPublic, kWork}));
+      // A refusal ends the wait at once; silence lasts the move's five rounds and the restart's
+      // two.
+      EXPECT_EQ(rounds, c.answers == StopAnswers::kRefused ? 2 : 7);
+    }
+    onSend = nullptr;
+    Clock::setSleepHookForTesting([](Milliseconds) {});
+  }
+}
+
+TEST_F(FolderMovesTest, AnAnswerFromAnotherThreadEndsTheWaitAtOnce) {
+  engineAnswersAtOnce = false;
+  Clock::setSleepHookForTesting(nullptr);  // the move's real bound of five seconds
+  std::mutex mutex;
+  std::condition_variable sent;
+  std::vector<std::pair<std::u16string, std::u16string>> unanswered;
+  onSend = [&](const testing::RecordedMessage& m) {
+    if (m.targetId != u"DRFW" || m.name != u"sync.in.request.job.destroy") return;
+    std::lock_guard<std::mutex> lock(mutex);
+    unanswered.emplace_back(valueOf(m.data, u"//requestid"), valueOf(m.data, u"//cloudid"));
+    sent.notify_all();
+  };
+  std::atomic<bool> done{false};
+  // The engine's own thread answers each destroy as it comes, after the send has returned.
+  std::thread engine([&] {
+    while (!done.load()) {
+      std::vector<std::pair<std::u16string, std::u16string>> batch;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        sent.wait_for(lock, std::chrono::milliseconds(20), [&] { return !unanswered.empty(); });
+        batch.swap(unanswered);
+      }
+      for (const auto& [id, cloud] : batch) {
+        host.deliver(u"sync.out.response.job.destroy", destroyAnswer(id, cloud, u"success"));
+      }
+    }
+  });
+  const fs::path target = root / "threaded";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pickAndConfirm(kWork, target), u"Success");
+  const auto took = std::chrono::steady_clock::now() - start;
+  done.store(true);
+  engine.join();
+  onSend = nullptr;
+  EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
+  // Two waits (the stops, then the destroys that recreate the jobs) each ended with their answers,
+  // far inside a single round of the old poll.
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+}
+
+TEST_F(FolderMovesTest, ARestoreWhereTheFoldersAlreadyAreSucceedsAndBringsBackAMissingOne) {
+  // The folders in their default place, the user's profile folder, as for every new user.
+  const fs::path profile = root;
+  ASSERT_TRUE(features().folderMoves.relocateAllSyncFolders(kWork, u16(profile)));
+  const fs::path work = profile / "Tessary Files (Work)";
+  const fs::path publicCloud = profile / "Tessary Files";
+  ASSERT_TRUE(sameTree(readTree(work), trees[kWork]));
+  ASSERT_TRUE(sameTree(readTree(publicCloud), trees[kPublic]));
+  const auto respond = [&](const std::u16string& type, const std::u16string& errorType) {
+    return host
+        .deliver(u"SyncErrorDialogResponse",
+                 u"<xmldata><type>" + type + u"</type><context><cloudId>" + std::u16string(kWork) +
+                     u"</cloudId><reason>MoveFailure</reason><errorType>" + errorType +
+                     u"</errorType><name>Tessary Files (Work)</name><location>" + u16(profile) +
+                     u"</location></context></xmldata>")
+        .text;
+  };
+  struct Case {
+    const char* name;
+    std::u16string type, errorType;
+    bool workFolderMissing;
+  } const cases[] = {
+      {"restore after a move failure", u"restore", u"FolderCreationFailed", false},
+      {"retry after a failed restore", u"retry", u"FolderRestoreFailed", false},
+      {"restore with the work folder gone", u"restore", u"FolderCreationFailed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.workFolderMissing) fs::remove_all(work);
+    jobs().setJobState(kPublic, u"on");
+    jobs().setJobState(kWork, u"paused");
+    host.clear();
+    EXPECT_EQ(respond(c.type, c.errorType), u"Success");
+    // No failure is shown; the preference page hears where the folders are.
+    EXPECT_TRUE(host.sentNamed(u"ShowSyncErrorDialog").empty());
+    EXPECT_FALSE(host.hasLogContaining(u"Showing FolderRestoreFailedDialog"));
+    const auto announced = host.sentNamed(u"ChangeFolderLocationInPrefUI");
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(valueOf(announced[0].data, u"//folderLocation"), u16(profile));
+    // The jobs start again, the missing folder is there again (empty), the other untouched.
+    std::vector<std::u16string> created;
+    for (const std::u16string& step : moveSteps()) {
+      if (step.starts_with(u"create ")) created.push_back(step.substr(7));
+    }
+    EXPECT_EQ(created, (std::vector<std::u16string>{kPublic, kWork}));
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(sameTree(readTree(work), c.workFolderMissing ? Tree{} : trees[kWork]));
+    EXPECT_TRUE(sameTree(readTree(publicCloud), trees[kPublic]));
+    EXPECT_EQ(storedPath(kWork), u16(work));
+    EXPECT_EQ(canSelfUpdate(), u"1");
+  }
 }
 
 }  // namespace

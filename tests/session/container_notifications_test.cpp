@@ -298,5 +298,44 @@ TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders)
   EXPECT_EQ(features().store->currentUserId(), u"user-1");
 }
 
+TEST_F(ContainerNotificationsTest, TheSignInTasksForgetTheDialogsOfAnEarlierSession) {
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
+  signInAndLaunch();
+  features().errorDialogs.showFolderMissingDialog(kPublic, u"LocalFolderMissing", u"Tessary Files",
+                                                  home.u16(u"sync"));
+  ASSERT_EQ(features().errorDialogs.records().records().size(), 1u);
+  host.reply(u"K7Container_BL", u"GetUserProfileXml",
+             u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
+             u"<AccountType>type1</AccountType></profileData>");
+  features().signIn.runSignInTasks();
+  ASSERT_TRUE(session().flags().isSignedIn.load());
+  EXPECT_TRUE(features().errorDialogs.records().records().empty());
+  // The UI's next start shows no stale dialog.
+  host.clear();
+  host.deliver(u"Init", u"<data><uiInstanceID>ui-1</uiInstanceID></data>");
+  EXPECT_TRUE(host.sentNamed(u"ShowSyncErrorDialog").empty());
+}
+
+TEST_F(ContainerNotificationsTest, TheSignInTasksLeaveAJobChosenMeanwhileToTheEngine) {
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
+  signInAndLaunch();
+  lifecycle().setAuthorized(true);
+  host.reply(u"K7Container_BL", u"GetUserProfileXml",
+             u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
+             u"<AccountType>type1</AccountType></profileData>");
+  // While the tasks run, the user's choice of cloud creates the public cloud's job on another
+  // thread; here it lands as the tasks register the observer.
+  host.setOnSend([this](const testing::RecordedMessage& m) {
+    if (m.name == u"sync.in.request.observer.create") jobs().setJobState(kPublic, u"paused");
+  });
+  features().signIn.runSignInTasks();
+  host.setOnSend(nullptr);
+  ASSERT_TRUE(session().flags().isSignedIn.load());
+  for (const auto& destroy : host.sentNamed(u"sync.in.request.job.destroy")) {
+    EXPECT_NE(valueOf(destroy.data, u"//cloudid"), kPublic);
+  }
+  EXPECT_TRUE(jobs().jobState(kPublic).has_value());
+}
+
 }  // namespace
 }  // namespace filespanel

@@ -78,19 +78,17 @@ TEST_F(PanelSessionTest, ReconnectingNeedsAnOperationalPanel) {
   EXPECT_EQ(records->resets.load(), 1);
 }
 
-TEST_F(PanelSessionTest, FirstGrantConcurrencyWaitsForSignInThenRunsTheTasksOnce) {
-  ScopedClockScale fast(0.01);  // the 20-second bound lasts 200 ms
+TEST_F(PanelSessionTest, AnEarlyGrantIsRememberedAndTheEndOfSignInRunsTheTasksOnce) {
   fh.host.reply(u"K7Prefs_CoreExt", u"GetValue", u"public");
-  std::thread grant([this] { session().authorizationGranted(); });
-  // Signalled once the grant waits on its event.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (session().signInCompleteEvent() == nullptr &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  ASSERT_NE(session().signInCompleteEvent(), nullptr);
+  // The grant holds its thread for nothing: it returns at once, and the tasks wait for the end of
+  // sign-in, which runs them on its own thread.
+  const auto start = std::chrono::steady_clock::now();
+  session().authorizationGranted();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(tasks->runs.load(), 0);
   fh.dispatch(u"SignInComplete", u"");
-  grant.join();
+  EXPECT_EQ(tasks->runs.load(), 1);
+  fh.dispatch(u"SignInComplete", u"");
   EXPECT_EQ(tasks->runs.load(), 1);
   EXPECT_TRUE(fh.host.hasLogContaining(u"SignInComplete executed sucessfully"));
   // The public cloud stored by its old name is stored by its identifier.
@@ -105,6 +103,16 @@ TEST_F(PanelSessionTest, FirstGrantConcurrencyWaitsForSignInThenRunsTheTasksOnce
   session().markSignInComplete();
   session().authorizationGranted();
   EXPECT_EQ(tasks->runs.load(), 2);
+
+  // An end of sign-in that comes after the grant's bound still runs the tasks, saying it was late.
+  ScopedClockScale fast(0.0001);  // the 20-second bound lasts 2 ms
+  fh.dispatch(u"SignedOut", u"");
+  session().authorizationGranted();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fh.dispatch(u"SignInComplete", u"");
+  EXPECT_EQ(tasks->runs.load(), 3);
+  EXPECT_TRUE(
+      fh.host.hasLogContaining(u"Wait for SignInComplete timedout... Start performing task"));
 }
 
 }  // namespace

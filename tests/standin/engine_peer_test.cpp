@@ -543,11 +543,11 @@ TEST_F(EngineRoadTest, ACloudOverItsLimitShowsOutOfStorageInThePanel) {
 TEST_F(EngineRoadTest, DestroyOfAnUnknownJobAndObserverRegistration) {
   showing();
   connect();
-  lifecycle().awaitingDestroyAnswer();
-  lifecycle().jobManager().destroyJob(u"nope", u"r-1");
+  const std::u16string destroy = lifecycle().destroyJob(u"nope");
   lifecycle().registerObserver();
   settle();
-  EXPECT_TRUE(lifecycle().flags().isAwaitedResponseReceived);  // "does_not_exist" counts
+  // "does_not_exist" counts as stopped.
+  EXPECT_EQ(lifecycle().waitForDestroys({destroy}, 1), AnswerOutcome::kConfirmed);
   EXPECT_EQ(lifecycle().observerId(), u"observer-1");
 }
 

@@ -83,7 +83,7 @@ TEST_F(JobLifecycleTest, TheUsersSwitchesStoreAnnounceAndAskForTheView) {
   EXPECT_FALSE(jobs.jobState(u"p1"));
   EXPECT_EQ(clouds.cloudJobState(u"p1"), kCloudJobSettled);
   // The destroy's answer is awaited before the next enable.
-  EXPECT_FALSE(lifecycle.flags().isAwaitedResponseReceived.load());
+  EXPECT_EQ(lifecycle.destroysNoted(), 1u);
   EXPECT_EQ(view->calls(), std::vector<std::u16string>{u"updateViewState:p1:0"});
   const auto events = fh.host.sentNamed(u"hubc.analytics.qtr.sendEvent");
   ASSERT_EQ(events.size(), 2u);

@@ -304,8 +304,9 @@ bool Scenario::offlineSpell() {
     return false;
   }
   step("the network comes back and the user clicks the alert's retry");
-  host_.setOnline(true);
+  // Marked before the network returns: the engine may report the cloud complete at once.
   const uint64_t mark = host_.events().lastSequence();
+  host_.setOnline(true);
   if (!host_.container().answerAlert(ContainerApplet::AlertAnswer::kOk)) {
     return fail("the no-network alert to answer", "none");
   }
