@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cloud_feature_data.h"
 #include "log_format.h"
 
 namespace filespanel::webui {
@@ -164,6 +165,13 @@ void WebUiServer::route(const HttpRequest& request, HttpExchange& exchange) {
   }
   if (get && request.path == "/events") return serveEvents(request, exchange);
   if (get && request.path == "/folders") return listFolders(request, exchange);
+  if (get && request.path == "/account") {
+    // The account the container signed in, as its profile document: the page shows the e-mail.
+    std::string out = "{";
+    appendField(out, "profile", toDisplayUtf8(host_.container().profile()));
+    out += '}';
+    return exchange.respond(200, "application/json; charset=utf-8", out);
+  }
   if (!get && request.path == "/action") return act(request, exchange);
   refuse(exchange, 404, "not found");
 }
@@ -243,7 +251,14 @@ void WebUiServer::act(const HttpRequest& request, HttpExchange& exchange) {
     const std::string op = request.param("op");
     const bool on = request.param("value") == "true";
     if (op == "signIn" && !param(request, "user").empty()) {
-      host_.signIn(param(request, "user"));
+      // The private clouds come as their names, one per line; none signs in to the public cloud
+      // alone.
+      std::vector<std::u16string> names;
+      std::istringstream lines(request.param("privateClouds"));
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) names.push_back(fromUtf8(line));
+      }
+      host_.signIn(param(request, "user"), livehost::privateCloudsNamed(names));
     } else if (op == "signOut") {
       host_.signOut();
     } else if (op == "online") {
