@@ -448,6 +448,11 @@ void BoundedHttpServer::answer(int socket, std::string early, size_t bodyLength,
   // The body's length was checked against its bound before any of it was read.
   const Clock::time_point deadline = Clock::now() + limits_.bodyTimeout;
   std::string body = early.substr(0, bodyLength);
+  // A client that asks before it sends its body (curl does for a few KB) is told to go on.
+  if (body.size() < bodyLength && lowerCase(request.header("expect")) == "100-continue") {
+    static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    ::send(socket, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
   char chunk[4096];
   while (body.size() < bodyLength && !stopping_.load()) {
     const auto left =
