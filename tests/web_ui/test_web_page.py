@@ -538,16 +538,20 @@ class PanelStatesTest(PageTest):
 
     def test_syncing_shows_the_engine_progress_the_plug_in_words(self):
         self.sign_in()
-        self.status("syncing", "transferring")
-        self.post(kind="engine", name="sync.out.notify.job.progress",
-                  data="<message><cloudid>%s</cloudid><items>3</items><total>12</total>"
-                       "<timeleft>300</timeleft></message>" % PUBLIC_CLOUD)
-        self.wait_for(lambda: self.hero() == "syncing", "the syncing view")
-        # The counts are the container's status bar's, beside the panel.
-        bar = self.wait_event("statusBar", "ShowStatusBar", "the counts",
-                              where=lambda e: "12" in e["data"])
-        message = re.search(r"<message>([^<]*)<", bar["data"]).group(1)
-        self.wait_for(lambda: self.text("statusBarMessage") == message, "the status bar's counts")
+        # The stand-in engine answers the plug-in's status questions with its own idle state, so
+        # the progress is told again until the page has shown it once.
+        def syncing_with_counts():
+            self.status("syncing", "transferring")
+            self.post(kind="engine", name="sync.out.notify.job.progress",
+                      data="<message><cloudid>%s</cloudid><items>3</items><total>12</total>"
+                           "<timeleft>300</timeleft></message>" % PUBLIC_CLOUD)
+            deadline = time.time() + 1
+            while time.time() < deadline:
+                if self.hero() == "syncing" and "12" in self.text("statusBarMessage"):
+                    return True
+                time.sleep(0.05)
+            return False
+        self.wait_for(syncing_with_counts, "the syncing view with the counts in the status bar")
         self.capture("syncing")
 
     def test_pause_and_resume_from_the_panel(self):

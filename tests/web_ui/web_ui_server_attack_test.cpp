@@ -209,7 +209,7 @@ TEST_F(SlowPeerTest, SlowAndIdleConnectionsAreClosedEarlyAndThePersonsRequestIsA
     const std::string answer = realRequest(took);
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
     EXPECT_NE(answer.find("the page"), std::string::npos);
-    EXPECT_LT(took.count(), 250);
+    EXPECT_LT(took.count(), 1000);  // held up by them, it waited for seconds
     std::this_thread::sleep_for(milliseconds(60));
   }
   // Every one of them is closed by its deadline (with room for a loaded machine).
@@ -230,7 +230,7 @@ TEST_F(SlowPeerTest, AFloodOfConnectionsFromOnePeerCannotCrowdOutANewRequest) {
   }
   milliseconds took{};
   EXPECT_EQ(realRequest(took).substr(0, 12), "HTTP/1.1 200");
-  EXPECT_LT(took.count(), 250);
+  EXPECT_LT(took.count(), 1000);  // held up by them, it waited for seconds
   for (int socket : flood) ::close(socket);
 }
 

@@ -280,6 +280,14 @@ function fold(e) {
 function show(id, visible) {
   $(id).hidden = !visible;
 }
+// A list is built again only when what it shows has changed: a rebuild would take the keyboard's
+// focus, a half-made choice and an element under the pointer away from the person.
+const drawn = new Map();
+function unchanged(id, signature) {
+  if (drawn.get(id) === signature) return true;
+  drawn.set(id, signature);
+  return false;
+}
 // Sets an element's text. The localized texts mark their line breaks as "<br/>": those become
 // line breaks, and everything else stays text.
 function setText(id, text) {
@@ -347,6 +355,7 @@ function renderPauseAndRecent(viewState) {
   show('recentFiles', files.length > 0);
   setText('recentTitle', recentParent ? directText(recentParent, 'displayText') : '');
   const list = $('recentList');
+  if (unchanged('recentList', recentParent ? xmlOf(recentParent) : '')) return;
   list.replaceChildren();
   for (const file of files) {
     const li = document.createElement('li');
@@ -398,6 +407,7 @@ function renderPanel() {
 
   for (const id of ['cloudDropdown', 'prefCloud']) {
     const dropdown = $(id);
+    if (unchanged(id, JSON.stringify(state.clouds) + activeCloudId())) continue;
     dropdown.replaceChildren();
     for (const cloud of state.clouds) {
       const option = document.createElement('option');
@@ -504,6 +514,7 @@ function renderSyncDialog(running) {
   const doc = state.syncDialog;
   show('syncErrorDialog', running && !!doc);
   const buttons = $('sedButtons');
+  if (unchanged('sedButtons', doc ? xmlOf(doc) : '')) return;
   buttons.replaceChildren();
   if (!doc) return;
   const root = doc.documentElement;
@@ -527,6 +538,9 @@ function renderChooseCloud(running) {
   const dialog = state.chooseCloud;
   show('chooseCloudDialog', running && !!dialog);
   const list = $('ccClouds');
+  if (unchanged('ccClouds', JSON.stringify([dialog, state.clouds, state.selectedCloudId, state.init !== null]))) {
+    return;
+  }
   list.replaceChildren();
   if (!dialog) return;
   setText('ccHeader', initText(dialog.change ? 'changeCloudHeader' : 'header'));
@@ -580,8 +594,9 @@ function renderPrefs() {
   setText('syncLocation', state.folderLocation !== null ? state.folderLocation : value('syncLocation'));
   for (const [id, field] of [['downloadSpeed', 'downloadSpeed'], ['uploadSpeed', 'uploadSpeed']]) {
     const select = $(id);
-    select.replaceChildren();
     const current = value(field);
+    if (unchanged(id, current + xmlOf(view))) continue;
+    select.replaceChildren();
     for (let i = 1; i <= 4; ++i) {
       const option = document.createElement('option');
       option.textContent = p('transferSpeedOption' + i);
@@ -636,8 +651,8 @@ function renderContainer() {
   const list = state.alertList && !dismissedLists.has(state.alertList.seq) ? state.alertList : null;
   show('alertList', !!list);
   const items = $('alertListItems');
-  items.replaceChildren();
-  if (list) {
+  if (list && !unchanged('alertListItems', String(list.seq))) {
+    items.replaceChildren();
     const root = list.doc.documentElement;
     const direct = (name) => {
       const child = children(root).find((c) => c.tagName === name);
@@ -675,6 +690,9 @@ function renderContainer() {
 
   show('trayEmpty', state.trays.length === 0);
   const trays = $('trayList');
+  if (unchanged('trayList', state.trays.length + ':' + (state.trays[0] ? state.trays[0].seq : 0))) {
+    return;
+  }
   trays.replaceChildren();
   state.trays.slice(0, 10).forEach((tray, i) => {
     const li = document.createElement('li');
