@@ -8,12 +8,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench_controller.h"
 #include "hostile_peer.h"
 
 int main(int argc, char** argv) {
   using namespace filespanel;
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "usage: filespanel_peer_soak [deliveries] [seed]\n"
+        "  delivers a hostile peer's messages to a signed-in panel (a million by default, seed 1)\n"
+        "  and prints the resident set before and after and the longest delivery\n");
+    return 0;
+  }
   const uint64_t deliveries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   PanelFeatures& f = bench::readyController().features();

@@ -4,6 +4,8 @@ Each test starts its own live host with --web in a fresh state folder and opens 
 browser shared by the tests of a class. Every test saves a screenshot.
 
 Run: python3 tests/web_ui/test_web_page.py --host build/normal/tools/filespanel-host
+(Debian's python3 with python3-selenium; another python3 first on the PATH hands over to it.)
+With --docs-screenshots docs/screenshots the state tests write the pictures the README shows.
 """
 
 import argparse
@@ -21,13 +23,26 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from selenium import webdriver
+try:
+    from selenium import webdriver
+except ImportError:
+    # A python3 of its own (pyenv, a virtual environment) first on the PATH lacks Debian's
+    # python3-selenium: the system's python3 runs the tests instead.
+    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and os.path.exists(
+            "/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 PUBLIC_CLOUD = "00000000-0000-0000-0000-000000000000"
 HOST = None
 SCREENSHOTS = None
+DOCS_SCREENSHOTS = None
+# Roles a person acts on or is told something by: each must have a name a screen reader reads.
+NAMED_ROLES = {"button", "link", "textbox", "checkbox", "radio", "combobox", "listbox", "menuitem",
+               "progressbar", "dialog", "alertdialog", "img", "switch", "slider", "spinbutton",
+               "searchbox", "tab", "option"}
 HOSTILE = "<img src=x onerror=\"window.__ran=1\">&amp; \"q\" 'a' <script>window.__ran=2</script>"
 # A file name cannot hold "/", so its markup runs through attributes alone.
 HOSTILE_FILE = "<img src=x onerror=\"window.__ran=1\">&amp; \"q\" 'a' <svg onload=\"window.__ran=2\">"
@@ -40,7 +55,7 @@ def xml_text(text):
 class LiveWebHost:
     """A live host with its web page, in a temporary state folder."""
 
-    def __init__(self):
+    def __init__(self, *options):
         self.state = tempfile.mkdtemp(prefix="web-ui-")
         # The desktop's opener is a stand-in that writes down what it was asked to open.
         self.opened_file = os.path.join(self.state, "opened.txt")
@@ -50,7 +65,7 @@ class LiveWebHost:
         os.chmod(opener, 0o755)
         environment = dict(os.environ, FILESPANEL_OPENER=opener)
         self.process = subprocess.Popen(
-            [HOST, "--live", "--web", "--state", self.state], env=environment,
+            [HOST, "--live", "--web", "--state", self.state, *options], env=environment,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.address = None
         deadline = time.time() + 20
@@ -109,6 +124,7 @@ class LiveWebHost:
 
 class PageTest(unittest.TestCase):
     browser = None
+    host_options = ()
 
     @classmethod
     def setUpClass(cls):
@@ -125,7 +141,8 @@ class PageTest(unittest.TestCase):
         cls.browser.quit()
 
     def setUp(self):
-        self.host = LiveWebHost()
+        self.browser.set_window_size(1400, 900)
+        self.host = LiveWebHost(*self.host_options)
         self.browser.get(self.host.address)
         self.wait_for(lambda: self.text("connection") == "connected", "the event stream")
 
@@ -186,10 +203,66 @@ class PageTest(unittest.TestCase):
         return self.wait_for(
             lambda: next((e for e in self.events(category, name) if where(e)), None), what, timeout)
 
-    def sign_in(self):
+    def sign_in(self, private_clouds=()):
+        for box in self.browser.find_elements(By.CSS_SELECTOR, ".privateCloud"):
+            if (box.get_attribute("value") in private_clouds) != box.is_selected():
+                box.click()
         self.click("signIn")
+        if private_clouds:
+            self.click("showPanel")
+            return
         self.click("showPanel")  # the container shows the panel, as when the person opens it
         self.wait_for(lambda: self.shown("syncScreen"), "the synced view")
+
+    def problems_for_assistive_technology(self):
+        """What the browser's own accessibility tree and the keyboard would trip over."""
+        problems = []
+        tree = self.browser.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+        for node in tree["nodes"]:
+            if node.get("ignored"):
+                continue
+            role = node.get("role", {}).get("value", "")
+            name = str(node.get("name", {}).get("value", "")).strip()
+            if role in NAMED_ROLES and not name:
+                described = self.browser.execute_cdp_cmd(
+                    "DOM.describeNode", {"backendNodeId": node["backendDOMNodeId"]})["node"]
+                attributes = described.get("attributes", [])
+                problems.append("a %s without a name: <%s %s>" % (
+                    role, described.get("localName"), " ".join(attributes)))
+        # Every control that shows can be reached with the keyboard, and none is hidden from a
+        # screen reader while a person can still focus it.
+        problems += self.browser.execute_script("""
+          const out = [];
+          for (const c of document.querySelectorAll('button, a[href], input, select, textarea, summary')) {
+            if (!c.offsetParent && c.tagName !== 'SUMMARY') continue;
+            if (c.tabIndex < 0 && !c.disabled) out.push('not reachable by keyboard: ' + (c.id || c.outerHTML.slice(0, 60)));
+            if (c.closest('[aria-hidden="true"]')) out.push('focusable but hidden from screen readers: ' + c.id);
+          }
+          return out;""")
+        return problems
+
+    def capture(self, name, widths=(1400,), dark=False):
+        """Checks what is shown for assistive technology, then saves its picture at each width."""
+        self.assertEqual(self.problems_for_assistive_technology(), [], name)
+        folder = DOCS_SCREENSHOTS or SCREENSHOTS
+        if dark:
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            for width in widths:
+                self.browser.set_window_size(width, 900)
+                time.sleep(0.3)  # the layout settles at the new width
+                self.assertEqual(self.browser.execute_script(
+                    "return document.documentElement.scrollWidth <= window.innerWidth"), True,
+                    "%s scrolls sideways at %d px" % (name, width))
+                if folder:
+                    os.makedirs(folder, exist_ok=True)
+                    suffix = ("-dark" if dark else "") + ("" if width == 1400 else "-%d" % width)
+                    self.browser.save_screenshot(os.path.join(folder, name + suffix + ".png"))
+        finally:
+            self.browser.set_window_size(1400, 900)
+            if dark:
+                self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
     def view_state(self):
         view = self.events("ui", "UPDATE_VIEW")
@@ -200,7 +273,8 @@ class PageTest(unittest.TestCase):
         self.assertIsNone(self.browser.execute_script("return window.__ran"))
         self.assertEqual(
             self.browser.execute_script(
-                "return document.querySelectorAll('main img, main script, main svg').length"), 0)
+                "return document.querySelectorAll("
+                "'main img, main script, main svg:not([aria-hidden=\"true\"])').length"), 0)
 
     def sync_folder(self):
         """The public cloud's sync folder, as the preference page shows where it lies."""
@@ -248,6 +322,11 @@ class SyncViewTest(PageTest):
         icon = self.events("notificationIcon")[-1]["data"]
         self.wait_for(lambda: self.el("notificationIcon").get_attribute("data-icon") in icon,
                       "the notification icon")
+        # The account and the container menu's recent files are on the panel too.
+        self.wait_for(lambda: self.text("accountEmail") == "ada@example.test", "the account")
+        self.wait_for(lambda: "Welcome.txt" in self.text("recentList"), "the recent files")
+        self.capture("synced", widths=(1400, 360))
+        self.capture("synced", dark=True)
 
     def test_sync_turns_off_and_on_from_the_preference_page_and_the_panel(self):
         self.sign_in()
@@ -324,6 +403,8 @@ class ErrorsAndCloudsTest(PageTest):
         self.wait_for(lambda: self.shown("alertList"), "the error list")
         items = self.browser.find_elements(By.CSS_SELECTOR, "#alertListItems li")
         self.assertEqual(len(items), 1)
+        self.assertEqual(self.el("hero").get_attribute("data-state"), "error")
+        self.capture("error-list")
         self.assertIn("report " + HOSTILE_FILE + ".txt",
                       self.browser.execute_script(
                           "return document.getElementById('alertListItems').textContent"))
@@ -345,7 +426,7 @@ class ErrorsAndCloudsTest(PageTest):
         payload = "<plq-response><payload>%s</payload></plq-response>" % xml_text(json.dumps(clouds))
         # The panel UI starts after the sign-in here, as when the container launches it later.
         self.click("uiQuit")
-        self.wait_for(lambda: self.shown("uiStopped"), "the UI to quit")
+        self.wait_event("delivery", "OnUIQuit", "the UI to quit")
         # The user's clouds come with the user's features, before the sign-in completes.
         self.post(kind="container", name="UserContextData",
                   data='<feature-response><feature-entry id="com.quorvin.oobe.hub.v1.tyePrivate" '
@@ -412,6 +493,7 @@ class FolderMoveTest(PageTest):
         answered = self.wait_event("delivery", "ShowFileOpenDialog_Response", "the chosen folder")
         self.assertEqual(answered["reply"], "Success")
         self.wait_for(lambda: self.shown("alertList") or self.shown("alert"), "the move confirmation")
+        self.capture("folders-moving")
         # The confirmation is a modal list whose OK is the answer.
         self.click("alertListOk" if self.shown("alertList") else "alertOk")
         self.wait_event("delivery", "MoveSyncFolderClicked", "the confirmed move",
@@ -420,6 +502,137 @@ class FolderMoveTest(PageTest):
         for folder in folders:
             self.assertFalse(os.path.exists(folder))
             self.assertTrue(os.path.isdir(os.path.join(target, os.path.basename(folder))))
+
+
+class PanelStatesTest(PageTest):
+    """Each state a person meets, drawn with its actions; each leaves a picture of itself."""
+
+    def status(self, major, minor, extra=""):
+        self.post(kind="engine", name="sync.out.notify.job.status",
+                  data="<message><cloudid>%s</cloudid><majorstate>%s</majorstate>"
+                       "<minorstate>%s</minorstate>%s</message>" % (PUBLIC_CLOUD, major, minor, extra))
+
+    def hero(self):
+        return self.el("hero").get_attribute("data-state")
+
+    def test_signed_out_offers_the_sign_in_and_signing_out_leaves_no_old_view(self):
+        self.assertTrue(self.shown("signedOutScreen"))
+        self.assertFalse(self.shown("spinnerScreen"))
+        self.assertFalse(self.shown("signOut"))
+        self.capture("signed-out", widths=(1400, 360))
+        self.capture("signed-out", dark=True)
+        self.sign_in()
+        self.click("signOut")
+        self.wait_for(lambda: self.shown("signedOutScreen"), "the sign-in again")
+        for gone in ("syncScreen", "statusBar", "account", "signOut", "recentFiles"):
+            self.assertFalse(self.shown(gone), gone + " after sign-out")
+
+    def test_the_sign_in_with_private_clouds_asks_which_cloud_to_sync(self):
+        self.sign_in(private_clouds=("Research", "Studio"))
+        self.wait_for(lambda: self.shown("chooseCloudDialog"), "the cloud chooser")
+        self.wait_for(lambda: all(n in self.text("ccClouds") for n in ("Tessary", "Research", "Studio")),
+                      "the three clouds in the chooser")
+        self.capture("choose-cloud")
+        self.browser.find_element(By.XPATH, "//div[@id='ccClouds']//label[contains(., 'Studio')]"
+                                            "//input").click()
+        self.click("ccContinue")
+        self.wait_for(lambda: self.shown("cloudPicker") and self.el("cloudDropdown").get_attribute(
+            "value") != PUBLIC_CLOUD, "the chosen cloud in the header")
+        # The header names the cloud once: as the choice among several.
+        self.assertFalse(self.shown("tabDisplayName"))
+        # The preference page's cloud heading has the same choice under it.
+        self.click("openPrefs")
+        self.wait_for(lambda: self.shown("prefCloudField"), "the preference page's cloud choice")
+        self.assertEqual(len(self.browser.find_elements(By.CSS_SELECTOR, "#prefCloud option")), 3)
+
+    def test_signing_in_shows_its_progress_until_the_engine_grants_access(self):
+        # This host leaves the grant to the engine, which never gives it here.
+        self.host.close()
+        self.host = LiveWebHost("--no-grant")
+        self.browser.get(self.host.address)
+        self.wait_for(lambda: self.text("connection") == "connected", "the event stream")
+        self.click("signIn")
+        self.click("showPanel")
+        self.wait_event("delivery", "SignInComplete", "the sign-in")
+        self.assertTrue(self.shown("signingInScreen"))
+        self.assertFalse(self.shown("signedOutScreen"))
+        self.capture("signing-in")
+
+    def test_syncing_shows_the_engine_progress_the_plug_in_words(self):
+        self.sign_in()
+        # The stand-in engine answers the plug-in's status questions with its own idle state, so
+        # the progress is told again until the page has shown it once.
+        def syncing_with_counts():
+            self.status("syncing", "transferring")
+            self.post(kind="engine", name="sync.out.notify.job.progress",
+                      data="<message><cloudid>%s</cloudid><items>3</items><total>12</total>"
+                           "<timeleft>300</timeleft></message>" % PUBLIC_CLOUD)
+            deadline = time.time() + 1
+            while time.time() < deadline:
+                if self.hero() == "syncing" and "12" in self.text("statusBarMessage"):
+                    return True
+                time.sleep(0.05)
+            return False
+        self.wait_for(syncing_with_counts, "the syncing view with the counts in the status bar")
+        self.capture("syncing")
+
+    def test_pause_and_resume_from_the_panel(self):
+        self.sign_in()
+        self.wait_for(lambda: self.shown("pauseResume"), "the pause button")
+        self.click("pauseResume")
+        self.wait_event("delivery", "ContainerMenuItemClicked", "the pause",
+                        where=lambda e: "ContextMenuPauseSync" in e["data"])
+        self.wait_for(lambda: self.hero() == "paused", "the paused view")
+        self.assertEqual(self.view_state(), "FA_STATE_SYNC_PAUSED")
+        self.wait_for(lambda: self.shown("resumeSync"), "the resume link")
+        self.wait_for(lambda: self.el("pauseResume").get_attribute("data-context")
+                      == "ContextMenuResumeSync", "the button to offer resume")
+        self.capture("paused")
+        self.click("pauseResume")
+        self.wait_for(lambda: self.hero() == "synced", "the synced view again")
+
+    def test_offline_draws_the_scrim_with_retry_and_continue_offline(self):
+        self.sign_in()
+        self.el("online").click()
+        self.wait_for(lambda: self.shown("offlineScrim"), "the offline scrim")
+        self.assertFalse(self.shown("alert"))
+        self.assertTrue(self.text("offlineTitle") and self.text("offlineText"))
+        self.capture("offline", widths=(1400, 360))
+        # Continuing offline closes the scrim; the plug-in waits for the network to come back.
+        self.click("offlineContinue")
+        self.wait_for(lambda: not self.shown("offlineScrim"), "the scrim to go")
+        self.el("online").click()
+        self.wait_event("delivery", "FILES_NO_NETWORK_ERROR_RETRYCancel", "continue offline")
+        # Back on line, its retry is the other answer.
+        self.el("online").click()
+        self.wait_for(lambda: self.shown("offlineScrim"), "the offline scrim again")
+        self.el("online").click()
+        self.click("offlineRetry")
+        self.wait_event("delivery", "FILES_NO_NETWORK_ERROR_RETRY", "the retry")
+        self.wait_for(lambda: not self.shown("offlineScrim"), "the scrim to go after the retry")
+
+    def test_quota_nearly_full_and_full_colour_the_bar(self):
+        # The welcome file is the cloud's only content: 48 bytes.
+        for quota, level, name in ((50, "high", "quota-nearly-full"), (48, "full", "quota-full")):
+            with self.subTest(level=level):
+                self.host.command("engine quota %d" % quota)
+                if not self.shown("syncScreen"):
+                    self.sign_in()
+                else:
+                    self.post(kind="container", name="ShowView", data="<data><isvisible>1</isvisible></data>")
+                self.wait_for(lambda: self.el("quotaBar").get_attribute("data-level") == level,
+                              "the bar at " + level)
+                self.capture(name)
+
+    def test_a_stopped_engine_is_shown_and_started_from_the_panel(self):
+        self.sign_in()
+        self.el("engine").click()
+        self.wait_for(lambda: self.shown("engineStoppedScreen"), "the stopped engine")
+        self.assertFalse(self.shown("syncScreen"))
+        self.capture("engine-stopped")
+        self.click("engineStart")
+        self.wait_for(lambda: self.shown("syncScreen"), "the synced view again")
+        self.assertTrue(self.el("engine").is_selected())
 
 
 class ServerTest(unittest.TestCase):
@@ -459,7 +672,10 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True, help="the filespanel-host executable")
     parser.add_argument("--screenshots", help="folder for the screenshots")
+    parser.add_argument("--docs-screenshots",
+                        help="folder for the pictures of each state (docs/screenshots)")
     args, rest = parser.parse_known_args()
     HOST = os.path.abspath(args.host)
     SCREENSHOTS = args.screenshots
+    DOCS_SCREENSHOTS = args.docs_screenshots
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "log_format.h"
+#include "percent_decode.h"
 
 namespace filespanel::standin {
 namespace {
@@ -112,21 +113,6 @@ std::string percentEncode(const std::string& text) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
     }
   }
   return out;

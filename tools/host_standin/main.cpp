@@ -92,10 +92,22 @@ std::string defaultLibrary() {
   return dir + "/../lib/libfilespanel_bl.so";
 }
 
+constexpr const char* kUsage =
+    "usage: filespanel-host [--library PATH] SCRIPT.xml   plays a script of messages and replies\n"
+    "       filespanel-host --live [options]             the live host (--live --help lists "
+    "them)\n";
+
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--live")
       return livehost::runLiveHost(argc, argv, {webui::webPageAddOn()});
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
   }
   std::string library = defaultLibrary();
   std::string scriptPath;
@@ -108,8 +120,7 @@ int run(int argc, char** argv) {
     }
   }
   if (scriptPath.empty()) {
-    std::cerr << "usage: filespanel-host [--library PATH] SCRIPT.xml\n"
-                 "       filespanel-host --live [options]   (--live --help lists them)\n";
+    std::cerr << kUsage;
     return 2;
   }
   Script script;

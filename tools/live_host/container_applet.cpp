@@ -125,6 +125,11 @@ std::optional<std::u16string> ContainerApplet::answer(const standin::OutgoingMes
   return record("container", message, u"");
 }
 
+std::u16string ContainerApplet::profile() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return profile_;
+}
+
 void ContainerApplet::setProfile(std::u16string profile) {
   std::lock_guard<std::mutex> lock(mutex_);
   profile_ = std::move(profile);

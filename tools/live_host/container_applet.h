@@ -34,6 +34,8 @@ class ContainerApplet : public standin::Peer {
 
   // The profile "GetUserProfileXml" answers; empty while nobody is signed in.
   void setProfile(std::u16string profile);
+  // What "GetUserProfileXml" answers now (empty before the first sign-in).
+  std::u16string profile() const;
   // A container notification to the plug-in.
   void notify(const std::u16string& name, const std::u16string& data);
   // The user's answer to the alert or list alert shown last; false when there is none to answer
@@ -58,7 +60,7 @@ class ContainerApplet : public standin::Peer {
   const AppletIdentity plugin_;
   const UiLaunch uiLaunch_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::u16string profile_;
   std::u16string lastAlert_;      // the AlertData or AlertWithList payload shown last
   std::u16string lastStatusBar_;  // cleared when the bar is hidden

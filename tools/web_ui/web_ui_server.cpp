@@ -1,7 +1,5 @@
 #include "web_ui_server.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cloud_feature_data.h"
 #include "log_format.h"
 
 namespace filespanel::webui {
@@ -57,8 +56,8 @@ void appendField(std::string& out, const char* name, const std::string& value) {
   appendJsonString(out, value);
 }
 
-std::u16string param(const httplib::Request& request, const char* name) {
-  return fromUtf8(request.get_param_value(name));
+std::u16string param(const HttpRequest& request, const char* name) {
+  return fromUtf8(request.param(name));
 }
 
 std::string readFile(const std::filesystem::path& path, bool& found) {
@@ -69,9 +68,8 @@ std::string readFile(const std::filesystem::path& path, bool& found) {
   return text.str();
 }
 
-void refuse(httplib::Response& response, int status, const std::string& why) {
-  response.status = status;
-  response.set_content(why + "\n", "text/plain; charset=utf-8");
+void refuse(HttpExchange& exchange, int status, const std::string& why) {
+  exchange.respond(status, "text/plain; charset=utf-8", why + "\n");
 }
 
 }  // namespace
@@ -109,11 +107,27 @@ std::string eventJson(const livehost::HostEvent& event) {
   return out;
 }
 
-WebUiServer::WebUiServer(livehost::LiveHost& host, std::filesystem::path pageDirectory)
+WebUiServer::WebUiServer(livehost::LiveHost& host, std::filesystem::path pageDirectory,
+                         HttpLimits limits)
     : host_(host),
       pageDirectory_(std::move(pageDirectory)),
       token_(randomToken()),
-      server_(std::make_unique<httplib::Server>()) {}
+      server_(
+          limits, [this](const HttpRequest& request) { return checkRequestLine(request); },
+          [this](const HttpRequest& request) { return checkHost(request); },
+          [this](const HttpRequest& request, HttpExchange& exchange) {
+            route(request, exchange);
+          }) {
+  // The token travels in the address: it must not leave in a referrer, and nothing from
+  // elsewhere may run in or frame the page.
+  server_.addHeader("Referrer-Policy", "no-referrer");
+  server_.addHeader("X-Content-Type-Options", "nosniff");
+  server_.addHeader("Cache-Control", "no-store");
+  server_.addHeader("Content-Security-Policy",
+                    "default-src 'none'; script-src 'self'; style-src 'self'; "
+                    "img-src 'self' data:; connect-src 'self'; base-uri 'none'; "
+                    "form-action 'none'; frame-ancestors 'none'");
+}
 
 WebUiServer::~WebUiServer() { stop(); }
 
@@ -121,132 +135,94 @@ std::string WebUiServer::address() const {
   return "http://" + std::string(kLoopback) + ":" + std::to_string(port_) + "/?token=" + token_;
 }
 
-bool WebUiServer::allowed(const httplib::Request& request) const {
-  const std::string host = request.get_header_value("Host");
+int WebUiServer::checkRequestLine(const HttpRequest& request) const {
+  return sameToken(request.param("token"), token_) ? 0 : 403;
+}
+
+int WebUiServer::checkHost(const HttpRequest& request) const {
+  const std::string host = request.header("host");
   const std::string port = ":" + std::to_string(port_);
-  if (host != kLoopback + port && host != "localhost" + port) return false;
-  return sameToken(request.get_param_value("token"), token_);
+  return host == kLoopback + port || host == "localhost" + port ? 0 : 403;
 }
 
 bool WebUiServer::start(int port, std::string& error) {
-  httplib::Server& server = *server_;
-  // Each open page holds one worker for its event stream; a few pages and their requests fit.
-  server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  server.set_pre_routing_handler(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
-        refuse(response, 403, "forbidden");
-        return httplib::Server::HandlerResponse::Handled;
-      });
-  server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
-    // The token travels in the address: it must not leave in a referrer, and nothing from
-    // elsewhere may run in or frame the page.
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("Content-Security-Policy",
-                        "default-src 'none'; script-src 'self'; style-src 'self'; "
-                        "img-src 'self' data:; connect-src 'self'; base-uri 'none'; "
-                        "form-action 'none'; frame-ancestors 'none'");
-  });
-  server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-    servePage("index.html", "text/html; charset=utf-8", response);
-  });
-  server.Get("/app.js", [this](const httplib::Request&, httplib::Response& response) {
-    servePage("app.js", "text/javascript; charset=utf-8", response);
-  });
-  server.Get("/style.css", [this](const httplib::Request&, httplib::Response& response) {
-    servePage("style.css", "text/css; charset=utf-8", response);
-  });
-  server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
-    serveEvents(request, response);
-  });
-  server.Post("/action", [this](const httplib::Request& request, httplib::Response& response) {
-    act(request, response);
-  });
-  server.Get("/folders", [this](const httplib::Request& request, httplib::Response& response) {
-    listFolders(request, response);
-  });
-
-  if (port == 0) {
-    port_ = server.bind_to_any_port(kLoopback);
-  } else {
-    port_ = server.bind_to_port(kLoopback, port) ? port : -1;
-  }
-  if (port_ <= 0) {
-    error = "cannot listen on " + std::string(kLoopback);
-    port_ = 0;
-    return false;
-  }
-  listener_ = std::thread([this] { server_->listen_after_bind(); });
-  // A stop before the listening loop runs would be lost, and the loop would then never end.
-  for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!server_->is_running()) {
-    error = "the web server did not start";
-    stop();
-    return false;
-  }
+  if (!server_.start(kLoopback, port, error)) return false;
+  port_ = server_.port();
   return true;
 }
 
-void WebUiServer::stop() {
-  if (stopping_.exchange(true)) return;
-  server_->stop();
-  if (listener_.joinable()) listener_.join();
+void WebUiServer::stop() { server_.stop(); }
+
+void WebUiServer::route(const HttpRequest& request, HttpExchange& exchange) {
+  const bool get = request.method == "GET";
+  if (get && request.path == "/")
+    return servePage("index.html", "text/html; charset=utf-8", exchange);
+  if (get && request.path == "/app.js") {
+    return servePage("app.js", "text/javascript; charset=utf-8", exchange);
+  }
+  if (get && request.path == "/style.css") {
+    return servePage("style.css", "text/css; charset=utf-8", exchange);
+  }
+  if (get && request.path == "/events") return serveEvents(request, exchange);
+  if (get && request.path == "/folders") return listFolders(request, exchange);
+  if (get && request.path == "/account") {
+    // The account the container signed in, as its profile document: the page shows the e-mail.
+    std::string out = "{";
+    appendField(out, "profile", toDisplayUtf8(host_.container().profile()));
+    out += '}';
+    return exchange.respond(200, "application/json; charset=utf-8", out);
+  }
+  if (!get && request.path == "/action") return act(request, exchange);
+  refuse(exchange, 404, "not found");
 }
 
 void WebUiServer::servePage(const std::string& file, const std::string& type,
-                            httplib::Response& response) {
+                            HttpExchange& exchange) {
   bool found = false;
   std::string text = readFile(pageDirectory_ / file, found);
-  if (!found) return refuse(response, 404, "not found");
+  if (!found) return refuse(exchange, 404, "not found");
   if (file == "index.html") {
     // The page's own files carry the token like every other request.
     for (size_t at = text.find("@TOKEN@"); at != std::string::npos; at = text.find("@TOKEN@")) {
       text.replace(at, 7, token_);
     }
   }
-  response.set_content(text, type.c_str());
+  exchange.respond(200, type, text);
 }
 
-void WebUiServer::serveEvents(const httplib::Request& request, httplib::Response& response) {
+void WebUiServer::serveEvents(const HttpRequest& request, HttpExchange& exchange) {
   // A reconnecting stream names the last event it saw; a first one starts from the beginning, so
   // the page rebuilds what it shows from the events alone.
-  std::string last = request.get_header_value("Last-Event-ID");
-  if (last.empty()) last = request.get_param_value("since");
-  const uint64_t since = std::strtoull(last.c_str(), nullptr, 10);
-  auto cursor = std::make_shared<uint64_t>(since);
-  response.set_header("X-Accel-Buffering", "no");
-  response.set_chunked_content_provider(
-      "text/event-stream", [this, cursor](size_t, httplib::DataSink& sink) {
-        if (stopping_.load()) return false;
-        const std::vector<livehost::HostEvent> events = host_.events().since(*cursor);
-        if (events.empty()) {
-          host_.events().waitFor(
-              *cursor, [](const livehost::HostEvent&) { return true; }, kEventWait);
-          // A comment keeps the connection known to be alive and lets a closed one be noticed.
-          static const std::string kAlive = ": alive\n\n";
-          return sink.write(kAlive.data(), kAlive.size());
-        }
-        std::string chunk;
-        for (const livehost::HostEvent& event : events) {
-          chunk += "id: " + std::to_string(event.sequence) + "\ndata: " + eventJson(event) + "\n\n";
-          *cursor = event.sequence;
-        }
-        return sink.write(chunk.data(), chunk.size());
-      });
+  std::string last = request.header("last-event-id");
+  if (last.empty()) last = request.param("since");
+  uint64_t cursor = std::strtoull(last.c_str(), nullptr, 10);
+  if (!exchange.startStream("text/event-stream")) return;
+  while (!exchange.stopping()) {
+    const std::vector<livehost::HostEvent> events = host_.events().since(cursor);
+    if (events.empty()) {
+      host_.events().waitFor(
+          cursor, [](const livehost::HostEvent&) { return true; }, kEventWait);
+      // A comment keeps the connection known to be alive and lets a closed one be noticed.
+      if (!exchange.write(": alive\n\n")) return;
+      continue;
+    }
+    std::string chunk;
+    for (const livehost::HostEvent& event : events) {
+      chunk += "id: " + std::to_string(event.sequence) + "\ndata: " + eventJson(event) + "\n\n";
+      cursor = event.sequence;
+    }
+    if (!exchange.write(chunk)) return;
+  }
 }
 
-void WebUiServer::act(const httplib::Request& request, httplib::Response& response) {
-  const std::string kind = request.get_param_value("kind");
+void WebUiServer::act(const HttpRequest& request, HttpExchange& exchange) {
+  const std::string kind = request.param("kind");
   const std::u16string name = param(request, "name");
   const std::u16string data = param(request, "data");
   bool done = true;
   if (kind == "ui") {
     if (name == u"Init") {
-      host_.ui().start(request.get_param_value("reload") == "true");
+      host_.ui().start(request.param("reload") == "true");
     } else if (name == u"OnUIQuit") {
       if (host_.ui().running()) host_.ui().quit();
     } else if (!name.empty()) {
@@ -259,12 +235,12 @@ void WebUiServer::act(const httplib::Request& request, httplib::Response& respon
   } else if (kind == "engine" && !name.empty()) {
     host_.engineSend(name, data);
   } else if (kind == "alert") {
-    done = host_.container().answerAlert(request.get_param_value("answer") == "ok"
+    done = host_.container().answerAlert(request.param("answer") == "ok"
                                              ? livehost::ContainerApplet::AlertAnswer::kOk
                                              : livehost::ContainerApplet::AlertAnswer::kCancel);
   } else if (kind == "alertItem") {
-    done = host_.container().clickAlertItem(
-        std::strtoul(request.get_param_value("index").c_str(), nullptr, 10));
+    done =
+        host_.container().clickAlertItem(std::strtoul(request.param("index").c_str(), nullptr, 10));
   } else if (kind == "statusBar") {
     done = host_.container().clickStatusBar();
   } else if (kind == "tray") {
@@ -272,10 +248,17 @@ void WebUiServer::act(const httplib::Request& request, httplib::Response& respon
   } else if (kind == "choose") {
     done = host_.nativeContainer().choose(param(request, "folder"));
   } else if (kind == "host") {
-    const std::string op = request.get_param_value("op");
-    const bool on = request.get_param_value("value") == "true";
+    const std::string op = request.param("op");
+    const bool on = request.param("value") == "true";
     if (op == "signIn" && !param(request, "user").empty()) {
-      host_.signIn(param(request, "user"));
+      // The private clouds come as their names, one per line; none signs in to the public cloud
+      // alone.
+      std::vector<std::u16string> names;
+      std::istringstream lines(request.param("privateClouds"));
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) names.push_back(fromUtf8(line));
+      }
+      host_.signIn(param(request, "user"), livehost::privateCloudsNamed(names));
     } else if (op == "signOut") {
       host_.signOut();
     } else if (op == "online") {
@@ -292,12 +275,12 @@ void WebUiServer::act(const httplib::Request& request, httplib::Response& respon
   } else {
     done = false;
   }
-  if (!done) return refuse(response, 409, "nothing to act on");
-  response.set_content("ok\n", "text/plain; charset=utf-8");
+  if (!done) return refuse(exchange, 409, "nothing to act on");
+  exchange.respond(200, "text/plain; charset=utf-8", "ok\n");
 }
 
-void WebUiServer::listFolders(const httplib::Request& request, httplib::Response& response) {
-  std::filesystem::path path = request.get_param_value("path");
+void WebUiServer::listFolders(const HttpRequest& request, HttpExchange& exchange) {
+  std::filesystem::path path = request.param("path");
   if (path.empty()) {
     const char* home = std::getenv("HOME");
     path = home != nullptr ? home : "/";
@@ -322,7 +305,7 @@ void WebUiServer::listFolders(const httplib::Request& request, httplib::Response
     appendJsonString(out, names[i]);
   }
   out += "]}";
-  response.set_content(out, "application/json; charset=utf-8");
+  exchange.respond(200, "application/json; charset=utf-8", out);
 }
 
 }  // namespace filespanel::webui

@@ -6,22 +6,16 @@
 //
 // Only the page may talk to it: every request must carry the random token of the page's address
 // and name the server's own loopback address as its host (a page elsewhere cannot guess the
-// token, and a name that resolves here cannot pass for it). Thread-safe once started.
+// token, and a name that resolves here cannot pass for it). The requests are read by a
+// BoundedHttpServer, so a local process without the token can neither fill the host's memory nor
+// keep the page from its person by holding connections open. Thread-safe once started.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 
+#include "bounded_http_server.h"
 #include "live_host.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace filespanel::webui {
 
@@ -34,7 +28,8 @@ std::string eventJson(const livehost::HostEvent& event);
 
 class WebUiServer {
  public:
-  WebUiServer(livehost::LiveHost& host, std::filesystem::path pageDirectory);
+  WebUiServer(livehost::LiveHost& host, std::filesystem::path pageDirectory,
+              HttpLimits limits = HttpLimits());
   ~WebUiServer();
   WebUiServer(const WebUiServer&) = delete;
   WebUiServer& operator=(const WebUiServer&) = delete;
@@ -48,18 +43,18 @@ class WebUiServer {
   const std::string& token() const { return token_; }
 
  private:
-  bool allowed(const httplib::Request& request) const;
-  void servePage(const std::string& file, const std::string& type, httplib::Response& response);
-  void serveEvents(const httplib::Request& request, httplib::Response& response);
-  void act(const httplib::Request& request, httplib::Response& response);
-  void listFolders(const httplib::Request& request, httplib::Response& response);
+  int checkRequestLine(const HttpRequest& request) const;
+  int checkHost(const HttpRequest& request) const;
+  void route(const HttpRequest& request, HttpExchange& exchange);
+  void servePage(const std::string& file, const std::string& type, HttpExchange& exchange);
+  void serveEvents(const HttpRequest& request, HttpExchange& exchange);
+  void act(const HttpRequest& request, HttpExchange& exchange);
+  void listFolders(const HttpRequest& request, HttpExchange& exchange);
 
   livehost::LiveHost& host_;
   const std::filesystem::path pageDirectory_;
   const std::string token_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread listener_;
-  std::atomic<bool> stopping_{false};
+  BoundedHttpServer server_;
   int port_ = 0;
 };
 

@@ -51,6 +51,12 @@ function xmlOf(node) {
 // ---- what is shown, as the events left it --------------------------------------------------
 
 const state = {
+  signedIn: false,
+  signingIn: false, // from the person's sign-in until the panel has a view to show
+  engineRunning: null, // null until the container reports the engine started or ended
+  email: '',
+  menu: null, // the container menu the plug-in last answered "GetMenuList" with
+  offline: null, // the no-network scrim, an alert of the container drawn over the panel
   uiRunning: false,
   init: null, // the INIT document
   view: null, // the last viewUpdate element
@@ -99,6 +105,10 @@ function fromUi(e, data) {
       break;
     case 'UPDATE_VIEW':
       state.view = doc ? doc.getElementsByTagName('viewUpdate')[0] || null : null;
+      if (state.view && textOf(state.view, 'currentViewState') !== 'FA_STATE_UNDEFINED') {
+        state.signingIn = false;
+      }
+      menuWanted = true;
       break;
     case 'SET_PIN_STATUS':
       state.pin = textOf(doc, 'showError') === 'TRUE';
@@ -142,6 +152,12 @@ function fromUi(e, data) {
       break;
     case 'ShowChooseCloudDialog':
       state.chooseCloud = { change: data.indexOf('>true<') >= 0 };
+      // The plug-in sends the cloud list with the panel UI's start, not with the clouds that came
+      // with the sign-in: a UI that knows too few to choose from starts afresh once to get them.
+      if (state.clouds.length < 2 && !restartedForClouds) {
+        restartedForClouds = true;
+        restartUi = true;
+      }
       break;
     case 'ShowErrorScreen':
     case 'ShowErrorDialog':
@@ -166,7 +182,31 @@ function fromUi(e, data) {
 }
 
 // The person's own answers, once the plug-in has taken them, close what they answered.
+function signedOut() {
+  restartedForClouds = false;
+  state.signedIn = false;
+  state.signingIn = false;
+  state.email = '';
+  state.view = null;
+  state.menu = null;
+  state.pin = false;
+  state.syncDialog = null;
+  state.chooseCloud = null;
+  state.errorBar = null;
+  state.offline = null;
+}
+
 function delivered(e) {
+  if (e.source === 'K7Container_BL') {
+    if (e.name === 'SignInComplete') {
+      state.signedIn = true;
+      fetchAccount();
+    }
+    if (e.name === 'SigningOut' || e.name === 'SignedOut') signedOut();
+    if (e.name === 'driftwellLaunched') state.engineRunning = true;
+    if (e.name === 'driftwellTerminated') state.engineRunning = false;
+    if (e.name === 'GetMenuList') state.menu = parse(e.reply);
+  }
   if (e.source === 'FilesPanel_UI') {
     if (e.name === 'SyncErrorDialogResponse') state.syncDialog = null;
     if (e.name === 'HandleErrorScreenReloadClick') state.errorScreen = null;
@@ -175,7 +215,7 @@ function delivered(e) {
     return;
   }
   if (e.source === 'K7Container_BL') {
-    for (const key of ['alert', 'alertList']) {
+    for (const key of ['alert', 'alertList', 'offline']) {
       const shown = state[key];
       if (!shown) continue;
       const action = textOf(shown.doc.documentElement, 'onActionMessage');
@@ -210,7 +250,14 @@ function fold(e) {
     case 'alert': {
       const doc = parse(e.data);
       const visibility = textOf(doc, 'visibilityState');
-      state.alert = !doc || visibility.indexOf('hide') === 0 ? null : { doc, seq: e.seq };
+      const shown = !doc || visibility.indexOf('hide') === 0 ? null : { doc, seq: e.seq };
+      // The no-network alert is the panel's scrim; hiding either hides the one that is up.
+      if (shown && visibility === 'no_network') {
+        state.offline = shown;
+      } else {
+        if (!shown) state.offline = null;
+        state.alert = shown;
+      }
       break;
     }
     case 'alertList':
@@ -222,6 +269,7 @@ function fold(e) {
     case 'tray': {
       const doc = parse(e.data);
       if (doc) state.trays.unshift({ seq: e.seq, doc });
+      menuWanted = true;
       break;
     }
   }
@@ -231,6 +279,14 @@ function fold(e) {
 
 function show(id, visible) {
   $(id).hidden = !visible;
+}
+// A list is built again only when what it shows has changed: a rebuild would take the keyboard's
+// focus, a half-made choice and an element under the pointer away from the person.
+const drawn = new Map();
+function unchanged(id, signature) {
+  if (drawn.get(id) === signature) return true;
+  drawn.set(id, signature);
+  return false;
 }
 // Sets an element's text. The localized texts mark their line breaks as "<br/>": those become
 // line breaks, and everything else stays text.
@@ -258,27 +314,118 @@ function activeCloudId() {
   return state.selectedCloudId || PUBLIC_CLOUD;
 }
 
-function renderPanel() {
-  const running = state.uiRunning;
-  show('uiStopped', !running);
-  setText('tabDisplayName', state.tabName !== null ? state.tabName : initText('tabDisplayName'));
-  show('errorPin', running && state.pin);
+// How each view state is drawn: its colour and icon.
+const HERO = {
+  FA_STATE_SYNCED: ['synced', 'i-check'],
+  FA_STATE_SYNCING: ['syncing', 'i-sync'],
+  FA_STATE_RESUMING: ['syncing', 'i-sync'],
+  FA_STATE_SYNC_PAUSED: ['paused', 'i-pause'],
+  FA_STATE_SYNC_ERROR: ['error', 'i-error'],
+  FA_STATE_MIGRATING: ['moving', 'i-move'],
+};
 
-  const dropdown = $('cloudDropdown');
-  dropdown.replaceChildren();
-  for (const cloud of state.clouds) {
-    const option = document.createElement('option');
-    option.value = cloud.id;
-    option.textContent = cloud.name;
-    option.selected = cloud.id === activeCloudId();
-    dropdown.append(option);
+// The container menu's items that the panel offers too: its pause or resume and its recent files.
+function menuItems() {
+  return state.menu ? Array.from(state.menu.getElementsByTagName('menuitem')) : [];
+}
+function directText(node, name) {
+  const child = children(node).find((c) => c.tagName === name);
+  return child ? child.textContent : '';
+}
+function clickMenuItem(item) {
+  const context = children(item).find((c) => c.tagName === 'context');
+  post({ kind: 'container', name: 'ContainerMenuItemClicked',
+    data: element('data', context ? xmlOf(context) : '') });
+}
+
+function renderPauseAndRecent(viewState) {
+  const items = menuItems();
+  const pause = items.find((i) => ['ContextMenuPauseSync', 'ContextMenuResumeSync']
+    .includes(directText(i, 'context')));
+  const button = $('pauseResume');
+  show('pauseResume', !!pause && SYNC_STATES.includes(viewState));
+  if (pause) {
+    setText('pauseResume', directText(pause, 'displayText'));
+    button.disabled = directText(pause, 'enabled') !== 'true';
+    button.dataset.context = directText(pause, 'context');
   }
-  show('cloudDropdown', running && state.clouds.length > 1);
+  const recentParent = items.find((i) => directText(i, 'context') === 'MenuRecentlyChangedFiles');
+  const files = recentParent ? children(children(recentParent).find((c) => c.tagName === 'menuItemList'))
+    : [];
+  show('recentFiles', files.length > 0);
+  setText('recentTitle', recentParent ? directText(recentParent, 'displayText') : '');
+  const list = $('recentList');
+  if (unchanged('recentList', recentParent ? xmlOf(recentParent) : '')) return;
+  list.replaceChildren();
+  for (const file of files) {
+    const li = document.createElement('li');
+    const open = document.createElement('button');
+    open.className = 'recentFile';
+    open.disabled = directText(file, 'enabled') !== 'true';
+    open.title = textOf(file, 'filePath');
+    const icon = svgIcon('i-file');
+    const name = document.createElement('span');
+    name.textContent = directText(file, 'displayText');
+    open.append(icon, name);
+    open.addEventListener('click', () => clickMenuItem(file));
+    li.append(open);
+    list.append(li);
+  }
+}
+
+function svgIcon(symbol) {
+  const ns = 'http://www.w3.org/2000/svg';
+  const svg = document.createElementNS(ns, 'svg');
+  svg.setAttribute('class', 'icon');
+  svg.setAttribute('aria-hidden', 'true');
+  const use = document.createElementNS(ns, 'use');
+  use.setAttribute('href', '#' + symbol);
+  svg.append(use);
+  return svg;
+}
+
+function renderPanel() {
+  const signedIn = state.signedIn;
+  const engineStopped = signedIn && state.engineRunning === false;
+  const running = state.uiRunning;
+  // Signing in lasts until the panel UI shows a view; a panel UI that is not running has none.
+  const signingIn = state.signingIn && !(signedIn && !running);
+  const panelDrawn = signedIn && !engineStopped && running && !signingIn;
+  show('signedOutScreen', !signedIn && !signingIn);
+  show('signingInScreen', signingIn && !engineStopped);
+  show('engineStoppedScreen', engineStopped);
+  show('uiStopped', signedIn && !engineStopped && !running);
+
+  // One cloud is named; several are a choice, under the same place in the header.
+  const name = state.tabName !== null ? state.tabName : initText('tabDisplayName');
+  const choosing = signedIn && state.clouds.length > 1;
+  setText('tabDisplayName', signedIn && !choosing ? name : '');
+  show('tabDisplayName', signedIn && !choosing);
+  show('errorPin', running && state.pin);
+  show('openPrefs', signedIn);
+  show('panelHeader', signedIn);
+
+  for (const id of ['cloudDropdown', 'prefCloud']) {
+    const dropdown = $(id);
+    if (unchanged(id, JSON.stringify(state.clouds) + activeCloudId())) continue;
+    dropdown.replaceChildren();
+    for (const cloud of state.clouds) {
+      const option = document.createElement('option');
+      option.value = cloud.id;
+      option.textContent = cloud.name;
+      option.selected = cloud.id === activeCloudId();
+      dropdown.append(option);
+    }
+  }
+  show('cloudPicker', choosing);
+  // The preference page names the cloud under its heading; with one cloud there is nothing to choose.
+  show('prefCloudField', signedIn && state.clouds.length > 0);
+  $('prefCloud').disabled = !choosing;
 
   const viewState = state.view ? textOf(state.view, 'currentViewState') : '';
-  const globalError = running && state.globalError !== null;
-  const errorScreen = running && !globalError && state.errorScreen !== null;
-  const ordinary = running && !globalError && !errorScreen;
+  const globalError = panelDrawn && state.globalError !== null;
+  const errorScreen = panelDrawn && !globalError && state.errorScreen !== null;
+  const ordinary = panelDrawn && !globalError && !errorScreen;
   show('spinnerScreen', ordinary && (state.spinner === true || (!!state.init && !state.view)));
   show('startSyncScreen', ordinary && (viewState === 'FA_STATE_NOT_SYNCED' || viewState === 'FA_STATE_SYNC_OFF'));
   show('syncScreen', ordinary && SYNC_STATES.includes(viewState));
@@ -296,7 +443,15 @@ function renderPanel() {
   setText('startSyncInfo', initText('infoText'));
   setText('startSync', initText('syncButtonText') || 'Start syncing');
 
-  const v = (name) => unescapeHtml(textOf(state.view, name));
+  const [look, symbol] = HERO[viewState] || ['synced', 'i-check'];
+  $('hero').dataset.state = look;
+  $('stateIconUse').setAttribute('href', '#' + symbol);
+  const moving = viewState === 'FA_STATE_MIGRATING';
+  show('migratingText', moving);
+  setText('migratingText', moving ? [initText('migratingInfoText1'), initText('migratingInfoText2')]
+    .filter((t) => t).join(' ') : '');
+
+  const v = (field) => unescapeHtml(textOf(state.view, field));
   setText('statusText', v('statusText'));
   setText('quotaText', v('quotaText'));
   setText('percentageText', v('percentageText'));
@@ -304,6 +459,9 @@ function renderPanel() {
   const percentage = Math.max(0, Math.min(100, parseFloat(v('percentage')) || 0));
   $('quotaFill').style.width = percentage + '%';
   $('quotaBar').setAttribute('aria-valuenow', String(percentage));
+  $('quotaBar').setAttribute('aria-valuetext', v('quotaText') || String(percentage) + '%');
+  // The plug-in warns of a nearly full quota from 95 per cent on.
+  $('quotaBar').dataset.level = percentage >= 100 ? 'full' : percentage >= 95 ? 'high' : 'ok';
   setText('openFolder', initText('openFolderButtonText') || 'Open folder');
   setText('openWebsite', initText('TYdotComButtonText') || 'Website');
   setText('viewArchive', initText('viewArchiveText'));
@@ -312,6 +470,7 @@ function renderPanel() {
   setText('resumeSync', initText('resumeSyncLinkText') || 'Resume');
   show('resumeSync', viewState === 'FA_STATE_SYNC_PAUSED');
   show('learnMore', viewState === 'FA_STATE_SYNC_ERROR' || state.pin);
+  renderPauseAndRecent(viewState);
 
   setText('disabledHeader', initText('filesDisabledScreenHeaderText'));
   setText('disabledDesc', initText('filesDisabledScreenDescText'));
@@ -325,8 +484,23 @@ function renderPanel() {
   setText('globalErrorData', state.globalError || '');
   setText('globalRetry', initText('globalRetry') || 'Retry');
 
-  renderSyncDialog(running);
-  renderChooseCloud(running);
+  renderOffline(signedIn);
+  renderSyncDialog(panelDrawn);
+  renderChooseCloud(panelDrawn);
+}
+
+// The container draws the no-network alert over the panel. Its texts are the plug-in's; while
+// the plug-in sends none, the container says it in its own words.
+function renderOffline(signedIn) {
+  const scrim = state.offline;
+  show('offlineScrim', signedIn && !!scrim);
+  if (!scrim) return;
+  const root = scrim.doc.documentElement;
+  setText('offlineTitle', textOf(root, 'titleText') || 'You are offline');
+  setText('offlineText', textOf(root, 'alertText') ||
+    'Files sync again when this computer is back online.');
+  setText('offlineRetry', textOf(root, 'okText') || 'Retry');
+  setText('offlineContinue', textOf(root, 'cancelText') || 'Continue offline');
 }
 
 const DIALOG_BUTTONS = [
@@ -340,6 +514,7 @@ function renderSyncDialog(running) {
   const doc = state.syncDialog;
   show('syncErrorDialog', running && !!doc);
   const buttons = $('sedButtons');
+  if (unchanged('sedButtons', doc ? xmlOf(doc) : '')) return;
   buttons.replaceChildren();
   if (!doc) return;
   const root = doc.documentElement;
@@ -363,6 +538,9 @@ function renderChooseCloud(running) {
   const dialog = state.chooseCloud;
   show('chooseCloudDialog', running && !!dialog);
   const list = $('ccClouds');
+  if (unchanged('ccClouds', JSON.stringify([dialog, state.clouds, state.selectedCloudId, state.init !== null]))) {
+    return;
+  }
   list.replaceChildren();
   if (!dialog) return;
   setText('ccHeader', initText(dialog.change ? 'changeCloudHeader' : 'header'));
@@ -380,7 +558,7 @@ function renderChooseCloud(running) {
     const name = document.createElement('span');
     name.textContent = cloud.name;
     label.append(radio, ' ', name);
-    list.append(label, document.createElement('br'));
+    list.append(label);
   });
 }
 
@@ -403,6 +581,7 @@ function renderPrefs() {
     setText(id, p(id));
   }
   setText('syncVersionValue', value('syncVersionValue'));
+  show('syncVersionValue', !!value('syncVersionValue'));
   setText('changeLocation', p('textSyncLocationButton') || 'Change');
   setText('fileSyncOffDescText', value('fileSyncOffDescText'));
   const pref = state.prefSyncPreference;
@@ -417,8 +596,9 @@ function renderPrefs() {
   // that is none of the four is shown by the name the plug-in gives it.
   for (const id of ['downloadSpeed', 'uploadSpeed']) {
     const select = $(id);
-    select.replaceChildren();
     const current = value(id);
+    if (unchanged(id, current + xmlOf(view) + xmlOf(values))) continue;
+    select.replaceChildren();
     for (let i = 1; i <= 4; ++i) {
       const option = document.createElement('option');
       option.textContent = p('transferSpeedOption' + i);
@@ -443,14 +623,21 @@ function renderContainer() {
   show('statusBar', !!bar);
   if (bar) {
     const root = bar.documentElement;
-    setText('statusBarImage', textOf(root, 'imageType') === 'spinner' ? '\u27f3' : '');
+    $('statusBarImage').dataset.image = textOf(root, 'imageType');
     setText('statusBarMessage', textOf(root, 'message'));
     const action = textOf(root, 'actionType');
     show('statusBarAction', action === 'pause' || action === 'resume' || action === 'text');
-    setText('statusBarAction', textOf(root, 'actionText') || action);
+    // Without a text of its own the button says what it does, in the container's words.
+    setText('statusBarAction', textOf(root, 'actionText') ||
+      ({ pause: 'Pause', resume: 'Resume' })[action] || action);
   }
   $('notificationIcon').dataset.icon = state.icon;
-  setText('notificationIcon', 'icon: ' + state.icon);
+  $('notificationIcon').setAttribute('aria-label', 'Notification icon: ' + state.icon);
+  $('notificationIcon').title = 'Notification icon: ' + state.icon;
+  show('account', state.signedIn && !!state.email);
+  setText('accountEmail', state.email);
+  show('signOut', state.signedIn);
+  $('engine').checked = state.engineRunning !== false;
 
   const alert = state.alert;
   show('alert', !!alert);
@@ -466,8 +653,8 @@ function renderContainer() {
   const list = state.alertList && !dismissedLists.has(state.alertList.seq) ? state.alertList : null;
   show('alertList', !!list);
   const items = $('alertListItems');
-  items.replaceChildren();
-  if (list) {
+  if (list && !unchanged('alertListItems', String(list.seq))) {
+    items.replaceChildren();
     const root = list.doc.documentElement;
     const direct = (name) => {
       const child = children(root).find((c) => c.tagName === name);
@@ -503,7 +690,11 @@ function renderContainer() {
 
   show('fileOpenDialog', !!state.fileDialog);
 
+  show('trayEmpty', state.trays.length === 0);
   const trays = $('trayList');
+  if (unchanged('trayList', state.trays.length + ':' + (state.trays[0] ? state.trays[0].seq : 0))) {
+    return;
+  }
   trays.replaceChildren();
   state.trays.slice(0, 10).forEach((tray, i) => {
     const li = document.createElement('li');
@@ -515,7 +706,8 @@ function renderContainer() {
     if (i === 0 && textOf(tray.doc, 'onActionMessage')) {
       const button = document.createElement('button');
       button.className = 'trayClick';
-      button.textContent = 'Click';
+      button.textContent = 'Open';
+      button.setAttribute('aria-label', 'Open: ' + textOf(tray.doc, 'message'));
       button.addEventListener('click', () => post({ kind: 'tray' }));
       li.append(button);
     }
@@ -528,6 +720,38 @@ function render() {
   renderPrefs();
   renderContainer();
   document.body.dataset.seq = String(state.lastSeq);
+  if (menuWanted && state.signedIn) askForMenu();
+  menuWanted = false;
+  if (restartUi) {
+    restartUi = false;
+    sendUi('OnUIQuit').then(() => sendUi('Init'));
+  }
+}
+
+// The container asks for its menu when the view or the recent files may have changed; the
+// plug-in's answer arrives as the delivery's reply.
+let menuWanted = false;
+let restartedForClouds = false;
+let restartUi = false;
+let menuAsked = null;
+function askForMenu() {
+  if (menuAsked) return;
+  menuAsked = setTimeout(() => {
+    menuAsked = null;
+    post({ kind: 'container', name: 'GetMenuList', data: '' });
+  }, 150);
+}
+
+// The account the container signed in: its profile's e-mail.
+async function fetchAccount() {
+  try {
+    const response = await fetch('account?token=' + encodeURIComponent(token));
+    const account = await response.json();
+    state.email = textOf(parse(account.profile), 'Email');
+  } catch (error) {
+    state.email = '';
+  }
+  render();
 }
 
 // ---- the event stream ----------------------------------------------------------------------
@@ -602,8 +826,29 @@ async function browse(path) {
 }
 
 function wire() {
-  onClick('signIn', () => post({ kind: 'host', op: 'signIn', user: $('userName').value }));
+  $('signInForm').addEventListener('submit', (ev) => {
+    ev.preventDefault();
+    const user = $('userName').value.trim();
+    if (!user) return;
+    const clouds = Array.from(document.querySelectorAll('.privateCloud:checked')).map((c) => c.value);
+    state.signingIn = true;
+    render();
+    post({ kind: 'host', op: 'signIn', user, privateClouds: clouds.join('\n') });
+  });
   onClick('signOut', () => post({ kind: 'host', op: 'signOut' }));
+  onClick('engineStart', () => post({ kind: 'host', op: 'engine', value: 'true' }));
+  // The container takes its alert down as soon as it is answered.
+  const answerOffline = (answer) => {
+    state.offline = null;
+    render();
+    post({ kind: 'alert', answer });
+  };
+  onClick('offlineRetry', () => answerOffline('ok'));
+  onClick('offlineContinue', () => answerOffline('cancel'));
+  onClick('pauseResume', (ev) => post({ kind: 'container', name: 'ContainerMenuItemClicked',
+    data: element('data', element('context', xmlEscape(ev.currentTarget.dataset.context || ''))) }));
+  $('prefCloud').addEventListener('change', (ev) =>
+    sendUi('UpdateCloudsInfo', cloudsXml(ev.target.value, state.syncPreference === 'off' ? 'off' : 'on')));
   $('online').addEventListener('change', (ev) =>
     post({ kind: 'host', op: 'online', value: String(ev.target.checked) }));
   $('engine').addEventListener('change', (ev) =>
