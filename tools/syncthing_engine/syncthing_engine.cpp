@@ -892,7 +892,8 @@ void SyncthingEngine::run() {
         busy = true;
         if (obs.needItems + job.done > job.total) job.total = obs.needItems + job.done;
         job.done = job.total - obs.needItems;
-        if (observed(job)) {
+        // A scan that finds nothing to send has no items to count.
+        if (observed(job) && job.total > 0) {
           queue(u"sync.out.notify.job.progress",
                 wire::fieldsDocument({{u"type", u"sync.out.notify.job.progress"},
                                       {u"cloudid", obs.cloudId},
