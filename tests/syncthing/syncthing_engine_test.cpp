@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -187,6 +188,42 @@ TEST_F(SyncthingEngineTest, WithoutADaemonRequestsAreStillAnsweredAndBadPathsRef
   EXPECT_EQ(ask(again, u"sync.in.request.job.getstatus",
                 u"<cloudid>" + std::u16string(kCloud) + u"</cloudid>"),
             u"success");
+}
+
+TEST_F(SyncthingEngineTest, ADaemonThatDiesIsStartedAgainAndTheJobSyncsOn) {
+  const fs::path local = home.path() / "Sync";
+  fs::create_directories(local);
+  SyncthingEngine engine(options());
+  ASSERT_EQ(ask(engine, u"sync.in.request.job.create",
+                u"<cloudid>" + std::u16string(kCloud) + u"</cloudid><localpath>" +
+                    fromUtf8(local.string()) + u"</localpath>"),
+            u"success");
+  ASSERT_EQ(ask(engine, u"sync.in.request.job.enable",
+                u"<cloudid>" + std::u16string(kCloud) + u"</cloudid>"),
+            u"success");
+  ASSERT_TRUE(engine.waitUntilReady(std::chrono::seconds(90)));
+  const std::string device = "--home=" + (home.path() / "engine/device").string();
+  const std::vector<std::string> before = processesNaming(device);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(::kill(std::stoi(before[0]), SIGKILL), 0);
+
+  const fs::path file = engine.cloudFolder(kCloud) / "after.txt";
+  std::ofstream(local / "after.txt") << "written after the daemon died\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  auto text = [&] {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  while (text() != "written after the daemon died\n" &&
+         std::chrono::steady_clock::now() < deadline) {
+    engine.takeMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(text(), "written after the daemon died\n");
+  EXPECT_TRUE(loggedText("ended; starting it again"));
+  const std::vector<std::string> after = processesNaming(device);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0], before[0]);
 }
 
 }  // namespace
