@@ -155,12 +155,7 @@ void EnginePeer::wake() {
   changed_.notify_all();
 }
 
-bool EnginePeer::observed(const Job& job) const {
-  for (const auto& [id, user] : observers_) {
-    if (user.empty() || user == job.userId) return true;
-  }
-  return false;
-}
+bool EnginePeer::observed(const Job& job) const { return common_.observes(job.userId); }
 
 EnginePeer::Job* EnginePeer::currentJob(const std::u16string& cloudId, uint64_t generation) {
   auto job = jobs_.find(cloudId);
@@ -412,33 +407,19 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     } else {
       respond(kSuccess, {{u"path", fromUtf8(withoutLeadingSlashes(url.substr(prefix.size())))}});
     }
-  } else if (type == u"sync.in.request.observer.create") {
-    const std::u16string id = u"observer-" + number(++observersCreated_);
-    const std::u16string user = parsed->field("filteruserid");
-    observers_[id] = user;
-    // A new observer hears the jobs' state from the next pass.
-    for (auto& [cloudId, j] : jobs_) {
-      if (user.empty() || j.userId == user) j.statusSent = j.quotaSent = false;
+  } else {
+    std::optional<std::u16string> observerFor;
+    common_.answer(
+        *parsed,
+        [&](const std::u16string& status, const wire::Fields& extra) { respond(status, extra); },
+        observerFor);
+    if (observerFor) {
+      // A new observer hears the jobs' state afresh.
+      for (auto& [cloudId, j] : jobs_) {
+        if (observerFor->empty() || j.userId == *observerFor) j.statusSent = j.quotaSent = false;
+      }
+      wake();
     }
-    respond(kSuccess, {{u"observerid", id}});
-    wake();
-  } else if (type == u"sync.in.request.observer.destroy") {
-    respond(observers_.erase(parsed->field("observerid")) != 0 ? kSuccess : u"does_not_exist");
-  } else if (type == u"sync.in.request.preferences.get") {
-    respond(kSuccess, {{u"downloaddatarate", rates_[u"downloaddatarate"]},
-                       {u"uploaddatarate", rates_[u"uploaddatarate"]}});
-  } else if (type == u"sync.in.request.preferences.update") {
-    for (auto& [name, value] : rates_) {
-      const std::u16string given = parsed->field(utf8(name).c_str());
-      if (!given.empty()) value = given;
-    }
-    respond(kSuccess);
-  } else if (type == u"fsui.in.request.favorite.create" ||
-             type == u"fsui.in.request.customfoldericon.create") {
-    std::error_code error;
-    respond(fs::is_directory(utf8(parsed->field("path")), error) ? kSuccess : u"does_not_exist");
-  } else if (type == u"fsui.in.request.favorite.destroy") {
-    respond(kSuccess);
   }
   return std::u16string();
 }
@@ -543,7 +524,7 @@ void EnginePeer::selectMenu(const std::u16string& cloudId, const std::u16string&
 void EnginePeer::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
-  observers_.clear();
+  common_.forgetObservers();
   changed_.notify_all();
 }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_common_requests.h"
 #include "engine_wire.h"
 #include "folder_mirror.h"
 #include "sync_engine.h"
@@ -154,13 +155,10 @@ class EnginePeer : public SyncEngine {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::u16string, Job> jobs_;
-  std::map<std::u16string, std::u16string> observers_;  // observer id to the user it filters on
-  std::map<std::u16string, std::u16string> rates_{{u"downloaddatarate", u"max"},
-                                                  {u"uploaddatarate", u"max"}};
+  EngineCommonRequests common_;
   std::vector<IncomingMessage> queued_;
   int64_t quotaBytes_;
   uint64_t nextGeneration_ = 1;
-  int observersCreated_ = 0;
   bool online_ = true;
   bool authorized_ = true;
   bool running_ = true;

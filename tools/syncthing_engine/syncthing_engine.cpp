@@ -221,12 +221,7 @@ void SyncthingEngine::queue(const std::u16string& name, const std::u16string& da
 
 void SyncthingEngine::wake() { changed_.notify_all(); }
 
-bool SyncthingEngine::observed(const Job& job) const {
-  for (const auto& [id, user] : observers_) {
-    if (user.empty() || user == job.userId) return true;
-  }
-  return false;
-}
+bool SyncthingEngine::observed(const Job& job) const { return common_.observes(job.userId); }
 
 void SyncthingEngine::report(const std::u16string& cloudId, Job& job, const std::u16string& major,
                              const std::u16string& minor,
@@ -380,33 +375,19 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
     } else {
       respond(kSuccess, {{u"path", fromUtf8(rest)}});
     }
-  } else if (type == u"sync.in.request.observer.create") {
-    const std::u16string id = u"observer-" + wire::number(++observersCreated_);
-    const std::u16string user = request->field("filteruserid");
-    observers_[id] = user;
-    for (auto& [cloudId, j] : jobs_) {
-      if (user.empty() || j.userId == user) j.statusSent = j.quotaSent = false;
+  } else {
+    std::optional<std::u16string> observerFor;
+    common_.answer(
+        *request,
+        [&](const std::u16string& status, const wire::Fields& extra) { respond(status, extra); },
+        observerFor);
+    if (observerFor) {
+      // A new observer hears the jobs' state afresh.
+      for (auto& [cloudId, j] : jobs_) {
+        if (observerFor->empty() || j.userId == *observerFor) j.statusSent = j.quotaSent = false;
+      }
     }
-    respond(kSuccess, {{u"observerid", id}});
     wake();
-  } else if (type == u"sync.in.request.observer.destroy") {
-    respond(observers_.erase(request->field("observerid")) != 0 ? kSuccess : u"does_not_exist");
-  } else if (type == u"sync.in.request.preferences.get") {
-    respond(kSuccess, {{u"downloaddatarate", rates_[u"downloaddatarate"]},
-                       {u"uploaddatarate", rates_[u"uploaddatarate"]}});
-  } else if (type == u"sync.in.request.preferences.update") {
-    for (auto& [name, value] : rates_) {
-      const std::u16string given = request->field(utf8(name).c_str());
-      if (!given.empty()) value = given;
-    }
-    respond(kSuccess);
-    wake();
-  } else if (type == u"fsui.in.request.favorite.create" ||
-             type == u"fsui.in.request.customfoldericon.create") {
-    std::error_code error;
-    respond(fs::is_directory(utf8(request->field("path")), error) ? kSuccess : u"does_not_exist");
-  } else if (type == u"fsui.in.request.favorite.destroy") {
-    respond(kSuccess);
   }
   return std::u16string();
 }
@@ -479,7 +460,7 @@ void SyncthingEngine::stop() {
   std::unique_lock<std::mutex> lock(mutex_);
   running_ = false;
   daemonsStopped_ = false;
-  observers_.clear();
+  common_.forgetObservers();
   changed_.notify_all();
   changed_.wait_for(lock, std::chrono::seconds(60), [&] { return daemonsStopped_ || quitting_; });
 }
@@ -853,7 +834,7 @@ void SyncthingEngine::run() {
       job.resetIndex = false;
     }
     const std::map<std::u16string, Job> jobs = jobs_;
-    const auto rates = rates_;
+    const auto rates = common_.rates();
     lock.unlock();
 
     std::vector<Observation> seen;

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_common_requests.h"
 #include "engine_wire.h"
 #include "sync_engine.h"
 
@@ -130,16 +131,13 @@ class SyncthingEngine : public standin::SyncEngine {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::u16string, Job> jobs_;
-  std::map<std::u16string, std::u16string> observers_;  // observer id to the user it filters on
-  std::map<std::u16string, std::u16string> rates_{{u"downloaddatarate", u"max"},
-                                                  {u"uploaddatarate", u"max"}};
+  standin::EngineCommonRequests common_;
   std::map<std::u16string, int64_t> quotas_;  // per cloud, from settings.json
   std::string remoteDeviceId_, remoteDeviceAddress_;
   std::vector<standin::IncomingMessage> queued_;
   std::u16string pendingGrant_;
   bool grantPending_ = false;
   int64_t quotaBytes_;
-  int observersCreated_ = 0;
   bool online_ = true;
   bool authorized_ = true;
   bool running_ = true;
