@@ -325,18 +325,12 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
   const std::u16string& type = parsed->type;
   const std::u16string& responseType = parsed->responseType;
   const std::u16string& cloud = parsed->cloudId;
-  const std::u16string& requestId = parsed->requestId;
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) return std::u16string();  // nobody there to take it
   auto respond = [&](const std::u16string& status, const Fields& extra = {},
                      const std::vector<MirrorItemError>& errors = {}) {
-    Fields fields{{u"type", responseType},
-                  {u"requestid", requestId},
-                  {u"cloudid", cloud},
-                  {u"status", status}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    queue(responseType, wire::fieldsDocument(fields, errors));
+    queue(responseType, wire::responseDocument(*parsed, status, extra, errors));
   };
   auto job = jobs_.find(cloud);
   const bool known = job != jobs_.end();

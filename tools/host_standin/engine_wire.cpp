@@ -71,6 +71,16 @@ std::u16string fieldsDocument(const Fields& fields, const std::vector<EngineItem
   return serialize(doc);
 }
 
+std::u16string responseDocument(const Request& request, const std::u16string& status,
+                                const Fields& extra, const std::vector<EngineItemError>& errors) {
+  Fields fields{{u"type", request.responseType},
+                {u"requestid", request.requestId},
+                {u"cloudid", request.cloudId},
+                {u"status", status}};
+  fields.insert(fields.end(), extra.begin(), extra.end());
+  return fieldsDocument(fields, errors);
+}
+
 std::u16string statusDocument(const std::u16string& cloudId, const std::u16string& major,
                               const std::u16string& minor,
                               const std::vector<EngineItemError>& errors) {

@@ -41,6 +41,10 @@ void appendErrors(pugi::xml_node message, const std::vector<EngineItemError>& it
 // A "message" document holding `fields` in order, then the item errors.
 std::u16string fieldsDocument(const Fields& fields,
                               const std::vector<EngineItemError>& errors = {});
+// The response to `request`: its type, request id, cloud id and `status`, then `extra` and the
+// item errors.
+std::u16string responseDocument(const Request& request, const std::u16string& status,
+                                const Fields& extra, const std::vector<EngineItemError>& errors);
 // "sync.out.notify.job.status" for one cloud.
 std::u16string statusDocument(const std::u16string& cloudId, const std::u16string& major,
                               const std::u16string& minor,

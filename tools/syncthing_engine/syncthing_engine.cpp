@@ -277,12 +277,7 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
   if (!running_) return std::u16string();  // nobody there to take it
   auto respond = [&](const std::u16string& status, const wire::Fields& extra = {},
                      const std::vector<EngineItemError>& errors = {}) {
-    wire::Fields fields{{u"type", request->responseType},
-                        {u"requestid", request->requestId},
-                        {u"cloudid", cloud},
-                        {u"status", status}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    queue(request->responseType, wire::fieldsDocument(fields, errors));
+    queue(request->responseType, wire::responseDocument(*request, status, extra, errors));
   };
   auto job = jobs_.find(cloud);
   const bool known = job != jobs_.end();
