@@ -156,8 +156,9 @@ TEST_F(SyncthingSessionTest, ALargeFileShowsProgressWithItsCountsAndTheTimeLeft)
   limit.name = u"sync.in.request.preferences.update";
   limit.data =
       u"<message><type>sync.in.request.preferences.update</type><requestid>r</requestid>"
-      u"<downloaddatarate>max</downloaddatarate><uploaddatarate>12000</uploaddatarate></message>";
+      u"<downloaddatarate>max</downloaddatarate><uploaddatarate>8000</uploaddatarate></message>";
   host->engine().answer(limit);
+  ASSERT_TRUE(host->engine().syncNow(std::chrono::seconds(60)));  // the limit is in place
   std::string big(size_t{50} << 20, '\0');
   std::mt19937_64 random(24);
   for (size_t i = 0; i + 8 <= big.size(); i += 8) {

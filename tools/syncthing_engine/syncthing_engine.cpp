@@ -612,6 +612,27 @@ bool SyncthingEngine::reconcile(const std::map<std::u16string, Job>& jobs,
                                 bool authorized,
                                 const std::map<std::u16string, std::u16string>& rates) {
   Worker& w = *worker_;
+  // The cloud device run here learns of this device first, so that the first dial is taken
+  // rather than refused and retried later.
+  if (cloudHere && w.cloudUp) {
+    auto cloudConfig = w.cloud.get("/rest/config");
+    if (!cloudConfig || !(*cloudConfig)["folders"].isArray()) {
+      log("the cloud device answered its configuration with something else");
+      return false;
+    }
+    keepDevice(w.cloud, *cloudConfig, w.local.deviceId(), w.local.syncAddress(), false);
+    for (const auto& [id, job] : jobs) {
+      const fs::path files = options_.stateFolder / "clouds" / utf8(id) / "files";
+      std::error_code ec;
+      if (!fs::exists(files, ec)) {
+        fs::create_directories(files, ec);
+        if (!options_.welcomeText.empty()) {
+          std::ofstream(files / "Welcome.txt", std::ios::binary) << options_.welcomeText;
+        }
+      }
+      keepFolder(w.cloud, *cloudConfig, folderId(id), files, false, w.local.deviceId());
+    }
+  }
   auto config = w.local.get("/rest/config");
   if (!config || !(*config)["folders"].isArray() || !(*config)["devices"].isArray()) {
     log("the device's daemon answered its configuration with something else");
@@ -651,24 +672,6 @@ bool SyncthingEngine::reconcile(const std::map<std::u16string, Job>& jobs,
                      [&](const std::u16string& id) { return folderId(id) == fid; })) {
       w.local.send("DELETE", "/rest/config/folders/" + fid, Json::Value());
     }
-  }
-  if (!cloudHere || !w.cloudUp) return true;
-  auto cloudConfig = w.cloud.get("/rest/config");
-  if (!cloudConfig || !(*cloudConfig)["folders"].isArray()) {
-    log("the cloud device answered its configuration with something else");
-    return false;
-  }
-  keepDevice(w.cloud, *cloudConfig, w.local.deviceId(), w.local.syncAddress(), false);
-  for (const auto& [id, job] : jobs) {
-    const fs::path files = options_.stateFolder / "clouds" / utf8(id) / "files";
-    std::error_code ec;
-    if (!fs::exists(files, ec)) {
-      fs::create_directories(files, ec);
-      if (!options_.welcomeText.empty()) {
-        std::ofstream(files / "Welcome.txt", std::ios::binary) << options_.welcomeText;
-      }
-    }
-    keepFolder(w.cloud, *cloudConfig, folderId(id), files, false, w.local.deviceId());
   }
   return true;
 }
