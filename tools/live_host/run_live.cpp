@@ -135,9 +135,17 @@ int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns) {
     std::cerr << error << "\n";
     return 1;
   }
+  // Daemons take a few seconds to start and meet their cloud device; a session begins after.
+  if ((scenario || !signInUser.empty()) && !host.engine().waitUntilReady(std::chrono::minutes(3))) {
+    std::cerr << "the sync engine did not get ready (see the log)\n";
+  }
   if (scenario) {
     ScenarioOptions played;
     played.workFolder = options.stateDirectory;
+    // Syncthing's watcher and transfers take longer than the mirror's short scans.
+    if (options.engine == LiveHostOptions::Engine::kSyncthing) {
+      played.stepTimeout = std::chrono::seconds(60);
+    }
     const int result = playScenario(host, played, std::cout);
     host.stop();
     return result;

@@ -81,7 +81,7 @@ class SyncthingEngine : public standin::SyncEngine {
   void setCloudDeviceRunning(bool running);
   // Waits until the daemons are up and their configuration follows the jobs; false after
   // `timeout`.
-  bool waitUntilReady(std::chrono::milliseconds timeout);
+  bool waitUntilReady(std::chrono::milliseconds timeout) override;
 
  private:
   struct Job {
