@@ -190,6 +190,64 @@ TEST_F(SyncthingEngineTest, WithoutADaemonRequestsAreStillAnsweredAndBadPathsRef
             u"success");
 }
 
+TEST_F(SyncthingEngineTest, ADaemonThatAnswersGarbageIsEndedAndTheJobsWaitOffline) {
+  // A "syncthing" that makes a home and then serves its API with text that is not JSON (its
+  // command line keeps the home, so that it can be looked for afterwards).
+  const fs::path bin = home.path() / "garbage-bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "syncthing")
+      << "#!/bin/sh\n"
+         "case \"$1\" in\n"
+         "generate) home=${2#--home=}; mkdir -p \"$home\";\n"
+         "  printf '<configuration><options/><gui/></configuration>' > \"$home/config.xml\" ;;\n"
+         "serve) for a in \"$@\"; do case \"$a\" in --gui-address=*) addr=${a#--gui-address=};; "
+         "esac; done\n"
+         "  exec python3 -c '\n"
+         "import http.server, sys\n"
+         "host, port = sys.argv[1].rsplit(\":\", 1)\n"
+         "class Garbage(http.server.BaseHTTPRequestHandler):\n"
+         "    def do_GET(self):\n"
+         "        self.send_response(200); self.end_headers(); self.wfile.write(b\"{not json\")\n"
+         "    do_POST = do_GET\n"
+         "    def log_message(self, *args): pass\n"
+         "http.server.HTTPServer((host, int(port)), Garbage).serve_forever()' \"$addr\" \"$@\" ;;\n"
+         "esac\n";
+  fs::permissions(bin / "syncthing", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const fs::path local = home.path() / "Sync";
+  fs::create_directories(local);
+  SyncthingEngineOptions o = options();
+  o.daemonStartTimeout = std::chrono::seconds(2);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    SyncthingEngine engine(o);
+    EXPECT_EQ(ask(engine, u"sync.in.request.job.create",
+                  u"<cloudid>" + std::u16string(kCloud) + u"</cloudid><localpath>" +
+                      fromUtf8(local.string()) + u"</localpath>"),
+              u"success");
+    EXPECT_EQ(ask(engine, u"sync.in.request.observer.create", u""), u"success");
+    EXPECT_EQ(ask(engine, u"sync.in.request.job.enable",
+                  u"<cloudid>" + std::u16string(kCloud) + u"</cloudid>"),
+              u"success");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool offline = false;
+    while (!offline && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& m : engine.takeMessages()) {
+        offline = offline ||
+                  m.data.find(u"<minorstate>connectivity</minorstate>") != std::u16string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(offline);
+    EXPECT_TRUE(loggedText("did not come up"));
+  }
+  setenv("PATH", path.c_str(), 1);
+  // Ended, as every daemon the engine started, and in bounded time.
+  EXPECT_TRUE(processesNaming("--home=" + (home.path() / "engine").string()).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90));
+}
+
 TEST_F(SyncthingEngineTest, ADaemonThatDiesIsStartedAgainAndTheJobSyncsOn) {
   const fs::path local = home.path() / "Sync";
   fs::create_directories(local);
