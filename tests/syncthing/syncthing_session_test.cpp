@@ -173,8 +173,13 @@ TEST_F(SyncthingSessionTest, ALargeFileShowsProgressWithItsCountsAndTheTimeLeft)
   EXPECT_EQ(fileText(cloud / "big.bin"), big);
 
   int withTimeLeft = 0;
+  std::string seen;  // what the engine said, for a failure's message
   for (const HostEvent& e : host->events().since(mark)) {
+    if (e.category == "delivery" && e.name == u"sync.out.notify.job.status") {
+      seen += standin::toDisplayUtf8(e.data).substr(0, 200) + "\n";
+    }
     if (e.category != "delivery" || e.name != u"sync.out.notify.job.progress") continue;
+    seen += standin::toDisplayUtf8(e.data) + "\n";
     pugi::xml_document doc;
     ASSERT_TRUE(parseXml(e.data, doc));
     EXPECT_EQ(e.reply, u"Success");
@@ -185,7 +190,7 @@ TEST_F(SyncthingSessionTest, ALargeFileShowsProgressWithItsCountsAndTheTimeLeft)
     EXPECT_LE(items, total);
     withTimeLeft += std::stoi(standin::toDisplayUtf8(textAt(doc, "/message/timeleft"))) > 0;
   }
-  EXPECT_GE(withTimeLeft, 1);
+  EXPECT_GE(withTimeLeft, 1) << seen;
   EXPECT_TRUE(eventually([&] { return view().viewState == u"FA_STATE_SYNCED"; }))
       << describe(view());
 }

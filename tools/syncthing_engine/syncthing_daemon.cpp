@@ -193,6 +193,9 @@ bool SyncthingDaemon::writeOptions(std::string& error) {
   }
   set(options, "urAccepted", "-1");
   set(options, "autoUpgradeIntervalH", "0");
+  // The panel's transfer speeds hold for every connection, a cloud device on the same network or
+  // machine too.
+  set(options, "limitBandwidthInLan", "true");
   // A cloud device that comes back is dialled again within seconds, not a minute.
   set(options, "reconnectionIntervalS", "1");
   // Our daemons share the machine with the host; they need not run at a lower priority.
