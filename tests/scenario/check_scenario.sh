@@ -1,18 +1,19 @@
 #!/bin/sh
 # Plays the scripted session against the live host in a throwaway state folder and checks what
 # it printed: it passed, and the panel went through the states of the session in order.
-#   check_scenario.sh HOST PLUGIN SOURCE_DIR
+#   check_scenario.sh HOST PLUGIN SOURCE_DIR [HOST OPTIONS...]   (such as --engine syncthing)
 set -eu
 host=$1
 plugin=$2
 source=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 status=0
 "$host" --live --scenario --scan-ms 100 --state "$work/state" --library "$plugin" \
   --applet-dir "$source/resources/FilesPanel_BL" --local-config "$source/examples/local-config.xml" \
-  >"$work/out.txt" 2>&1 || status=$?
+  "$@" >"$work/out.txt" 2>&1 || status=$?
 cat "$work/out.txt"
 if [ "$status" -ne 0 ]; then
   echo "check_scenario: the scenario exited with $status"

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <thread>
 
 #include "../store/folder_fixture.h"
 #include "temp_home.h"
@@ -288,6 +291,103 @@ TEST_F(FolderMirrorTest, WhatCannotBeReadIsNeverTakenAsRemoved) {
     ::chmod((work / "local/secret").c_str(), 0700);
   });
   EXPECT_EQ(failures, "");
+}
+
+}  // namespace
+}  // namespace filespanel::standin
+
+namespace filespanel::standin {
+namespace {
+
+TEST_F(FolderMirrorTest, NamesUpToTheLimitSyncBothWaysAndKeepBothVersionsInAConflict) {
+  const struct {
+    const char* label;
+    std::string name;
+  } names[] = {
+      {"226 bytes", std::string(222, 'a') + ".txt"},
+      {"228 bytes", std::string(224, 'b') + ".txt"},
+      {"255 bytes", std::string(251, 'c') + ".txt"},
+      {"255 bytes without an extension", std::string(255, 'd')},
+      // Two-byte characters: a cut name must not end inside one.
+      {"254 bytes of UTF-8",
+       [] {
+         std::string n;
+         while (n.size() < 250) n += "\xc3\xa9";
+         return n + ".md";
+       }()},
+  };
+  for (const auto& c : names) {
+    SCOPED_TRACE(c.label);
+    write(local() / c.name, std::string("here: ") + c.label);
+    write(cloud() / ("from-cloud-" + c.name.substr(11)), std::string("there: ") + c.label);
+  }
+  pass();
+  EXPECT_EQ(files(local()), files(cloud()));
+  EXPECT_EQ(files(local()).size(), 2 * std::size(names));
+
+  // Both sides change the longest name: the copy's name is cut to fit and both versions stay.
+  const std::string longest = std::string(251, 'c') + ".txt";
+  write(local() / longest, "changed here");
+  write(cloud() / longest, "changed there");
+  pass();
+  EXPECT_EQ(files(local()), files(cloud()));
+  std::set<std::string> versions;
+  for (const auto& [name, content] : files(local())) {
+    EXPECT_LE(name.size(), 255u) << name;
+    if (content.rfind("changed", 0) == 0) versions.insert(content);
+  }
+  EXPECT_EQ(versions, (std::set<std::string>{"changed here", "changed there"}));
+  for (const auto& [name, content] : files(local())) {
+    EXPECT_FALSE(FolderMirror::isScratchName(fs::path(name).filename().string())) << name;
+  }
+}
+
+TEST_F(FolderMirrorTest, AFolderSwappedForALinkToOutsideNeverBringsItsFilesIn) {
+  const fs::path outside = home.path() / "outside";
+  std::map<std::string, std::string> secrets;
+  for (int i = 0; i < 40; ++i) {
+    secrets["secret" + std::to_string(i) + ".txt"] = "OUTSIDE SECRET";
+    secrets["deeper/key" + std::to_string(i) + ".txt"] = "OUTSIDE SECRET";
+  }
+  for (const auto& [name, content] : secrets) write(outside / name, content);
+  write(local() / "docs/a.txt", "inside a");
+  write(local() / "docs/deeper/b.txt", "inside b");
+  pass();
+  ASSERT_EQ(read(cloud() / "docs/a.txt"), "inside a");
+
+  // The folder is swapped for a link to the outside folder and back, half a millisecond each way,
+  // while passes run.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path docs = local() / "docs", real = local() / "docs.real";
+    while (!stop.load()) {
+      if (::rename(docs.c_str(), real.c_str()) == 0) {
+        ::symlink(outside.c_str(), docs.c_str());
+        ::usleep(500);
+        ::unlink(docs.c_str());
+        ::rename(real.c_str(), docs.c_str());
+      }
+      ::usleep(500);
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int passes = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    pass();
+    ++passes;
+  }
+  stop = true;
+  swapper.join();
+  pass();
+  EXPECT_GT(passes, 20);
+  for (const fs::path& root : {cloud(), archive(), local()}) {
+    for (const auto& [name, content] : files(root)) {
+      EXPECT_NE(content, "OUTSIDE SECRET") << root / name;
+    }
+  }
+  EXPECT_EQ(files(outside), secrets);
+  EXPECT_EQ(read(local() / "docs/a.txt"), "inside a");
+  EXPECT_EQ(read(local() / "docs/deeper/b.txt"), "inside b");
 }
 
 }  // namespace

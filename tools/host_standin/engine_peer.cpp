@@ -1,12 +1,11 @@
 #include "engine_peer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "engine_wire.h"
 #include "log_format.h"
 #include "percent_decode.h"
 
@@ -16,116 +15,19 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char16_t* kEngine = u"DRFW";
-constexpr const char16_t* kSuccess = u"success";
+constexpr const char16_t* kSuccess = wire::kSuccess;
 constexpr std::chrono::milliseconds kProgressEvery{200};
 
-std::u16string childText(const pugi::xml_node& message, const char* name) {
-  return fromUtf8(message.child(name).text().get());
-}
-
-std::string utf8(const std::u16string& text) { return toDisplayUtf8(text); }
-std::u16string number(int64_t value) { return fromUtf8(std::to_string(value)); }
-
-std::u16string serialize(const pugi::xml_document& doc) {
-  struct Writer : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override {
-      out.append(static_cast<const char*>(data), size);
-    }
-  } writer;
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
-  return fromUtf8(writer.out);
-}
-
-void appendText(pugi::xml_node parent, const std::u16string& name, const std::u16string& text) {
-  parent.append_child(utf8(name).c_str()).text().set(utf8(text).c_str());
-}
-
-// The items a job could not sync, as a status carries them.
-void appendErrors(pugi::xml_node message, const std::vector<MirrorItemError>& items) {
-  if (items.empty()) return;
-  pugi::xml_node errors = message.append_child("errors");
-  for (const MirrorItemError& e : items) {
-    pugi::xml_node error = errors.append_child("error");
-    error.append_attribute("path") = e.path.c_str();
-    error.append_attribute("type") = e.type.c_str();
-    error.append_attribute("code") = e.code.c_str();
-    error.append_attribute("isfilelocal") = e.isLocal ? "true" : "false";
-  }
-}
-
-// Cloud ids name folders of the state folder, so only the characters of a GUID (and a few more)
-// are taken; anything else could leave the folder.
-bool usableCloudId(const std::u16string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char16_t c : id) {
-    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                    (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'{' || c == u'}';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// A relative path inside a folder, with "/" between names: no empty, "." or ".." name, so it
-// cannot leave the folder. An empty text is the folder itself.
-bool insidePath(const std::string& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string name = path.substr(start, end - start);
-    if (name == "." || name == ".." || name.find('\0') != std::string::npos) return false;
-    if (name.empty() && end != path.size()) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-std::string withoutLeadingSlashes(std::string path) {
-  path.erase(0, path.find_first_not_of('/'));
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// True when one path is the other or lies inside it.
-bool nested(const fs::path& a, const fs::path& b) {
-  std::error_code ignored;
-  const fs::path x = fs::weakly_canonical(a, ignored), y = fs::weakly_canonical(b, ignored);
-  auto within = [](const fs::path& inner, const fs::path& outer) {
-    auto o = outer.begin(), i = inner.begin();
-    for (; o != outer.end() && i != inner.end(); ++o, ++i) {
-      if (o->empty()) break;  // a trailing separator
-      if (*o != *i) return false;
-    }
-    return o == outer.end() || o->empty();
-  };
-  return within(x, y) || within(y, x);
-}
-
-std::string percentEncode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-fs::path defaultStateFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && *data != '\0') return fs::path(data) / "filespanel-standin" / "engine";
-  const char* home = std::getenv("HOME");
-  const fs::path base = home != nullptr && *home != '\0' ? fs::path(home) / ".local/share"
-                                                         : fs::temp_directory_path();
-  return base / "filespanel-standin" / "engine";
-}
+using wire::appendErrors;
+using wire::appendText;
+using wire::insidePath;
+using wire::nested;
+using wire::number;
+using wire::percentEncode;
+using wire::serialize;
+using wire::usableCloudId;
+using wire::utf8;
+using wire::withoutLeadingSlashes;
 
 const char16_t* operationName(MirrorOperation::Kind kind) {
   switch (kind) {
@@ -203,7 +105,7 @@ class EnginePeer::Progress : public MirrorListener {
 
 EngineOptions EnginePeer::defaultOptions() {
   EngineOptions options;
-  options.stateFolder = defaultStateFolder();
+  options.stateFolder = wire::dataFolder("engine");
   options.welcomeText = "Files put here are kept in step with the cloud.\n";
   return options;
 }
@@ -240,19 +142,12 @@ fs::path EnginePeer::archiveFolder(const std::u16string& cloudId) const {
 }
 
 void EnginePeer::queue(const std::u16string& name, const std::u16string& data) {
-  IncomingMessage incoming;
-  incoming.sourceId = kEngine;
-  incoming.name = name;
-  incoming.data = data;
-  queued_.push_back(std::move(incoming));
+  queued_.push_back(wire::engineMessage(name, data));
   changed_.notify_all();
 }
 
 void EnginePeer::queueFields(const std::u16string& name, const Fields& fields) {
-  pugi::xml_document doc;
-  pugi::xml_node message = doc.append_child("message");
-  for (const auto& [field, text] : fields) appendText(message, field, text);
-  queue(name, serialize(doc));
+  queue(name, wire::fieldsDocument(fields));
 }
 
 void EnginePeer::wake() {
@@ -260,12 +155,7 @@ void EnginePeer::wake() {
   changed_.notify_all();
 }
 
-bool EnginePeer::observed(const Job& job) const {
-  for (const auto& [id, user] : observers_) {
-    if (user.empty() || user == job.userId) return true;
-  }
-  return false;
-}
+bool EnginePeer::observed(const Job& job) const { return common_.observes(job.userId); }
 
 EnginePeer::Job* EnginePeer::currentJob(const std::u16string& cloudId, uint64_t generation) {
   auto job = jobs_.find(cloudId);
@@ -278,14 +168,8 @@ void EnginePeer::report(const std::u16string& cloudId, Job& job, const Reported&
   job.last = state;
   if (!observed(job)) return;
   job.statusSent = true;
-  pugi::xml_document doc;
-  pugi::xml_node message = doc.append_child("message");
-  appendText(message, u"type", u"sync.out.notify.job.status");
-  appendText(message, u"cloudid", cloudId);
-  appendText(message, u"majorstate", state.major);
-  appendText(message, u"minorstate", state.minor);
-  appendErrors(message, state.errors);
-  queue(u"sync.out.notify.job.status", serialize(doc));
+  queue(u"sync.out.notify.job.status",
+        wire::statusDocument(cloudId, state.major, state.minor, state.errors));
 }
 
 void EnginePeer::sendQuota(const std::u16string& cloudId, Job& job) {
@@ -438,42 +322,25 @@ std::u16string EnginePeer::restartJob(const std::u16string& cloudId, const std::
 }
 
 std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message) {
-  if (message.targetId != kEngine) return std::nullopt;
-  const std::u16string& type = message.name;
-  std::u16string responseType;
-  for (const auto& [in, out] :
-       {std::pair<std::u16string, std::u16string>{u"sync.in.request.", u"sync.out.response."},
-        {u"fsui.in.request.", u"fsui.out.response."}}) {
-    if (type.rfind(in, 0) == 0) responseType = out + type.substr(in.size());
-  }
-  pugi::xml_document doc;
-  if (responseType.empty() || !doc.load_string(utf8(message.data).c_str())) return std::u16string();
-  const pugi::xml_node request = doc.child("message");
-  if (!request) return std::u16string();
-  const std::u16string cloud = childText(request, "cloudid");
-  const std::u16string requestId = childText(request, "requestid");
+  if (message.targetId != wire::kEngineId) return std::nullopt;
+  const std::unique_ptr<wire::Request> parsed = wire::parseRequest(message);
+  if (!parsed) return std::u16string();
+  const std::u16string& type = parsed->type;
+  const std::u16string& responseType = parsed->responseType;
+  const std::u16string& cloud = parsed->cloudId;
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) return std::u16string();  // nobody there to take it
   auto respond = [&](const std::u16string& status, const Fields& extra = {},
                      const std::vector<MirrorItemError>& errors = {}) {
-    Fields fields{{u"type", responseType},
-                  {u"requestid", requestId},
-                  {u"cloudid", cloud},
-                  {u"status", status}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    pugi::xml_document answer;
-    pugi::xml_node root = answer.append_child("message");
-    for (const auto& [field, text] : fields) appendText(root, field, text);
-    appendErrors(root, errors);
-    queue(responseType, serialize(answer));
+    queue(responseType, wire::responseDocument(*parsed, status, extra, errors));
   };
   auto job = jobs_.find(cloud);
   const bool known = job != jobs_.end();
 
   if (type == u"sync.in.request.job.create") {
-    respond(createJob(cloud, childText(request, "userid"), childText(request, "localpath"),
-                      childText(request, "remotepath")));
+    respond(createJob(cloud, parsed->field("userid"), parsed->field("localpath"),
+                      parsed->field("remotepath")));
   } else if (type == u"sync.in.request.job.destroy") {
     respond(jobs_.erase(cloud) != 0 ? kSuccess : u"does_not_exist");
   } else if (type == u"sync.in.request.job.enable") {
@@ -500,7 +367,7 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
       report(cloud, job->second, {u"disabled", u"disabled", {}});
     }
   } else if (type == u"sync.in.request.job.restart") {
-    respond(restartJob(cloud, childText(request, "action")));
+    respond(restartJob(cloud, parsed->field("action")));
   } else if (type == u"sync.in.request.job.getquota") {
     if (!known) {
       respond(u"does_not_exist");
@@ -517,19 +384,19 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
               job->second.last.errors);
     }
   } else if (type == u"sync.in.request.job.geturl") {
-    const std::string path = withoutLeadingSlashes(utf8(childText(request, "path")));
+    const std::string path = withoutLeadingSlashes(utf8(parsed->field("path")));
     if (!known || !insidePath(path)) {
       respond(known ? u"failure" : u"does_not_exist");
     } else {
       const fs::path folder =
-          childText(request, "action") == u"viewarchive"
+          parsed->field("action") == u"viewarchive"
               ? archiveFolder(cloud)
               : (path.empty() ? job->second.mirror->cloud() : job->second.mirror->cloud() / path);
       respond(kSuccess, {{u"url", fromUtf8("file://" + percentEncode(folder.string()))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
     // The address of a file in the cloud (as the URL answer gives it) to its path in the folder.
-    const std::string url = percentDecode(percentDecode(utf8(childText(request, "url"))));
+    const std::string url = percentDecode(percentDecode(utf8(parsed->field("url"))));
     const std::string prefix = known ? "file://" + job->second.mirror->cloud().string() : "";
     if (!known || url.rfind(prefix, 0) != 0 ||
         !insidePath(withoutLeadingSlashes(url.substr(prefix.size())))) {
@@ -537,34 +404,19 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     } else {
       respond(kSuccess, {{u"path", fromUtf8(withoutLeadingSlashes(url.substr(prefix.size())))}});
     }
-  } else if (type == u"sync.in.request.observer.create") {
-    const std::u16string id = u"observer-" + number(++observersCreated_);
-    const std::u16string user = childText(request, "filteruserid");
-    observers_[id] = user;
-    // A new observer hears the jobs' state from the next pass.
-    for (auto& [cloudId, j] : jobs_) {
-      if (user.empty() || j.userId == user) j.statusSent = j.quotaSent = false;
+  } else {
+    std::optional<std::u16string> observerFor;
+    common_.answer(
+        *parsed,
+        [&](const std::u16string& status, const wire::Fields& extra) { respond(status, extra); },
+        observerFor);
+    if (observerFor) {
+      // A new observer hears the jobs' state afresh.
+      for (auto& [cloudId, j] : jobs_) {
+        if (observerFor->empty() || j.userId == *observerFor) j.statusSent = j.quotaSent = false;
+      }
+      wake();
     }
-    respond(kSuccess, {{u"observerid", id}});
-    wake();
-  } else if (type == u"sync.in.request.observer.destroy") {
-    respond(observers_.erase(childText(request, "observerid")) != 0 ? kSuccess : u"does_not_exist");
-  } else if (type == u"sync.in.request.preferences.get") {
-    respond(kSuccess, {{u"downloaddatarate", rates_[u"downloaddatarate"]},
-                       {u"uploaddatarate", rates_[u"uploaddatarate"]}});
-  } else if (type == u"sync.in.request.preferences.update") {
-    for (auto& [name, value] : rates_) {
-      const std::u16string given = childText(request, utf8(name).c_str());
-      if (!given.empty()) value = given;
-    }
-    respond(kSuccess);
-  } else if (type == u"fsui.in.request.favorite.create" ||
-             type == u"fsui.in.request.customfoldericon.create") {
-    std::error_code error;
-    respond(fs::is_directory(utf8(childText(request, "path")), error) ? kSuccess
-                                                                      : u"does_not_exist");
-  } else if (type == u"fsui.in.request.favorite.destroy") {
-    respond(kSuccess);
   }
   return std::u16string();
 }
@@ -669,7 +521,7 @@ void EnginePeer::selectMenu(const std::u16string& cloudId, const std::u16string&
 void EnginePeer::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
-  observers_.clear();
+  common_.forgetObservers();
   changed_.notify_all();
 }
 

@@ -25,8 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine_common_requests.h"
+#include "engine_wire.h"
 #include "folder_mirror.h"
-#include "peer.h"
+#include "sync_engine.h"
 
 namespace filespanel::standin {
 
@@ -40,7 +42,7 @@ struct EngineOptions {
   std::string welcomeText;
 };
 
-class EnginePeer : public Peer {
+class EnginePeer : public SyncEngine {
  public:
   // The state folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share), with a
   // welcome file in each new cloud.
@@ -58,36 +60,36 @@ class EnginePeer : public Peer {
   void settle() override;
   // Waits until a message is queued or `timeout` passes; true when one is. Lets a thread deliver
   // the engine's messages as they come, as the real engine's arrive on their own thread.
-  bool waitForMessages(std::chrono::milliseconds timeout);
+  bool waitForMessages(std::chrono::milliseconds timeout) override;
   // True while messages are queued for the host to take.
-  bool hasMessages() const;
+  bool hasMessages() const override;
 
   // Runs one pass of every job now and waits for it; false when it did not end within
   // `timeout` or the engine is stopped. Tests and a "sync now" command use it instead of waiting
   // for the scan period.
-  bool syncNow(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool syncNow(std::chrono::milliseconds timeout = std::chrono::seconds(10)) override;
 
   // What the engine is told to do, for scenarios and a UI.
   // Offline: nothing is transferred, enabled jobs report "stopped"/"connectivity" and an enable
   // is answered "connectivity"; back online they sync again.
-  void setOnline(bool online);
+  void setOnline(bool online) override;
   // The cloud's storage limit; a file that does not fit is not sent, and while a file was
   // refused or the cloud holds more than the limit the job reports "idle"/"remote_quota" with a
   // "disk_full" item for its folder.
-  void setQuotaBytes(int64_t bytes);
+  void setQuotaBytes(int64_t bytes) override;
   // The item `relativePath` of the cloud's job is not synced and is reported with `type` and
   // `code` (for example "local_err" and "file_locked") until the failures are cleared.
   void failItem(const std::u16string& cloudId, const std::u16string& relativePath,
                 const std::u16string& type, const std::u16string& code);
   void clearItemFailures(const std::u16string& cloudId);
   // Sends "sync.out.response.auth.grant" (with the bucket id when not empty); jobs run again.
-  void grantAuthorization(const std::u16string& bucketId);
+  void grantAuthorization(const std::u16string& bucketId) override;
   // Sends "sync.out.broadcast.auth.failed"; until the next grant, jobs report "stopped"/"auth"
   // and creations and enables are answered "unauthorized".
   void failAuthorization();
   // Sends "sync.out.response.auth.invalidate", as when the authorization was withdrawn on
   // request (a sign-out); jobs then stop as after a failure.
-  void invalidateAuthorization();
+  void invalidateAuthorization() override;
   // Sends "sync.out.response.app.ping".
   void ping();
   // Sends "sync.out.notify.job.menuselected", as when the user chose the engine's menu item
@@ -102,11 +104,11 @@ class EnginePeer : public Peer {
 
   // The folder holding a cloud's files, and the archive where files removed from it go; empty
   // for a cloud id the engine refuses.
-  std::filesystem::path cloudFolder(const std::u16string& cloudId) const;
+  std::filesystem::path cloudFolder(const std::u16string& cloudId) const override;
   std::filesystem::path archiveFolder(const std::u16string& cloudId) const;
 
  private:
-  using Fields = std::vector<std::pair<std::u16string, std::u16string>>;
+  using Fields = wire::Fields;
   struct Reported {
     std::u16string major, minor;
     std::vector<MirrorItemError> errors;
@@ -154,13 +156,10 @@ class EnginePeer : public Peer {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::u16string, Job> jobs_;
-  std::map<std::u16string, std::u16string> observers_;  // observer id to the user it filters on
-  std::map<std::u16string, std::u16string> rates_{{u"downloaddatarate", u"max"},
-                                                  {u"uploaddatarate", u"max"}};
+  EngineCommonRequests common_;
   std::vector<IncomingMessage> queued_;
   int64_t quotaBytes_;
   uint64_t nextGeneration_ = 1;
-  int observersCreated_ = 0;
   bool online_ = true;
   bool authorized_ = true;
   bool running_ = true;

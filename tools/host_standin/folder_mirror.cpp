@@ -80,12 +80,52 @@ std::string nameOf(const std::string& rel) {
   return slash == std::string::npos ? rel : rel.substr(slash + 1);
 }
 
+// The longest name a folder entry may have on the file systems we sync.
+constexpr size_t kMaxName = 255;
+
+// `text` cut to at most `bytes`, never inside a UTF-8 sequence.
+std::string cutName(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 // A scratch file beside `rel`: hidden from every scan and on the same file system as its target,
-// so putting it in place is one rename.
+// so putting it in place is one rename. The name it carries is cut so that the scratch's own
+// name, with the partial copy's suffix, stays within the limit; a file moved aside under a cut
+// name that a crash leaves behind comes back under that cut name, its content kept.
 fs::path scratchBeside(const fs::path& root, const std::string& rel, const std::string& kind) {
   const std::string parent = parentOf(rel);
   const fs::path folder = parent.empty() ? root : root / parent;
-  return folder / (std::string(kScratchPrefix) + kind + randomTag() + "~" + nameOf(rel));
+  const std::string prefix = std::string(kScratchPrefix) + kind + randomTag() + "~";
+  return folder / (prefix + cutName(nameOf(rel), kMaxName - prefix.size() - strlen(kPartSuffix)));
+}
+
+// Opens `rel` below the folder `root` one name at a time, each folder relative to the one before
+// and none through a link, so a folder swapped for a link to somewhere else is never entered:
+// what is opened lies below `root`. `flags` are for the last name, which is not followed either.
+int openBeneath(const fs::path& root, const std::string& rel, int flags, mode_t mode = 0) {
+  int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t start = 0;
+  while (at >= 0) {
+    const size_t slash = rel.find('/', start);
+    const std::string name = rel.substr(start, slash == std::string::npos ? slash : slash - start);
+    const bool last = slash == std::string::npos;
+    const int next = name.empty() || name == "." || name == ".."
+                         ? (errno = EINVAL, -1)
+                         : ::openat(at, name.c_str(),
+                                    last ? flags | O_NOFOLLOW | O_CLOEXEC
+                                         : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC,
+                                    mode);
+    const int error = errno;
+    ::close(at);
+    errno = error;
+    if (last) return next;
+    at = next;
+    start = slash + 1;
+  }
+  return -1;
 }
 
 // rename(2) that never replaces: fails with EEXIST when `to` exists.
@@ -179,11 +219,14 @@ MirrorItemError errorFor(int error, const std::string& rel, bool local, bool wri
   return e;
 }
 
-void scanFolder(const fs::path& root, const std::string& rel,
-                std::map<std::string, ItemState>& items, std::set<std::string>& unreadable) {
-  const fs::path folder = rel.empty() ? root : root / rel;
-  DIR* dir = ::opendir(folder.c_str());
+// Lists the folder open at `dirFd` (which it takes) and below. Each entry is looked at relative to
+// its folder without following a link, and a folder is entered through what was opened, its
+// state taken from that, so swapping it for a link meanwhile never lists what the link names.
+void scanOpenFolder(int dirFd, const std::string& rel, std::map<std::string, ItemState>& items,
+                    std::set<std::string>& unreadable) {
+  DIR* dir = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
   if (dir == nullptr) {
+    if (dirFd >= 0) ::close(dirFd);
     unreadable.insert(rel);
     return;
   }
@@ -192,27 +235,47 @@ void scanFolder(const fs::path& root, const std::string& rel,
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(dir);
+  const int at = ::dirfd(dir);
   for (const std::string& name : names) {
-    const fs::path at = folder / name;
     if (FolderMirror::isScratchName(name)) {
       // Left behind by a pass that was cut short: a partial copy goes, a file moved aside to be
       // replaced returns under its name when that is free.
       const std::string tail = name.substr(std::strlen(kScratchPrefix));
       if (tail.rfind(kAsideMark, 0) == 0) {
         const size_t cut = tail.find('~', std::strlen(kAsideMark));
-        if (cut != std::string::npos) renameNoReplace(at, folder / tail.substr(cut + 1));
+        if (cut != std::string::npos) {
+          ::renameat2(at, name.c_str(), at, tail.substr(cut + 1).c_str(), RENAME_NOREPLACE);
+        }
       } else {
-        ::unlink(at.c_str());
+        ::unlinkat(at, name.c_str(), 0);
       }
       continue;
     }
-    const ItemState state = stateAt(at);
-    if (!state.exists) continue;
+    struct stat st {};
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     const std::string child = rel.empty() ? name : rel + "/" + name;
-    items[child] = state;
-    if (state.isFolder) scanFolder(root, child, items, unreadable);
+    if (!S_ISDIR(st.st_mode)) {
+      items[child] = stateFrom(st);
+      continue;
+    }
+    const int sub = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    if (sub >= 0 &&
+        (::fstat(sub, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)) {
+      ::close(sub);  // not the folder that was looked at: seen again on the next pass
+      continue;
+    }
+    if (sub < 0 && (errno == ELOOP || errno == ENOTDIR || errno == ENOENT)) continue;  // swapped
+    items[child] = stateFrom(sub >= 0 ? opened : st);
+    scanOpenFolder(sub, child, items, unreadable);
   }
+  ::closedir(dir);
+}
+
+void scanFolder(const fs::path& root, std::map<std::string, ItemState>& items,
+                std::set<std::string>& unreadable) {
+  scanOpenFolder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "", items, unreadable);
 }
 
 }  // namespace
@@ -243,7 +306,7 @@ bool FolderMirror::isScratchName(const std::string& name) {
 int64_t FolderMirror::bytesUnder(const fs::path& root) {
   std::map<std::string, ItemState> items;
   std::set<std::string> unreadable;
-  scanFolder(root, "", items, unreadable);
+  scanFolder(root, items, unreadable);
   int64_t total = 0;
   for (const auto& [path, state] : items) total += state.size;
   return total;
@@ -337,8 +400,8 @@ MirrorPassResult FolderMirror::Pass::run() {
   }
   std::error_code ignored;
   fs::create_directories(m_.cloud_, ignored);
-  scanFolder(m_.local_, "", local_.items, local_.unreadable);
-  scanFolder(m_.cloud_, "", cloud_.items, cloud_.unreadable);
+  scanFolder(m_.local_, local_.items, local_.unreadable);
+  scanFolder(m_.cloud_, cloud_.items, cloud_.unreadable);
   for (const auto& [rel, state] : cloud_.items) cloudBytes_ += state.size;
   for (const std::string& rel : local_.unreadable) {
     fail(errorFor(EACCES, rel, /*local=*/true, /*writing=*/false));
@@ -541,7 +604,7 @@ bool FolderMirror::Pass::copy(Side from, const std::string& rel, const std::stri
     fail({rel, "local_err", "file_locked", true});
     return false;
   }
-  Fd in(::open((root(from) / rel).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  Fd in(openBeneath(root(from), rel, O_RDONLY));
   if (!in.valid()) {
     if (errno != ENOENT) fail(errorFor(errno, rel, from == Side::kLocal, /*writing=*/false));
     return false;
@@ -555,7 +618,9 @@ bool FolderMirror::Pass::copy(Side from, const std::string& rel, const std::stri
   const fs::path scratch = scratchBeside(root(target), targetRel, "");
   const fs::path part = scratch.string() + kPartSuffix;
   {
-    Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, opened.st_mode & 07777));
+    const std::string partRel =
+        (parentOf(targetRel).empty() ? "" : parentOf(targetRel) + "/") + part.filename().string();
+    Fd out(openBeneath(root(target), partRel, O_WRONLY | O_CREAT | O_EXCL, opened.st_mode & 07777));
     if (!out.valid()) {
       fail(errorFor(errno, targetRel, toLocal, /*writing=*/true));
       return false;
@@ -691,7 +756,10 @@ std::string FolderMirror::Pass::conflictedName(const std::string& rel) {
   for (int n = 1;; ++n) {
     const std::string label =
         n == 1 ? " (conflicted copy)" : " (conflicted copy " + std::to_string(n) + ")";
-    const std::string candidate = (parent.empty() ? "" : parent + "/") + stem + label + extension;
+    // A long name gives up the end of its stem (and of a long extension) to stay a legal name.
+    const std::string tail = cutName(extension, kMaxName / 2);
+    const std::string kept = cutName(stem, kMaxName - label.size() - tail.size());
+    const std::string candidate = (parent.empty() ? "" : parent + "/") + kept + label + tail;
     if (m_.journal_.count(candidate) || stateAt(m_.local_ / candidate).exists ||
         stateAt(m_.cloud_ / candidate).exists) {
       continue;

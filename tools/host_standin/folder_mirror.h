@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_item_error.h"
+
 namespace filespanel::standin {
 
 // What a pass did to one item.
@@ -34,14 +36,7 @@ struct MirrorOperation {
   bool isFolder = false;
 };
 
-// An item a pass could not sync, with the type and code the engine reports for it.
-struct MirrorItemError {
-  std::string path;
-  std::string type;
-  std::string code;
-  bool isLocal = true;
-  bool operator==(const MirrorItemError&) const = default;
-};
+using MirrorItemError = EngineItemError;
 
 struct MirrorPassResult {
   enum class Outcome { kDone, kLocalFolderMissing, kLocalFolderInaccessible };

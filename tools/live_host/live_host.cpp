@@ -7,6 +7,7 @@
 #include "guid_text.h"
 #include "log_format.h"
 #include "shown_text_check.h"
+#include "syncthing_engine.h"
 #include "xml_text.h"
 
 namespace filespanel::livehost {
@@ -84,17 +85,25 @@ std::filesystem::path prepared(const std::filesystem::path& folder) {
   return folder;
 }
 
+std::unique_ptr<standin::SyncEngine> makeEngine(const LiveHostOptions& options,
+                                                HostJournal& journal) {
+  if (options.engine == LiveHostOptions::Engine::kSyncthing) {
+    syncthing::SyncthingEngineOptions engine = syncthing::SyncthingEngine::defaultOptions();
+    engine.log = [&journal](const std::string& line) { journal.line(line); };
+    return std::make_unique<syncthing::SyncthingEngine>(std::move(engine));
+  }
+  standin::EngineOptions engine = standin::EnginePeer::defaultOptions();
+  engine.scanPeriod = options.engineScanPeriod;
+  return std::make_unique<standin::EnginePeer>(std::move(engine));
+}
+
 }  // namespace
 
 LiveHost::LiveHost(LiveHostOptions options)
     : options_(std::move(options)),
       plugin_(newPluginIdentity()),
       journal_(prepared(options_.stateDirectory) / "host.log", options_.console, options_.verbose),
-      engine_(std::make_unique<standin::EnginePeer>([this] {
-        standin::EngineOptions engine = standin::EnginePeer::defaultOptions();
-        engine.scanPeriod = options_.engineScanPeriod;
-        return engine;
-      }())),
+      engine_(makeEngine(options_, journal_)),
       prefs_(std::make_unique<FilePrefsExtension>(options_.stateDirectory / "preferences.xml",
                                                   fromUtf8(options_.localConfigPath.string()),
                                                   journal_)),

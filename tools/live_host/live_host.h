@@ -36,6 +36,7 @@
 #include "native_container_applet.h"
 #include "panel_ui_applet.h"
 #include "plugin_library.h"
+#include "sync_engine.h"
 #include "tray_extension.h"
 
 namespace filespanel::livehost {
@@ -55,6 +56,9 @@ struct LiveHostOptions {
   bool grantOnSignIn = true;
   // How often the stand-in engine looks at the folders; short for a scripted session.
   std::chrono::milliseconds engineScanPeriod{1000};
+  // Which engine syncs: the mirror stand-in, or Syncthing daemons the engine runs.
+  enum class Engine { kMirror, kSyncthing };
+  Engine engine = Engine::kMirror;
   bool console = false;  // print events and notices on stdout
   bool verbose = false;  // print all traffic and the plug-in's log lines as well
 };
@@ -96,8 +100,8 @@ class LiveHost : private PluginInbox {
   FilePrefsExtension& preferences() { return *prefs_; }
   EventLog& events() { return events_; }
   HostJournal& journal() { return journal_; }
-  // The stand-in sync engine, to look at its cloud folders or make it fail.
-  standin::EnginePeer& engine() { return *engine_; }
+  // The sync engine, to look at its cloud folders or make it fail.
+  standin::SyncEngine& engine() { return *engine_; }
 
   // Another product sends a request to the plug-in through the command centre.
   void productSend(const std::u16string& product, const std::u16string& name,
@@ -130,7 +134,7 @@ class LiveHost : private PluginInbox {
   EventLog events_;
   HostSwitches switches_;
   PluginLibrary library_;
-  std::unique_ptr<standin::EnginePeer> engine_;
+  std::unique_ptr<standin::SyncEngine> engine_;
   std::unique_ptr<FilePrefsExtension> prefs_;
   standin::LocalizationPeer localization_;
   PanelUiApplet ui_;

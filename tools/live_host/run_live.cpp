@@ -25,9 +25,12 @@ constexpr const char* kUsage =
     "usage: filespanel-host --live [--state DIR] [--library PATH] [--applet-dir DIR]\n"
     "                       [--local-config FILE] [--threads N] [--reentrant] [--no-grant]\n"
     "                       [--no-ui-launch] [--keep-env] [--verbose] [--scan-ms N]\n"
+    "                       [--engine mirror|syncthing]\n"
     "                       [--sign-in USER | --scenario]\n"
     "  --sign-in USER  signs USER in with the public cloud and two private clouds and prints\n"
     "                  where the sync folders and the cloud folders are\n"
+    "  --engine E      the sync engine: the mirror stand-in (default) or syncthing, daemons of\n"
+    "                  its own under the state folder\n"
     "  --scenario      plays a whole session without a person and checks what the panel shows;\n"
     "                  exits non-zero when it shows something else\n";
 
@@ -99,6 +102,10 @@ int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns) {
       options.verbose = true;
     } else if (arg == "--scan-ms" && hasValue) {
       options.engineScanPeriod = std::chrono::milliseconds(std::max(10, std::atoi(argv[++i])));
+    } else if (arg == "--engine" && hasValue &&
+               (std::string(argv[i + 1]) == "mirror" || std::string(argv[i + 1]) == "syncthing")) {
+      options.engine = std::string(argv[++i]) == "syncthing" ? LiveHostOptions::Engine::kSyncthing
+                                                             : LiveHostOptions::Engine::kMirror;
     } else if (arg == "--sign-in" && hasValue) {
       signInUser = argv[++i];
     } else if (arg == "--scenario") {
@@ -128,9 +135,17 @@ int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns) {
     std::cerr << error << "\n";
     return 1;
   }
+  // Daemons take a few seconds to start and meet their cloud device; a session begins after.
+  if ((scenario || !signInUser.empty()) && !host.engine().waitUntilReady(std::chrono::minutes(3))) {
+    std::cerr << "the sync engine did not get ready (see the log)\n";
+  }
   if (scenario) {
     ScenarioOptions played;
     played.workFolder = options.stateDirectory;
+    // Syncthing's watcher and transfers take longer than the mirror's short scans.
+    if (options.engine == LiveHostOptions::Engine::kSyncthing) {
+      played.stepTimeout = std::chrono::seconds(60);
+    }
     const int result = playScenario(host, played, std::cout);
     host.stop();
     return result;

@@ -1,0 +1,40 @@
+// What the live host needs of a sync engine behind the engine's messages ("DRFW"): it answers
+// the plug-in's requests (Peer::answer), queues its answers and notifications for the host to
+// take, and offers the switches a person or a scenario flips (authorization, network, quota).
+// Two engines implement it: the mirror stand-in (EnginePeer) and the one that drives Syncthing
+// daemons (SyncthingEngine). Implementations are thread-safe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "peer.h"
+
+namespace filespanel::standin {
+
+class SyncEngine : public Peer {
+ public:
+  // True while messages are queued for the host to take.
+  virtual bool hasMessages() const = 0;
+  // Waits until a message is queued or `timeout` passes; true when one is.
+  virtual bool waitForMessages(std::chrono::milliseconds timeout) = 0;
+  // Brings every enabled job up to date now and waits for it; false when that did not end
+  // within `timeout` or the engine is stopped.
+  virtual bool syncNow(std::chrono::milliseconds timeout = std::chrono::seconds(10)) = 0;
+  // Offline, nothing reaches the clouds and enabled jobs report "stopped"/"connectivity".
+  virtual void setOnline(bool online) = 0;
+  // The storage limit the engine gives each cloud.
+  virtual void setQuotaBytes(int64_t bytes) = 0;
+  // Sends "sync.out.response.auth.grant" (with the bucket id when not empty); jobs run again.
+  virtual void grantAuthorization(const std::u16string& bucketId) = 0;
+  // Sends "sync.out.response.auth.invalidate" (a sign-out); jobs stop until the next grant.
+  virtual void invalidateAuthorization() = 0;
+  // Waits until the engine can sync (its own processes up); false after `timeout`.
+  virtual bool waitUntilReady(std::chrono::milliseconds /*timeout*/) { return true; }
+  // The folder holding a cloud's files where this machine can see it; empty when it cannot.
+  virtual std::filesystem::path cloudFolder(const std::u16string& cloudId) const = 0;
+};
+
+}  // namespace filespanel::standin
