@@ -10,6 +10,13 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Over Syncthing the session leaves out the two steps that need the mirror stand-in's switches
+# (items made to fail, files refused over a limit).
+case " $* " in
+  *" --engine syncthing "*) engine=syncthing steps=14 ;;
+  *) engine=mirror steps=18 ;;
+esac
+
 status=0
 "$host" --live --scenario --scan-ms 100 --state "$work/state" --library "$plugin" \
   --applet-dir "$source/resources/FilesPanel_BL" --local-config "$source/examples/local-config.xml" \
@@ -19,12 +26,13 @@ if [ "$status" -ne 0 ]; then
   echo "check_scenario: the scenario exited with $status"
   exit 1
 fi
-grep -q '^scenario passed: 18 steps$' "$work/out.txt" || {
+grep -q "^scenario passed: $steps steps\$" "$work/out.txt" || {
   echo "check_scenario: no pass line"
   exit 1
 }
 # The view the panel showed after each step, in order.
 grep '^  panel: ' "$work/out.txt" | sed 's/^  panel: view \([A-Z_]*\),.*/\1/' >"$work/views.txt"
+if [ "$engine" = mirror ]; then
 cat >"$work/expected.txt" <<'VIEWS'
 FA_STATE_SYNCED
 FA_STATE_SYNCED
@@ -48,6 +56,26 @@ FA_STATE_SYNCED
 FA_STATE_SYNCED
 FA_STATE_SYNCED
 VIEWS
+else
+  cat >"$work/expected.txt" <<'VIEWS'
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCING
+FA_STATE_SYNCED
+FA_STATE_SYNC_PAUSED
+FA_STATE_SYNCED
+FA_STATE_SYNC_ERROR
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNC_ERROR
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+FA_STATE_SYNCED
+VIEWS
+fi
 if ! diff "$work/expected.txt" "$work/views.txt"; then
   echo "check_scenario: the panel's views differ from the session's (expected < > shown)"
   exit 1
@@ -62,7 +90,9 @@ expect_line() {
 expect_line 'status bar "Sync paused", icon syncpaused' "the paused status bar was not shown"
 expect_line 'icon offline, alert "no_network"' "the no-network alert was not shown"
 expect_line 'tray "Your cloud storage is almost full."' "the storage warning was not shown"
-expect_line 'status "Out of storage"' "the cloud over its limit was not shown out of storage"
+if [ "$engine" = mirror ]; then
+  expect_line 'status "Out of storage"' "the cloud over its limit was not shown out of storage"
+fi
 expect_line 'status "Files are not being synced"' "the stopped engine was not shown"
 if grep -q 'wrong text shown' "$work/out.txt"; then
   echo "check_scenario: a text shown to a person did not read whole"

@@ -98,8 +98,8 @@ class EnginePeer : public SyncEngine {
                   const std::u16string& action);
   // The engine's process ending and starting again: while stopped, requests are lost and nothing
   // is synced; the observers go with the process, the jobs stay (the engine keeps them).
-  void stop();
-  void start();
+  void stop() override;
+  void start() override;
   bool running() const;
 
   // The folder holding a cloud's files, and the archive where files removed from it go; empty

@@ -31,6 +31,9 @@ class SyncEngine : public Peer {
   virtual void grantAuthorization(const std::u16string& bucketId) = 0;
   // Sends "sync.out.response.auth.invalidate" (a sign-out); jobs stop until the next grant.
   virtual void invalidateAuthorization() = 0;
+  // The engine's process ending and starting again; its jobs stay across the restart.
+  virtual void stop() = 0;
+  virtual void start() = 0;
   // Waits until the engine can sync (its own processes up); false after `timeout`.
   virtual bool waitUntilReady(std::chrono::milliseconds /*timeout*/) { return true; }
   // The folder holding a cloud's files where this machine can see it; empty when it cannot.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cloud_session.h"
+#include "engine_peer.h"
 #include "log_format.h"
 #include "panel_view.h"
 #include "xml_text.h"
@@ -164,7 +165,7 @@ class Scenario {
   bool progressWithTimeLeft();
   bool pauseAndResume();
   bool offlineSpell();
-  bool severalItemErrors();
+  bool severalItemErrors(standin::EnginePeer& mirror);
   bool quotaNearlyFull();
   bool overQuota();
   bool engineStopped();
@@ -323,10 +324,10 @@ bool Scenario::offlineSpell() {
       });
 }
 
-bool Scenario::severalItemErrors() {
+bool Scenario::severalItemErrors(standin::EnginePeer& mirror) {
   step("two files dropped into the sync folder cannot be synced; the user opens the error list");
   for (const char16_t* name : {u"locked-a.txt", u"locked-b.txt"}) {
-    host_.engine().failItem(kPublicCloudId, name, u"local_err", u"file_locked");
+    mirror.failItem(kPublicCloudId, name, u"local_err", u"file_locked");
   }
   writeFile(public_.syncFolder / "locked-a.txt", "a");
   writeFile(public_.syncFolder / "locked-b.txt", "b");
@@ -349,7 +350,7 @@ bool Scenario::severalItemErrors() {
   }
   step("the files can be synced again");
   const uint64_t mark = host_.events().lastSequence();
-  host_.engine().clearItemFailures(kPublicCloudId);
+  mirror.clearItemFailures(kPublicCloudId);
   if (!expectFile(public_.cloudFolder / "locked-b.txt", "b")) return false;
   if (!expectThat(
           "the engine reports the cloud complete again", [&] { return engineCompletedSince(mark); },
@@ -518,10 +519,18 @@ bool Scenario::signOut() {
 }
 
 int Scenario::play() {
+  // Failing chosen items and refusing files over a limit are switches of the mirror stand-in;
+  // Syncthing has neither, so over Syncthing those two steps are left out.
+  auto* mirror = dynamic_cast<standin::EnginePeer*>(&host_.engine());
+  if (mirror == nullptr) {
+    out_ << "over this engine the session leaves out the item errors and the cloud over its limit"
+         << std::endl;
+  }
   const bool passed = signIn() && fileAddedLocally() && fileAddedRemotely() &&
                       progressWithTimeLeft() && pauseAndResume() && offlineSpell() &&
-                      severalItemErrors() && quotaNearlyFull() && overQuota() && engineStopped() &&
-                      folderMoved() && signOut() && shownTextsReadWhole();
+                      (mirror == nullptr || severalItemErrors(*mirror)) && quotaNearlyFull() &&
+                      (mirror == nullptr || overQuota()) && engineStopped() && folderMoved() &&
+                      signOut() && shownTextsReadWhole();
   if (!passed) return 1;
   out_ << "scenario passed: " << step_ << " steps" << std::endl;
   return 0;

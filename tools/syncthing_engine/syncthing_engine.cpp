@@ -361,7 +361,8 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
       respond(kSuccess, {{u"url", fromUtf8("file://" + wire::percentEncode(folder.string()))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
-    const std::string url = standin::percentDecode(standin::percentDecode(utf8(request->field("url"))));
+    const std::string url =
+        standin::percentDecode(standin::percentDecode(utf8(request->field("url"))));
     const std::string prefix =
         "file://" + (options_.stateFolder / "clouds" / utf8(cloud) / "files").string();
     const std::string rest =

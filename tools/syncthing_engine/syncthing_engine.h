@@ -75,8 +75,8 @@ class SyncthingEngine : public standin::SyncEngine {
 
   // The engine's process ending and starting again: stop ends both daemons and waits for it
   // (the jobs stay in the state folder), start reads the jobs back and starts the daemons.
-  void stop();
-  void start();
+  void stop() override;
+  void start() override;
   // The cloud device run here going away and coming back (nothing for a remote one).
   void setCloudDeviceRunning(bool running);
   // Waits until the daemons are up and their configuration follows the jobs; false after
