@@ -603,13 +603,13 @@ class PanelStatesTest(PageTest):
         self.wait_for(lambda: not self.shown("offlineScrim"), "the scrim to go")
         self.el("online").click()
         self.wait_event("delivery", "FILES_NO_NETWORK_ERROR_RETRYCancel", "continue offline")
-        # Back on line, its retry is the other answer.
+        # Its retry is the other answer; the scrim comes down by itself once the network is back.
         self.el("online").click()
         self.wait_for(lambda: self.shown("offlineScrim"), "the offline scrim again")
-        self.el("online").click()
         self.click("offlineRetry")
         self.wait_event("delivery", "FILES_NO_NETWORK_ERROR_RETRY", "the retry")
-        self.wait_for(lambda: not self.shown("offlineScrim"), "the scrim to go after the retry")
+        self.el("online").click()
+        self.wait_for(lambda: not self.shown("offlineScrim"), "the scrim to go with the network back")
 
     def test_quota_nearly_full_and_full_colour_the_bar(self):
         # The welcome file is the cloud's only content: 48 bytes.
