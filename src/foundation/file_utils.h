@@ -1,9 +1,10 @@
 // File-system helpers over the platform's folders and files: known folders, path helpers, moves
 // with a repair of permissions, copies of files and folder trees, deletion with read-only
-// handling, hiding and opening folders. Paths are UTF-16 and use "/" as separator. No function
-// keeps state or throws; each reports through its result and logs with tag "FileUtils".
+// handling, hiding and opening folders. Paths are UTF-16 and use the platform's separator. No
+// function keeps state or throws; each reports through its result and logs with tag "FileUtils".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ enum class KnownFolder {
   kProgramFilesCommon  // FILESPANEL_PROGRAM_FILES, else /opt
 };
 
+// The one platform difference callers see: the separator paths are built with.
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
 inline constexpr char16_t kPathSeparator = u'/';
+#endif
 
 bool GetKnownFolderPath(KnownFolder folder, std::u16string& path);
 bool NormalizePathSeparators(std::u16string& path);
@@ -27,6 +33,13 @@ bool AppendPath(const std::u16string& folder, const std::u16string& name, std::u
 bool PathExists(const std::u16string& path);
 // True when the path is a folder, or a link to one.
 bool IsDirectoryPath(const std::u16string& path);
+// True when the path is a folder (or a link to one) with no entries.
+bool IsEmptyDirectory(const std::u16string& path);
+// The size of the regular file at `path` (links followed). False, with errno ENOENT or EINVAL,
+// when the path names no regular file: a device or FIFO is never opened.
+bool GetRegularFileSize(const std::u16string& path, uint64_t& size);
+// Reads the whole file into `bytes`; false when it cannot be opened or read.
+bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 std::u16string GetFileNameFromPath(const std::u16string& path);
 bool RenamePath(const std::u16string& source, const std::u16string& destination);
 // The same move, but an existing destination is never replaced: the move then fails (EEXIST).

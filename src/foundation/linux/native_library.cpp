@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
-#include "foundation/system_path.h"
 
 namespace filespanel {
 
