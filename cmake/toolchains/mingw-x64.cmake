@@ -1,20 +1,4 @@
-# Cross-builds for 64-bit Windows with mingw-w64's posix-thread compilers (the win32 variant has
-# no std::mutex). Tests run under wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds for 64-bit Windows with mingw-w64.
+set(FILESPANEL_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# The cross-built libraries (scripts/windows-deps) are searched like the compiler's own.
-if(FILESPANEL_WINDOWS_DEPS)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${FILESPANEL_WINDOWS_DEPS})
-  set(ENV{PKG_CONFIG_LIBDIR} ${FILESPANEL_WINDOWS_DEPS}/lib/pkgconfig)
-  set(ENV{PKG_CONFIG_PATH} "")
-endif()
-set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FILESPANEL_WINDOWS_DEPS)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
