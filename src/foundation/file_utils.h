@@ -12,12 +12,10 @@
 
 namespace filespanel {
 
-enum class KnownFolder {
-  kUserProfile,        // $HOME
-  kRoamingAppData,     // $XDG_CONFIG_HOME, else $HOME/.config
-  kLocalAppData,       // $XDG_DATA_HOME, else $HOME/.local/share
-  kProgramFilesCommon  // FILESPANEL_PROGRAM_FILES, else /opt
-};
+// Linux: $HOME, $XDG_CONFIG_HOME (else ~/.config), $XDG_DATA_HOME (else ~/.local/share),
+// FILESPANEL_PROGRAM_FILES (else /opt). Windows: the shell's known folders of the same names, the
+// common program files of 32-bit programs for the last.
+enum class KnownFolder { kUserProfile, kRoamingAppData, kLocalAppData, kProgramFilesCommon };
 
 // The one platform difference callers see: the separator paths are built with.
 #ifdef _WIN32
@@ -68,14 +66,15 @@ bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearRea
 // "RemoveDirectoryFailed:<folder>" for folders that could not be removed.
 bool DeleteDirectory(const std::u16string& folder, bool recursive, bool clearReadOnly,
                      std::vector<std::u16string>& failures);
-// Hiding lists the folder's name in its parent folder's ".hidden" file; un-hiding removes it.
-// A name with a line break cannot be listed and is refused. Opening starts the opener command
-// (see opener.h) on the folder's absolute path.
+// Hiding lists the folder's name in its parent folder's ".hidden" file (on Windows: sets the
+// hidden attribute); un-hiding removes it. A name with a line break cannot be listed and is
+// refused. Opening starts the opener (see opener.h) on the folder's absolute path.
 bool HideDirectory(const std::u16string& folder);
 bool UnhideDirectory(const std::u16string& folder);
 bool OpenDirectory(const std::u16string& folder);
 bool IsNetworkPath(const std::u16string& path);
-// Gives the owner read and write rights (and search rights on a folder); refuses a link.
+// Gives the owner read and write rights (and search rights on a folder); on Windows merges a
+// full-control entry for the Administrators group, inherited below. Refuses a link.
 bool GrantAdministratorsAccess(const std::u16string& path);
 // ReadUTF8TextFile lives in foundation/read_utf8_text_file.h.
 

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>

@@ -12,6 +12,8 @@
 
 #include "foundation/locking_processes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
