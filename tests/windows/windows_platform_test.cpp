@@ -22,6 +22,7 @@
 #include "foundation/native_library.h"
 #include "foundation/read_utf8_text_file.h"
 #include "foundation/text_utils.h"
+#include "foundation/url_opener.h"
 #include "recording_host.h"
 
 namespace filespanel {
@@ -365,6 +366,45 @@ TEST_F(WindowsPlatformTest, LinksAreNeverFollowed) {
   EXPECT_EQ(readFile(at(u"outside\\precious.txt")), "keep");
 }
 
+// The opener gets the folder or address as one argument, whatever quotes and backslashes it
+// holds: this test program is the opener, recording the arguments it was started with.
+TEST_F(WindowsPlatformTest, TheOpenerGetsTheTextAsOneArgument) {
+  wchar_t self[MAX_PATH * 4];
+  ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH * 4), 0u);
+  const std::u16string record = at(u"arguments.record");
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"FILESPANEL_OPENER", self));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"FILESPANEL_TEST_RECORD", wide(record).c_str()));
+  const std::u16string folder = at(u"with spaces \u2603\\trailing\\");
+  ASSERT_TRUE(CreateDirectoryPath(folder));
+  const std::vector<std::u16string> addresses = {u"https://example.com/a?q=\"x\"&p=\\\"y\\",
+                                                 u"https://example.com/\\\\\"\\", u"mailto:a@b"};
+  std::vector<std::u16string> expected;
+  std::vector<std::u16string> seen;
+  const auto recorded = [&] {
+    std::string bytes;
+    std::u16string argument;
+    if (ReadFileBytes(record, bytes) && bytes.size() % 2 == 0) {
+      argument.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    }
+    DeleteFilePath(record, false);
+    return argument;
+  };
+  EXPECT_TRUE(OpenDirectory(folder));
+  seen.push_back(recorded());
+  std::u16string resolved;
+  ASSERT_TRUE(ResolvePath(folder, resolved));
+  expected.push_back(resolved);
+  for (const std::u16string& address : addresses) {
+    EXPECT_TRUE(openUrlInBrowser(address));
+    seen.push_back(recorded());
+    expected.push_back(address + (address.find(u'?') == std::u16string::npos ? u"?" : u"&") +
+                       u"mv=product&mv2=hubc");
+  }
+  ::SetEnvironmentVariableW(L"FILESPANEL_OPENER", nullptr);
+  ::SetEnvironmentVariableW(L"FILESPANEL_TEST_RECORD", nullptr);
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(WindowsLibraryTest, LoadsBySystemNameAndReportsFailures) {
   RecordingHost host;
   setUtilityLogSink(RecordingHost::logCallback());
@@ -443,6 +483,21 @@ TEST_F(WindowsPlatformTest, FindsTheProcessHoldingAFile) {
 int main(int argc, char** argv) {
   int count = 0;
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  // The opener's side of TheOpenerGetsTheTextAsOneArgument: every argument after the program,
+  // each ended by a NUL, then the record is complete.
+  if (const wchar_t* record = ::_wgetenv(L"FILESPANEL_TEST_RECORD"); record && arguments) {
+    std::wstring content;
+    for (int i = 1; i < count; ++i)
+      content += std::wstring(arguments[i]) + (i + 1 < count ? L"|" : L"");
+    HANDLE file = ::CreateFileW(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE &&
+                    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size() * 2),
+                                &written, nullptr);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    return ok ? 0 : 4;
+  }
   if (arguments != nullptr && count == 4 && std::wstring(arguments[1]) == L"--hold") {
     HANDLE file = ::CreateFileW(arguments[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

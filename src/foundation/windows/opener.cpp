@@ -10,8 +10,6 @@
 
 #include "foundation/opener.h"
 
-#include <cstdlib>
-
 #include "foundation/log_sink.h"
 #include "foundation/text_utils.h"
 #include "foundation/windows/wide_path.h"
@@ -76,8 +74,11 @@ bool launchOpener(const std::string& argument) {
     return false;
   }
   const std::wstring wide(text.begin(), text.end());
-  const wchar_t* configured = ::_wgetenv(L"FILESPANEL_OPENER");
-  if (configured != nullptr && *configured != L'\0') return startProgram(configured, wide);
+  // The process's own environment, which SetEnvironmentVariableW changes (the C runtime's copy
+  // would not see that).
+  wchar_t configured[MAX_PATH * 4];
+  const DWORD length = ::GetEnvironmentVariableW(L"FILESPANEL_OPENER", configured, MAX_PATH * 4);
+  if (length > 0 && length < MAX_PATH * 4) return startProgram(configured, wide);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
