@@ -2,7 +2,8 @@
 // and the files they have mapped, such as loaded libraries (/proc/<pid>/maps). Used to explain
 // why a sync folder could not be moved. Processes that cannot be inspected are skipped, and each
 // process is looked at on a watcher thread with a bound, so a stalled /proc read costs at most
-// that bound and never hangs the search.
+// that bound and never hangs the search. On Windows the same search reads the system's table of
+// open handles and every process's loaded modules.
 #pragma once
 
 #include <map>

@@ -1,5 +1,5 @@
-// A dynamically loaded library (dlopen) that stays loaded until free() or the object's end, used
-// to reach optional system functions. Not shared between threads.
+// A dynamically loaded library (dlopen, LoadLibraryW on Windows) that stays loaded until free() or
+// the object's end, used to reach optional system functions. Not shared between threads.
 #pragma once
 
 #include <string>

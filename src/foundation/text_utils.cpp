@@ -1,7 +1,5 @@
 #include "foundation/text_utils.h"
 
-#include <uuid/uuid.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -335,17 +333,6 @@ bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string
     return false;
   }
   output += buffer;
-  return true;
-}
-
-bool CreateGUIDString(std::u16string& output) {
-  uuid_t id;
-  uuid_generate(id);
-  char text[37];
-  uuid_unparse_upper(id, text);
-  output = u"{";
-  for (int i = 0; i < 36; ++i) output.push_back(static_cast<char16_t>(text[i]));
-  output.push_back(u'}');
   return true;
 }
 

@@ -1,10 +1,9 @@
 #include "foundation/xml_parser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_utils.h"
 #include "foundation/log_sink.h"
 #include "foundation/read_utf8_text_file.h"
 #include "foundation/text_order.h"
@@ -263,19 +263,14 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 // Files are read whole into memory, so a file above this size, or one that is not a regular file
 // (a FIFO, a device), is refused before it is opened. The files the system loads are small.
-constexpr off_t kMaxXmlFileBytes = off_t{16} * 1024 * 1024;
+constexpr uint64_t kMaxXmlFileBytes = uint64_t{16} * 1024 * 1024;
 // A file nested deeper than this is refused; the files the system loads are a few levels deep.
 constexpr int kMaxXmlFileDepth = 256;
 
 bool isLoadableFile(const std::u16string& path) {
-  std::string narrow;
-  struct stat info;
-  if (!NativeToUTF8(path, narrow, nullptr) || ::stat(narrow.c_str(), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (info.st_size > kMaxXmlFileBytes) {
+  uint64_t size = 0;
+  if (!GetRegularFileSize(path, size)) return false;
+  if (size > kMaxXmlFileBytes) {
     errno = EFBIG;
     return false;
   }

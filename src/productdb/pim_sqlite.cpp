@@ -1,7 +1,5 @@
 #include "productdb/pim_sqlite.h"
 
-#include <sys/stat.h>
-
 #include "foundation/file_utils.h"
 #include "foundation/text_utils.h"
 #include "productdb/pim_log.h"
@@ -13,9 +11,10 @@ namespace {
 constexpr const char16_t* kTag = u"PIMSqlite";
 constexpr int kAttempts = 6;
 
+// The communicator keeps its path in UTF-8; the check goes through the platform's own paths.
 bool fileExists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+  std::u16string native;
+  return UTF8ToNative(path, native, nullptr) && PathExists(native);
 }
 
 std::string conditionClause(const PIMRow& conditions) {

@@ -1,9 +1,8 @@
 #include "sync/job_manager.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
+#include "foundation/file_utils.h"
 #include "foundation/log_sink.h"
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
@@ -18,13 +17,7 @@ bool isPublicCloud(const std::u16string& cloudId) { return cloudId == kPublicClo
 
 // The engine starts a job over an empty existing folder without the state it may have kept.
 bool isExistingEmptyFolder(const std::u16string& path) {
-  std::string utf8;
-  if (path.empty() || !NativeToUTF8(path, utf8)) return false;
-  std::error_code error;
-  const std::filesystem::path folder(utf8);
-  if (!std::filesystem::is_directory(folder, error) || error) return false;
-  const bool empty = std::filesystem::is_empty(folder, error);
-  return !error && empty;
+  return !path.empty() && IsEmptyDirectory(path);
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #include "foundation/native_library.h"
 
-#include <dlfcn.h>
-
-#include <cerrno>
-
 #include "foundation/log_sink.h"
-#include "foundation/system_path.h"
+#include "foundation/windows/wide_path.h"
 
 namespace filespanel {
 
@@ -13,30 +9,28 @@ NativeLibrary::~NativeLibrary() { free(); }
 
 bool NativeLibrary::load(const std::u16string& path) {
   if (handle_ != nullptr) return true;
-  std::string narrow;
-  if (toSystemPath(path, narrow)) {
-    errno = 0;
-    handle_ = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::wstring wide;
+  DWORD error = ERROR_INVALID_PARAMETER;
+  if (toWidePath(path, wide)) {
+    handle_ = ::LoadLibraryW(wide.c_str());
+    if (handle_ == nullptr) error = ::GetLastError();
   }
   if (handle_ == nullptr) {
-    const int error = errno;
-    const char* reason = dlerror();  // also clears the loader's error state
-    (void)reason;
     logUtility(kLogWarning, u"NativeLibrary", u"Unable to load library at path: %s. Error: %d",
-               path, error);
+               path, static_cast<int>(error));
     return false;
   }
   return true;
 }
 
 void NativeLibrary::free() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(handle_));
   handle_ = nullptr;
 }
 
 void* NativeLibrary::symbol(const char* name) const {
   if (handle_ == nullptr || name == nullptr) return nullptr;
-  return dlsym(handle_, name);
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 }  // namespace filespanel

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "foundation/file_utils.h"
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
 #include "foundation/mutex.h"
 #include "foundation/opener.h"
-#include "foundation/system_path.h"
 
 namespace filespanel {
 namespace {

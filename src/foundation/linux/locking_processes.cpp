@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/bounded_watcher.h"
-#include "foundation/system_path.h"
+#include "foundation/linux/system_path.h"
 
 namespace filespanel {
 namespace {

@@ -1,4 +1,5 @@
 // Path helpers and known folders of file_utils.h.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -7,11 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_utils.h"
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
-#include "foundation/system_path.h"
 
 namespace filespanel {
 namespace {
@@ -160,6 +162,41 @@ bool IsDirectoryPath(const std::u16string& path) {
   std::string bytes;
   struct stat info {};
   return toSystemPath(path, bytes) && ::stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsEmptyDirectory(const std::u16string& path) {
+  std::string bytes;
+  if (!toSystemPath(path, bytes)) return false;
+  std::error_code error;
+  if (!std::filesystem::is_directory(bytes, error) || error) return false;
+  const bool empty = std::filesystem::is_empty(bytes, error);
+  return !error && empty;
+}
+
+bool GetRegularFileSize(const std::u16string& path, uint64_t& size) {
+  std::string bytes;
+  struct stat info {};
+  if (!toSystemPath(path, bytes)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (::stat(bytes.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
+  std::string name;
+  if (!toSystemPath(path, name)) return false;
+  ScopedFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string content;
+  if (!fd.valid() || !readAllBytes(fd.get(), content)) return false;
+  bytes = std::move(content);
+  return true;
 }
 
 std::u16string GetFileNameFromPath(const std::u16string& path) {

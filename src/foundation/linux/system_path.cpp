@@ -1,4 +1,4 @@
-#include "foundation/system_path.h"
+#include "foundation/linux/system_path.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
 #include "foundation/mutex.h"
-#include "foundation/system_path.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/file_utils.h"
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
-#include "foundation/system_path.h"
 
 namespace filespanel {
 namespace {

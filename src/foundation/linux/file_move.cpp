@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "foundation/file_utils.h"
+#include "foundation/linux/system_path.h"
 #include "foundation/log_sink.h"
-#include "foundation/system_path.h"
 
 namespace filespanel {
 namespace {

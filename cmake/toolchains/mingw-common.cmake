@@ -1,0 +1,20 @@
+# What both mingw-w64 toolchain files share; each sets FILESPANEL_MINGW_TRIPLE and
+# CMAKE_SYSTEM_PROCESSOR first. The posix-thread compilers are used: the win32 variant has no
+# std::mutex. Tests run under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${FILESPANEL_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${FILESPANEL_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${FILESPANEL_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${FILESPANEL_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The cross-built libraries (scripts/windows-deps) are searched like the compiler's own.
+if(FILESPANEL_WINDOWS_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${FILESPANEL_WINDOWS_DEPS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${FILESPANEL_WINDOWS_DEPS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FILESPANEL_WINDOWS_DEPS)
