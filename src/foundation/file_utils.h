@@ -33,6 +33,9 @@ bool PathExists(const std::u16string& path);
 bool IsDirectoryPath(const std::u16string& path);
 // True when the path is a folder (or a link to one) with no entries.
 bool IsEmptyDirectory(const std::u16string& path);
+// The names of the entries of `folder` (never "." or ".."), in no order; false when it cannot be
+// listed. A name that is no valid text on this platform is left out.
+bool ListDirectoryNames(const std::u16string& folder, std::vector<std::u16string>& names);
 // The size of the regular file at `path` (links followed). False, with errno ENOENT or EINVAL,
 // when the path names no regular file: a device or FIFO is never opened.
 bool GetRegularFileSize(const std::u16string& path, uint64_t& size);

@@ -1,8 +1,9 @@
 // Opening, repair, creation and migration of filesync.db.
 #include <algorithm>
 #include <cctype>
-#include <ctime>
-#include <filesystem>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "foundation/file_utils.h"
 #include "foundation/text_utils.h"
@@ -34,32 +35,52 @@ bool isBusy(int code) {
 }
 
 std::string utcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
+  namespace chrono = std::chrono;
+  const auto now = chrono::system_clock::now();
+  const auto day = chrono::floor<chrono::days>(now);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss time{chrono::floor<chrono::seconds>(now - day)};
   char text[32];
-  std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &parts);
+  std::snprintf(text, sizeof(text), "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
+}
+
+std::u16string parentFolder(const std::u16string& path) {
+  size_t slash = path.find_last_of(kPathSeparator);
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string fileNameOf(const std::u16string& path) {
+  size_t slash = path.find_last_of(kPathSeparator);
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool endsWith(const std::u16string& text, const std::u16string& tail) {
+  return text.size() > tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A name beside `path` that nothing has yet and that sorts after every damaged file kept:
 // "<path>.damaged-<UTC time>", with a two-digit counter after the highest one kept when another
 // file was set aside within the same second.
 std::u16string freeDamagedName(const std::u16string& path) {
-  namespace fs = std::filesystem;
-  std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
-  const fs::path baseFile(NativeToUTF8(base));
-  const std::string baseName = baseFile.filename().string();
+  const std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
+  const std::u16string baseName = fileNameOf(base);
   int highest = 0;  // 0: no file of this second; 1: the one without a counter
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(baseFile.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name == baseName) {
-      highest = std::max(highest, 1);
-    } else if (name.rfind(baseName + "-", 0) == 0 && name.size() == baseName.size() + 3 &&
-               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 1])) &&
-               std::isdigit(static_cast<unsigned char>(name[baseName.size() + 2]))) {
-      highest = std::max(highest, std::stoi(name.substr(baseName.size() + 1)));
+  std::vector<std::u16string> names;
+  if (ListDirectoryNames(parentFolder(base), names)) {
+    for (const std::u16string& name : names) {
+      if (name == baseName) {
+        highest = std::max(highest, 1);
+      } else if (name.rfind(baseName + u"-", 0) == 0 && name.size() == baseName.size() + 3 &&
+                 name[baseName.size() + 1] >= u'0' && name[baseName.size() + 1] <= u'9' &&
+                 name[baseName.size() + 2] >= u'0' && name[baseName.size() + 2] <= u'9') {
+        highest = std::max(
+            highest, (name[baseName.size() + 1] - u'0') * 10 + (name[baseName.size() + 2] - u'0'));
+      }
     }
   }
   if (highest == 0) return base;
@@ -78,37 +99,28 @@ void deleteUnlessJournalled(const std::u16string& path) {
 
 // Removes the damaged files beside `path` but the newest kDamagedFilesKept, with their companions.
 void pruneDamagedFiles(const std::u16string& path) {
-  namespace fs = std::filesystem;
-  const fs::path database(NativeToUTF8(path));
-  const std::string prefix = database.filename().string() + NativeToUTF8(kDamagedInfix);
-  std::vector<std::string> kept;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(database.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
+  const std::u16string folder = parentFolder(path);
+  const std::u16string prefix = fileNameOf(path) + kDamagedInfix;
+  std::vector<std::u16string> names;
+  if (!ListDirectoryNames(folder, names)) return;
+  std::vector<std::u16string> kept;
+  for (const std::u16string& name : names) {
     if (name.rfind(prefix, 0) != 0) continue;
     bool companion = false;
-    for (const char16_t* suffix : kCompanionSuffixes) {
-      const std::string tail = NativeToUTF8(suffix);
-      companion = companion || (name.size() > tail.size() &&
-                                name.compare(name.size() - tail.size(), tail.size(), tail) == 0);
-    }
+    for (const char16_t* suffix : kCompanionSuffixes)
+      companion = companion || endsWith(name, suffix);
     if (!companion) kept.push_back(name);
   }
   if (kept.size() <= kDamagedFilesKept) return;
   // The UTC time in the name sorts them oldest first.
   std::sort(kept.begin(), kept.end());
   for (size_t i = 0; i + kDamagedFilesKept < kept.size(); ++i) {
-    const fs::path old = database.parent_path() / kept[i];
-    fs::remove(old, error);
+    const std::u16string old = folder + kPathSeparator + kept[i];
+    DeleteFilePath(old, true);
     for (const char16_t* suffix : kCompanionSuffixes) {
-      fs::remove(old.string() + NativeToUTF8(suffix), error);
+      if (PathExists(old + suffix)) DeleteFilePath(old + suffix, true);
     }
   }
-}
-
-std::u16string parentFolder(const std::u16string& path) {
-  size_t slash = path.find_last_of(kPathSeparator);
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
 constexpr const char16_t* kListCommitFailure = u"The Error code is %d and error description is %s";

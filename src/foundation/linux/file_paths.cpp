@@ -1,4 +1,5 @@
 // Path helpers and known folders of file_utils.h.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -171,6 +172,21 @@ bool IsEmptyDirectory(const std::u16string& path) {
   if (!std::filesystem::is_directory(bytes, error) || error) return false;
   const bool empty = std::filesystem::is_empty(bytes, error);
   return !error && empty;
+}
+
+bool ListDirectoryNames(const std::u16string& folder, std::vector<std::u16string>& names) {
+  std::string bytes;
+  if (!toSystemPath(folder, bytes)) return false;
+  DIR* listing = ::opendir(bytes.c_str());
+  if (listing == nullptr) return false;
+  names.clear();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    std::u16string text;
+    if (name != "." && name != ".." && fromSystemPath(name, text)) names.push_back(text);
+  }
+  ::closedir(listing);
+  return true;
 }
 
 bool GetRegularFileSize(const std::u16string& path, uint64_t& size) {

@@ -204,6 +204,22 @@ bool IsEmptyDirectory(const std::u16string& path) {
   return empty;
 }
 
+bool ListDirectoryNames(const std::u16string& folder, std::vector<std::u16string>& names) {
+  std::wstring wide;
+  if (!toWidePath(folder, wide)) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE listing = ::FindFirstFileExW((wide + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                      FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return false;
+  names.clear();
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(fromWide(name.c_str(), name.size()));
+  } while (::FindNextFileW(listing, &entry));
+  ::FindClose(listing);
+  return true;
+}
+
 bool GetRegularFileSize(const std::u16string& path, uint64_t& size) {
   std::wstring wide;
   if (!toWidePath(path, wide)) {
