@@ -171,7 +171,7 @@ bool CloudModel::updateClouds(bool publicAllowed, bool privateMode) {
     return false;
   }
   if (!activeKnown) {
-    if (showChooseCloudDialogIfNeeded()) return true;
+    if (askToChooseCloud(CloudListFirst::kSend)) return true;
     std::u16string firstId;
     std::u16string firstName;
     {
@@ -208,12 +208,18 @@ CloudMap CloudModel::shownClouds(bool addPublicToCurrent, bool& publicAllowed) {
 }
 
 void CloudModel::sendCloudList() {
+  const std::u16string markup = cloudListMarkup();
+  ports_.sendToUI(u"UpdateCloudList", markup, UiDelivery::kAsynchronous);
+  ports_.broadcastToAllPanels(u"UpdateCloudList", markup);
+}
+
+std::u16string CloudModel::cloudListMarkup() {
   bool publicAllowed;
   // Unlike getCloudList, a current list goes out as it is.
   const CloudMap list = shownClouds(false, publicAllowed);
   XMLParser document;
   XMLNode root;
-  if (!document.initWithUTF8XMLString("<clouds/>") || !document.getRootNode(root)) return;
+  if (!document.initWithUTF8XMLString("<clouds/>") || !document.getRootNode(root)) return u"";
   const int64_t privateCount = static_cast<int64_t>(list.size()) - (publicAllowed ? 1 : 0);
   document.addAttributeToNode(root, u"privateCloudCount", Int64ToString(privateCount));
   auto publicEntry = list.find(kPublicCloudIdentifier);
@@ -225,8 +231,7 @@ void CloudModel::sendCloudList() {
   }
   std::u16string markup;
   document.getXMLString(markup);
-  ports_.sendToUI(u"UpdateCloudList", markup, UiDelivery::kAsynchronous);
-  ports_.broadcastToAllPanels(u"UpdateCloudList", markup);
+  return markup;
 }
 
 std::u16string CloudModel::buildCloudsInfo(const std::u16string& rootText,
@@ -291,18 +296,29 @@ void CloudModel::chooseDefaultActiveCloud(bool publicUnusable, bool privateMode)
   broadcastActiveCloud(kPublicCloudIdentifier, true);
 }
 
-bool CloudModel::showChooseCloudDialogIfNeeded() {
+bool CloudModel::showChooseCloudDialogIfNeeded() { return askToChooseCloud(CloudListFirst::kKeep); }
+
+bool CloudModel::askToChooseCloud(CloudListFirst listFirst) {
+  // A running UI asked to choose among new clouds is given them first; the other panels hear of
+  // the list only once a cloud is active.
+  auto sendListFirst = [&] {
+    if (listFirst == CloudListFirst::kSend) {
+      ports_.sendToUI(u"UpdateCloudList", cloudListMarkup(), UiDelivery::kAsynchronous);
+    }
+  };
   size_t known;
   {
     MutexLock lock(mutex_);
     known = currentClouds_.size();
   }
   if (known >= 2 && getActiveCloudId(ActiveCloudCheck::kKnownOnly).empty()) {
+    sendListFirst();
     ports_.sendToUI(u"ShowChooseCloudDialog", u"<isChangeCloudDialog>false</isChangeCloudDialog>",
                     UiDelivery::kAsynchronous);
     return true;
   }
   if (chooseCloudPending()) {
+    sendListFirst();
     ports_.sendToUI(u"ShowChooseCloudDialog", u"<isChangeCloudDialog>true</isChangeCloudDialog>",
                     UiDelivery::kAsynchronous);
     ports_.showContainerWindow();

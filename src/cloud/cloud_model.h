@@ -83,6 +83,12 @@ class CloudModel {
   // when it is allowed (to a current list only when asked).
   CloudMap shownClouds(bool addPublicToCurrent, bool& publicAllowed);
   CloudMap listWithPublic(CloudMap list, bool publicAllowed, const std::u16string& publicName);
+  // Whether the choose-cloud dialog is preceded by the cloud list for the UI (a list that just
+  // changed), or the UI has it already (its start sent it).
+  enum class CloudListFirst { kKeep, kSend };
+  bool askToChooseCloud(CloudListFirst listFirst);
+  // The "UpdateCloudList" document of the list as it stands.
+  std::u16string cloudListMarkup();
   bool cloudListChangedLocked() REQUIRES(mutex_);
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const;

@@ -219,12 +219,21 @@ TEST_F(CloudModelTest, UnknownActiveCloudFallsBackToTheFirstOrAsksTheUser) {
   ui().setInitialized(true);
   host.reply(u"K7Prefs_CoreExt", u"GetValue", u"gone");
   ASSERT_TRUE(model().parseCloudFeatureData(feature(uR"([{"id":"p1"},{"id":"p2"}])")));
-  // Two or more clouds and no valid stored choice: the user chooses, nothing is announced.
+  // Two or more clouds and no valid stored choice: the user chooses among the clouds the UI was
+  // given just before; nothing is announced to the other panels.
   EXPECT_TRUE(model().updateClouds(false, true));
   auto dialogs = host.sentNamed(u"ShowChooseCloudDialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].data, u"<isChangeCloudDialog>false</isChangeCloudDialog>");
-  EXPECT_TRUE(host.sentNamed(u"UpdateCloudList").empty());
+  std::vector<std::u16string> toUi;
+  for (const RecordedMessage& m : host.sent()) {
+    if (m.name == u"UpdateCloudList" || m.name == u"ShowChooseCloudDialog") toUi.push_back(m.name);
+  }
+  EXPECT_EQ(toUi, (std::vector<std::u16string>{u"UpdateCloudList", u"ShowChooseCloudDialog"}));
+  const std::u16string list = host.sentNamed(u"UpdateCloudList").at(0).data;
+  EXPECT_NE(list.find(u"p1"), std::u16string::npos);
+  EXPECT_NE(list.find(u"p2"), std::u16string::npos);
+  EXPECT_TRUE(host.sentNamed(u"BroadCastMessageToAllPanels").empty());
   EXPECT_TRUE(host.sentNamed(kUpdateActiveCloudMessage).empty());
   EXPECT_TRUE(model().getActiveCloudId(ActiveCloudCheck::kKnownOnly).empty());
 }

@@ -152,12 +152,6 @@ function fromUi(e, data) {
       break;
     case 'ShowChooseCloudDialog':
       state.chooseCloud = { change: data.indexOf('>true<') >= 0 };
-      // The plug-in sends the cloud list with the panel UI's start, not with the clouds that came
-      // with the sign-in: a UI that knows too few to choose from starts afresh once to get them.
-      if (state.clouds.length < 2 && !restartedForClouds) {
-        restartedForClouds = true;
-        restartUi = true;
-      }
       break;
     case 'ShowErrorScreen':
     case 'ShowErrorDialog':
@@ -183,7 +177,6 @@ function fromUi(e, data) {
 
 // The person's own answers, once the plug-in has taken them, close what they answered.
 function signedOut() {
-  restartedForClouds = false;
   state.signedIn = false;
   state.signingIn = false;
   state.email = '';
@@ -722,17 +715,11 @@ function render() {
   document.body.dataset.seq = String(state.lastSeq);
   if (menuWanted && state.signedIn) askForMenu();
   menuWanted = false;
-  if (restartUi) {
-    restartUi = false;
-    sendUi('OnUIQuit').then(() => sendUi('Init'));
-  }
 }
 
 // The container asks for its menu when the view or the recent files may have changed; the
 // plug-in's answer arrives as the delivery's reply.
 let menuWanted = false;
-let restartedForClouds = false;
-let restartUi = false;
 let menuAsked = null;
 function askForMenu() {
   if (menuAsked) return;
