@@ -1,5 +1,8 @@
 #include "model_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -57,6 +60,10 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kUiStart, "the panel UI starts", 2},
     {StepKind::kPanelClose, "the container closes the panel", 1},
     {StepKind::kPanelOpen, "the container opens the panel", 2},
+    {StepKind::kHoldOpen, "a program holds a file of the sync folder open for writing", 1},
+    {StepKind::kCloseHeld, "the program closes the file it held", 2},
+    {StepKind::kUnreadable, "the engine cannot read a file of the sync folder", 1},
+    {StepKind::kReadableAgain, "the engine can read every file again", 2},
     {StepKind::kRestart, "the host restarts with its state kept", 1},
     {StepKind::kSignOutAndIn, "the user signs out and in again", 1},
 };
@@ -105,6 +112,9 @@ std::map<std::string, std::string> filesUnder(const fs::path& root) {
 struct World {
   bool signedIn = true;
   bool paused = false;
+  // A pause or resume asked while the engine was stopped is lost with it, and the stored choice
+  // changes only with the engine's answer: until the next one the engine hears, either may hold.
+  bool pauseUncertain = false;
   bool online = true;
   bool quotaLow = false;
   bool engineRunning = true;
@@ -115,7 +125,27 @@ struct World {
   // followed, not where they end.
   std::map<std::string, std::string> files;
   std::map<std::string, std::set<char>> touched;  // 'l' and 'c': the sides written since
-  bool allWell() const { return signedIn && !paused && online && !quotaLow && engineRunning; }
+  // A new engine or a new job starts without the memory of what both sides held, and takes a
+  // name that differs on the two sides as a conflict: until the next point where all is well,
+  // every name written may end either way.
+  bool journalLost = false;
+  void touch(const std::string& name, char side) {
+    if (journalLost) {
+      touched[name] = {'l', 'c'};
+    } else {
+      touched[name].insert(side);
+    }
+  }
+  void loseJournal() {
+    journalLost = true;
+    for (auto& [name, sides] : touched) sides = {'l', 'c'};
+  }
+  int heldFd = -1;                   // a file of the sync folder held open for writing
+  std::set<std::string> unreadable;  // files the engine was told it cannot read
+  bool allWell() const {
+    return signedIn && !paused && !pauseUncertain && online && !quotaLow && engineRunning &&
+           heldFd < 0 && unreadable.empty();
+  }
   bool uncertain(const std::string& name) const {
     auto it = touched.find(name);
     return it != touched.end() && it->second.size() > 1;
@@ -132,6 +162,7 @@ class Run {
  public:
   Run(const ModelRunOptions& options, std::ostream* out) : options_(options), out_(out) {}
   ~Run() {
+    if (world_.heldFd >= 0) ::close(world_.heldFd);
     host_.reset();
     std::error_code ec;
     if (!state_.empty()) fs::remove_all(state_, ec);
@@ -152,6 +183,7 @@ class Run {
   bool startHost(std::string& error);
   bool signIn(std::string& error);
   void apply(const Step& step);
+  void act(const Step& step);
   void fileStep(const Step& step);
   void quiet();
   EngineReport newestReport() const;
@@ -256,14 +288,14 @@ void Run::fileStep(const Step& step) {
         return;
       writeBytes(path, bytes);
       world_.files[name] = bytes;
-      world_.touched[name].insert(side);
+      world_.touch(name, side);
       return;
     case StepKind::kRemoveLocal:
     case StepKind::kRemoveCloud:
       if (!exists) return;
       fs::remove(path, ec);
       world_.files.erase(name);
-      world_.touched[name].insert(side);
+      world_.touch(name, side);
       return;
     default: {
       const std::string to =
@@ -274,14 +306,24 @@ void Run::fileStep(const Step& step) {
       if (ec) return;
       world_.files.erase(name);
       world_.files[to] = moved;
-      world_.touched[name].insert(side);
-      world_.touched[to].insert(side);
+      world_.touch(name, side);
+      world_.touch(to, side);
       return;
     }
   }
 }
 
 void Run::apply(const Step& step) {
+  act(step);
+  // The engine forgets its failures with a job it makes anew (after a sign-in, a restart): the
+  // files it cannot read stay so in the world.
+  for (const std::string& name : world_.unreadable) {
+    host_->engine().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err",
+                             u"access_denied");
+  }
+}
+
+void Run::act(const Step& step) {
   LiveHost& host = *host_;
   switch (step.kind) {
     case StepKind::kPause:
@@ -292,6 +334,7 @@ void Run::apply(const Step& step) {
                                   ? u"<data><context>ContextMenuPauseSync</context></data>"
                                   : u"<data><context>ContextMenuResumeSync</context></data>");
       world_.paused = step.kind == StepKind::kPause;
+      world_.pauseUncertain = !world_.engineRunning;
       return;
     case StepKind::kOffline:
     case StepKind::kOnline:
@@ -331,13 +374,33 @@ void Run::apply(const Step& step) {
       world_.panelOpen = step.kind == StepKind::kPanelOpen;
       host.setPanelShown(world_.panelOpen);
       return;
+    case StepKind::kHoldOpen: {
+      const fs::path path = syncFolder_ / fileName(step.file);
+      std::error_code ec;
+      if (world_.heldFd >= 0 || syncFolder_.empty() || !fs::is_regular_file(path, ec)) return;
+      world_.heldFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      return;
+    }
+    case StepKind::kCloseHeld:
+      if (world_.heldFd >= 0) ::close(world_.heldFd);
+      world_.heldFd = -1;
+      return;
+    case StepKind::kUnreadable:
+      world_.unreadable.insert(fileName(step.file));
+      break;
+    case StepKind::kReadableAgain:
+      world_.unreadable.clear();
+      host.engine().clearItemFailures(kPublicCloudId);
+      return;
     case StepKind::kRestart: {
+      world_.loseJournal();
       host_.reset();
       std::string error;
       if (!startHost(error)) line("  restart: " + error);
       return;
     }
     case StepKind::kSignOutAndIn: {
+      world_.loseJournal();
       host.signOut();
       host.waitIdle(options_.quietTimeout);
       std::string error;
@@ -354,11 +417,13 @@ void Run::apply(const Step& step) {
 // cloud shows paused whatever the engine says; a stopped engine syncs nothing, so the panel may
 // not say it is up to date; otherwise the engine's report decides: idle and complete is synced
 // (and no no-network scrim), no network, no room in the cloud, items it could not sync and a
-// refused authorization are sync errors, out of storage with its own status text.
+// refused authorization are sync errors, out of storage with its own status text; a file held
+// open or one the engine cannot read is an item error, a sync error too.
 bool Run::checkView(ModelRunResult& result) {
   if (!world_.signedIn || !world_.uiRunning || !world_.panelOpen) return true;
   const PanelView view = panelView(host_->events());
   const std::string shown = describe(view);
+  if (world_.pauseUncertain) return true;
   if (world_.paused) {
     if (view.viewState != u"FA_STATE_SYNC_PAUSED" || view.statusText != u"Paused") {
       return fail(result, "view", "paused: view FA_STATE_SYNC_PAUSED, status \"Paused\"", shown);
@@ -377,6 +442,13 @@ bool Run::checkView(ModelRunResult& result) {
   if (world_.allWell() && !(report.major == u"idle" && report.minor == u"complete")) {
     return fail(result, "engine",
                 "all well (online, room, running, not paused): the engine reports idle/complete",
+                reported);
+  }
+  const bool otherwiseWell = world_.signedIn && !world_.paused && !world_.pauseUncertain &&
+                             world_.online && !world_.quotaLow && world_.engineRunning;
+  if (otherwiseWell && !world_.unreadable.empty() &&
+      !(report.major == u"idle" && report.minor == u"item_errors")) {
+    return fail(result, "engine", "a file it cannot read: the engine reports idle/item_errors",
                 reported);
   }
   if (report.major == u"idle" && report.minor == u"complete") {
@@ -454,6 +526,7 @@ bool Run::checkFiles(ModelRunResult& result) {
   // All is well and checked: what both folders hold now is the world the next steps change.
   world_.files = local;
   world_.touched.clear();
+  world_.journalLost = false;
   return true;
 }
 
@@ -552,7 +625,9 @@ std::vector<Step> shrinkSteps(const std::vector<Step>& steps, const ModelRunResu
                         candidate.begin() + std::min(shortest.size(), at + chunk));
         ++runs;
         const ModelRunResult result = runSteps(candidate, options, nullptr);
-        if (!result.passed && result.check == failure.check) {
+        // The same check with the same expectation: shrinking must not wander to another fault.
+        if (!result.passed && result.check == failure.check &&
+            result.expected == failure.expected) {
           candidate.resize(std::min<size_t>(candidate.size(), result.stepsRun));
           shortest = candidate;
           out << "  shrunk to " << shortest.size() << " steps" << std::endl;

@@ -1,6 +1,7 @@
 // ModelRun: seeded random runs of the whole live system, checked against a model of the world.
 // A seed gives a sequence of steps (files added, changed, removed and renamed on either side,
-// pause and resume, the network off and on, the cloud's storage below and above what it holds,
+// a file held open for writing and one the engine cannot read, pause and resume, the network off
+// and on, the cloud's storage below and above what it holds,
 // the engine stopped and started, the panel UI quit and started, the panel closed and opened, a
 // restart of the host with its state folder kept, a sign-out and a sign-in). After each step,
 // once the system is quiet, an oracle says what the panel must show, from what the run did and
@@ -48,6 +49,10 @@ enum class StepKind {
   kUiStart,
   kPanelClose,
   kPanelOpen,
+  kHoldOpen,
+  kCloseHeld,
+  kUnreadable,
+  kReadableAgain,
   kRestart,
   kSignOutAndIn,
 };
@@ -74,7 +79,8 @@ struct ModelRunResult {
 ModelRunResult runSteps(const std::vector<Step>& steps, const ModelRunOptions& options,
                         std::ostream* out);
 
-// The shortest sequence found by removing steps from `steps` that still fails `failure`'s check.
+// The shortest sequence found by removing steps from `steps` that still fails `failure`'s check
+// with the same expectation.
 std::vector<Step> shrinkSteps(const std::vector<Step>& steps, const ModelRunResult& failure,
                               const ModelRunOptions& options, std::ostream& out);
 
