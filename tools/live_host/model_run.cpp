@@ -366,7 +366,9 @@ void Run::act(const Step& step) {
       world_.uiRunning = false;
       return;
     case StepKind::kUiStart:
+      // The UI's end took the panel out of view for the plug-in; the container shows it again.
       if (!world_.uiRunning) host.ui().start(false);
+      if (!world_.uiRunning && world_.panelOpen) host.setPanelShown(true);
       world_.uiRunning = true;
       return;
     case StepKind::kPanelClose:
@@ -405,6 +407,8 @@ void Run::act(const Step& step) {
       host.waitIdle(options_.quietTimeout);
       std::string error;
       if (!signIn(error)) line("  sign-in: " + error);
+      // The sign-out took the panel out of view for the plug-in; the container shows it again.
+      host.setPanelShown(world_.panelOpen);
       world_.signedIn = true;
       return;
     }
