@@ -206,6 +206,7 @@ class Run {
   std::unique_ptr<LiveHost> host_;
   World world_;
   int64_t quotaLowBytes_ = 1;  // the cloud's storage while it is low
+  uint64_t eventsRead_ = 0;    // the host's events already looked at for new jobs
   fs::path syncFolder_, cloudFolder_, archiveFolder_;
 };
 
@@ -214,6 +215,7 @@ bool Run::startHost(std::string& error) {
   // restart finds them again.
   keepFilesUnder(state_ / "state");
   host_ = std::make_unique<LiveHost>(hostOptions());
+  eventsRead_ = 0;
   if (!host_->start(error)) return false;
   if (world_.uiRunning) host_->ui().start(false);
   host_->setPanelShown(world_.panelOpen);
@@ -395,14 +397,12 @@ void Run::act(const Step& step) {
       host.engine().clearItemFailures(kPublicCloudId);
       return;
     case StepKind::kRestart: {
-      world_.loseJournal();
       host_.reset();
       std::string error;
       if (!startHost(error)) line("  restart: " + error);
       return;
     }
     case StepKind::kSignOutAndIn: {
-      world_.loseJournal();
       host.signOut();
       host.waitIdle(options_.quietTimeout);
       std::string error;
@@ -535,6 +535,15 @@ bool Run::checkFiles(ModelRunResult& result) {
 }
 
 bool Run::check(const Step&, ModelRunResult& result) {
+  // The engine makes each job it is asked to create afresh, without the memory of what both
+  // sides held; the plug-in asks for one after a sign-in, a restart and whenever it recovers.
+  for (const HostEvent& e : host_->events().since(eventsRead_)) {
+    eventsRead_ = e.sequence;
+    if (e.category == "engine" &&
+        (e.name == u"sync.in.request.job.create" || e.name == u"sync.in.request.job.restart")) {
+      world_.loseJournal();
+    }
+  }
   return checkView(result) && checkFiles(result);
 }
 
