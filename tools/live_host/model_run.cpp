@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -35,37 +36,39 @@ const std::u16string kUser = u"ada";
 
 struct StepInfo {
   StepKind kind;
+  const char* code;  // the step's word in a sequence given on the command line
   const char* name;
   int weight;
 };
 // The file steps come often: they are what the panel reports on.
 constexpr StepInfo kSteps[] = {
-    {StepKind::kWriteLocal, "write a file in the sync folder", 6},
-    {StepKind::kWriteCloud, "write a file in the cloud folder", 6},
-    {StepKind::kChangeLocal, "change a file in the sync folder", 4},
-    {StepKind::kChangeCloud, "change a file in the cloud folder", 4},
-    {StepKind::kRemoveLocal, "remove a file from the sync folder", 2},
-    {StepKind::kRemoveCloud, "remove a file from the cloud folder", 2},
-    {StepKind::kRenameLocal, "rename a file in the sync folder", 2},
-    {StepKind::kRenameCloud, "rename a file in the cloud folder", 2},
-    {StepKind::kPause, "pause sync from the container's menu", 2},
-    {StepKind::kResume, "resume sync from the container's menu", 3},
-    {StepKind::kOffline, "the network goes down", 2},
-    {StepKind::kOnline, "the network comes back", 3},
-    {StepKind::kQuotaLow, "the cloud's storage drops to what it holds", 2},
-    {StepKind::kQuotaHigh, "the cloud's storage grows again", 3},
-    {StepKind::kEngineStop, "the sync engine stops", 2},
-    {StepKind::kEngineStart, "the sync engine starts", 3},
-    {StepKind::kUiQuit, "the panel UI quits", 1},
-    {StepKind::kUiStart, "the panel UI starts", 2},
-    {StepKind::kPanelClose, "the container closes the panel", 1},
-    {StepKind::kPanelOpen, "the container opens the panel", 2},
-    {StepKind::kHoldOpen, "a program holds a file of the sync folder open for writing", 1},
-    {StepKind::kCloseHeld, "the program closes the file it held", 2},
-    {StepKind::kUnreadable, "the engine cannot read a file of the sync folder", 1},
-    {StepKind::kReadableAgain, "the engine can read every file again", 2},
-    {StepKind::kRestart, "the host restarts with its state kept", 1},
-    {StepKind::kSignOutAndIn, "the user signs out and in again", 1},
+    {StepKind::kWriteLocal, "write-local", "write a file in the sync folder", 6},
+    {StepKind::kWriteCloud, "write-cloud", "write a file in the cloud folder", 6},
+    {StepKind::kChangeLocal, "change-local", "change a file in the sync folder", 4},
+    {StepKind::kChangeCloud, "change-cloud", "change a file in the cloud folder", 4},
+    {StepKind::kRemoveLocal, "remove-local", "remove a file from the sync folder", 2},
+    {StepKind::kRemoveCloud, "remove-cloud", "remove a file from the cloud folder", 2},
+    {StepKind::kRenameLocal, "rename-local", "rename a file in the sync folder", 2},
+    {StepKind::kRenameCloud, "rename-cloud", "rename a file in the cloud folder", 2},
+    {StepKind::kPause, "pause", "pause sync from the container's menu", 2},
+    {StepKind::kResume, "resume", "resume sync from the container's menu", 3},
+    {StepKind::kOffline, "offline", "the network goes down", 2},
+    {StepKind::kOnline, "online", "the network comes back", 3},
+    {StepKind::kQuotaLow, "quota-low", "the cloud's storage drops to what it holds", 2},
+    {StepKind::kQuotaHigh, "quota-high", "the cloud's storage grows again", 3},
+    {StepKind::kEngineStop, "engine-stop", "the sync engine stops", 2},
+    {StepKind::kEngineStart, "engine-start", "the sync engine starts", 3},
+    {StepKind::kUiQuit, "ui-quit", "the panel UI quits", 1},
+    {StepKind::kUiStart, "ui-start", "the panel UI starts", 2},
+    {StepKind::kPanelClose, "panel-close", "the container closes the panel", 1},
+    {StepKind::kPanelOpen, "panel-open", "the container opens the panel", 2},
+    {StepKind::kHoldOpen, "hold-open", "a program holds a file of the sync folder open for writing",
+     1},
+    {StepKind::kCloseHeld, "close-held", "the program closes the file it held", 2},
+    {StepKind::kUnreadable, "unreadable", "the engine cannot read a file of the sync folder", 1},
+    {StepKind::kReadableAgain, "readable", "the engine can read every file again", 2},
+    {StepKind::kRestart, "restart", "the host restarts with its state kept", 1},
+    {StepKind::kSignOutAndIn, "sign-out-in", "the user signs out and in again", 1},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -407,7 +410,9 @@ void Run::act(const Step& step) {
       host.waitIdle(options_.quietTimeout);
       std::string error;
       if (!signIn(error)) line("  sign-in: " + error);
-      // The sign-out took the panel out of view for the plug-in; the container shows it again.
+      // The sign-out made the plug-in forget the panel UI and take the panel out of view: the UI
+      // announces itself again, as after its own start, and the container shows the panel.
+      if (world_.uiRunning) host.ui().start(false);
       host.setPanelShown(world_.panelOpen);
       world_.signedIn = true;
       return;
@@ -614,6 +619,47 @@ std::string describe(const Step& step) {
   return text;
 }
 
+std::string encode(const std::vector<Step>& steps) {
+  std::string text;
+  for (const Step& step : steps) {
+    if (!text.empty()) text += ",";
+    text += std::string(infoOf(step.kind).code) + ":" + std::to_string(step.file) + ":" +
+            std::to_string(step.tag);
+  }
+  return text;
+}
+
+std::optional<std::vector<Step>> decode(const std::string& text) {
+  std::vector<Step> steps;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    start = end + 1;
+    const size_t first = item.find(':');
+    const size_t second = first == std::string::npos ? first : item.find(':', first + 1);
+    const std::string code = item.substr(0, first);
+    const StepInfo* info = nullptr;
+    for (const StepInfo& candidate : kSteps) {
+      if (code == candidate.code) info = &candidate;
+    }
+    if (info == nullptr) return std::nullopt;
+    Step step;
+    step.kind = info->kind;
+    if (first != std::string::npos) {
+      step.file = std::atoi(item.substr(first + 1, second - first - 1).c_str()) % kFileNames;
+      if (step.file < 0) step.file = 0;
+      if (second != std::string::npos) {
+        step.tag =
+            static_cast<uint32_t>(std::strtoul(item.substr(second + 1).c_str(), nullptr, 10));
+      }
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
 ModelRunResult runSteps(const std::vector<Step>& steps, const ModelRunOptions& options,
                         std::ostream* out) {
   Run run(options, out);
@@ -680,6 +726,7 @@ int soak(uint64_t seed, int steps, bool shrink, const ModelRunOptions& options, 
       for (size_t i = 0; i < shortest.size(); ++i) {
         out << "  " << i + 1 << ". " << describe(shortest[i]) << std::endl;
       }
+      out << "replay it: filespanel-soak --sequence " << encode(shortest) << std::endl;
     }
     ++runSeed;
   }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ struct Step {
 // The same seed gives the same steps.
 std::vector<Step> generateSteps(uint64_t seed, int count);
 std::string describe(const Step& step);
+// Steps as one word each ("write-local:2:7,offline:0:0,..."; the file and the version may be
+// left out), and back; nothing when a word names no step.
+std::string encode(const std::vector<Step>& steps);
+std::optional<std::vector<Step>> decode(const std::string& text);
 
 struct ModelRunResult {
   bool passed = true;
