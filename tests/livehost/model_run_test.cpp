@@ -31,6 +31,19 @@ TEST(ModelRunSteps, TheSeedAloneGivesTheStepsAndAShorterRunIsTheirBeginning) {
   EXPECT_EQ(kinds.size(), static_cast<size_t>(StepKind::kSignOutAndIn) + 1);
 }
 
+TEST(ModelRunSteps, APrintedSequenceReadsBackAsTheSameSteps) {
+  const std::vector<Step> steps = generateSteps(11, 300);
+  const auto read = decode(encode(steps));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(sameSteps(*read, steps));
+  const auto short_form = decode("offline,write-local:3,sign-out-in");
+  ASSERT_TRUE(short_form.has_value());
+  ASSERT_EQ(short_form->size(), 3u);
+  EXPECT_EQ((*short_form)[1].kind, StepKind::kWriteLocal);
+  EXPECT_EQ((*short_form)[1].file, 3);
+  EXPECT_FALSE(decode("offline,no-such-step").has_value());
+}
+
 class ModelRunTest : public LiveHostTest {};
 
 TEST_F(ModelRunTest, FileStepsOnBothSidesPassEveryCheck) {
