@@ -95,15 +95,19 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 
 // Every regular file below `root` by its path relative to it, leaving out the mirror's own
 // temporaries and the names the file managers' hidden list uses.
-std::map<std::string, std::string> filesUnder(const fs::path& root) {
+enum class Hidden { kLeftOut, kIncluded };
+
+std::map<std::string, std::string> filesUnder(const fs::path& root,
+                                              Hidden hidden = Hidden::kLeftOut) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   if (root.empty() || !fs::exists(root, ec)) return files;
   for (auto it = fs::recursive_directory_iterator(root, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!it->is_regular_file(ec) || standin::FolderMirror::isScratchName(name) ||
-        name == ".hidden" || name.rfind(".", 0) == 0) {
+    if (!it->is_regular_file(ec)) continue;
+    if (hidden == Hidden::kLeftOut &&
+        (standin::FolderMirror::isScratchName(name) || name.rfind(".", 0) == 0)) {
       continue;
     }
     files[fs::relative(it->path(), root, ec).generic_string()] = readBytes(it->path());
@@ -498,10 +502,18 @@ bool Run::checkFiles(ModelRunResult& result) {
   for (const auto& [name, bytes] : filesUnder(archiveFolder_)) kept.insert(bytes);
   for (const auto& [name, bytes] : world_.files) {
     if (kept.count(bytes) == 0) {
+      // Where the bytes are, if anywhere: a hidden temporary of the engine is no place for them.
+      std::string where = "lost: no file holds those bytes";
+      for (const fs::path& root : {syncFolder_, cloudFolder_, archiveFolder_}) {
+        for (const auto& [hiddenName, hiddenBytes] : filesUnder(root, Hidden::kIncluded)) {
+          if (hiddenBytes == bytes)
+            where = "only in the hidden file " + (root / hiddenName).string();
+        }
+      }
       return fail(result, "files",
                   name + " (" + std::to_string(bytes.size()) +
                       " bytes) in the sync folder, the cloud folder or the archive",
-                  "lost: no file holds those bytes");
+                  where);
     }
   }
   const EngineReport report = newestReport();
