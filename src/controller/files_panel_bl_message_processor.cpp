@@ -93,18 +93,17 @@ std::shared_ptr<FilesPanelBLMessageProcessor> currentController() {
 FilesPanelBLMessageProcessor& getController() { return *currentController(); }
 
 void startFreshController() {
-  auto fresh = std::make_shared<FilesPanelBLMessageProcessor>();
   ControllerSlot& s = slot();
   std::vector<std::shared_ptr<FilesPanelBLMessageProcessor>> doomed;
   {
     MutexLock lock(s.mutex);
     if (s.controller) s.retired.push_back(std::move(s.controller));
-    s.controller = std::move(fresh);
-    s.current.store(s.controller.get());
+    s.current.store(nullptr);
     s.anyRetired.store(true);
     doomed = takeRetiredIfIdle(s);
   }
-  // The replaced controller is released after the lock, once no delivery holds it.
+  // The replaced controller is released after the lock, once no delivery holds it; the next use
+  // creates the fresh one, so a reset between sessions leaves no controller behind.
 }
 
 ControllerDelivery::ControllerDelivery() {

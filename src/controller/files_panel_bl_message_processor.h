@@ -34,7 +34,8 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController();
 FilesPanelBLMessageProcessor& getController();
 // Replaces the process-wide controller with a fresh, uninitialized one (a new session of the
-// plug-in in the same process; the tests start each case this way).
+// plug-in in the same process; the tests start each case this way). The old one is released at
+// once when no delivery is in flight; the fresh one is made on first use.
 void startFreshController();
 
 }  // namespace filespanel

@@ -151,6 +151,7 @@ void EnginePeer::queueFields(const std::u16string& name, const Fields& fields) {
 }
 
 void EnginePeer::wake() {
+  if (options_.passesOnlyWhenAsked) return;
   ++passesAsked_;
   changed_.notify_all();
 }
@@ -184,8 +185,12 @@ void EnginePeer::sendQuota(const std::u16string& cloudId, Job& job) {
 void EnginePeer::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quitting_) {
-    changed_.wait_for(lock, options_.scanPeriod,
-                      [this] { return quitting_ || passesAsked_ > passesDone_; });
+    const auto asked = [this] { return quitting_ || passesAsked_ > passesDone_; };
+    if (options_.passesOnlyWhenAsked) {
+      changed_.wait(lock, asked);
+    } else {
+      changed_.wait_for(lock, options_.scanPeriod, asked);
+    }
     if (quitting_) break;
     const uint64_t serving = passesAsked_;
     std::vector<PassTicket> tickets;
@@ -441,7 +446,8 @@ std::vector<IncomingMessage> EnginePeer::takeMessages() {
 bool EnginePeer::syncNow(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!running_) return false;
-  wake();
+  ++passesAsked_;
+  changed_.notify_all();
   const uint64_t target = passesAsked_;
   return changed_.wait_for(lock, timeout, [&] { return passesDone_ >= target || quitting_; }) &&
          passesDone_ >= target;

@@ -40,6 +40,9 @@ struct EngineOptions {
   // When not empty, a cloud folder the engine makes holds "Welcome.txt" with this text, as a new
   // account's storage does, so the cloud shows some use from the start.
   std::string welcomeText;
+  // Passes run only when syncNow asks for one, never on the timer or after a request, so a host
+  // that settles the engine after each message sees the same answers each time.
+  bool passesOnlyWhenAsked = false;
 };
 
 class EnginePeer : public SyncEngine {

@@ -42,6 +42,8 @@ std::string besideExecutable(const std::string& relative) {
   return std::filesystem::path(self).parent_path() / relative;
 }
 
+}  // namespace
+
 // The plug-in keeps its store, the engine's seed database and the sync folders under HOME and
 // the XDG folders, and looks for the installer's product database under the program files
 // folder; the live host points them into the state folder so a person's own and the machine's
@@ -57,8 +59,6 @@ void keepFilesUnder(const std::filesystem::path& state) {
     setenv(variable, path.c_str(), 1);
   }
 }
-
-}  // namespace
 
 int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns) {
   LiveHostOptions options;

@@ -3,6 +3,7 @@
 // "quit" or the end of input.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,5 +23,8 @@ struct LiveAddOn {
 };
 
 int runLiveHost(int argc, char** argv, const std::vector<LiveAddOn>& addOns = {});
+
+// Points HOME, the XDG folders and the program files folder into the state folder, making them.
+void keepFilesUnder(const std::filesystem::path& state);
 
 }  // namespace filespanel::livehost
