@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cloud_session.h"
+#include "engine_peer.h"
 #include "folder_mirror.h"
 #include "live_host.h"
 #include "log_format.h"
@@ -210,6 +211,8 @@ class Run {
   const ModelRunOptions& options_;
   std::ostream* out_;
   fs::path state_;
+  // The run drives the mirror stand-in, whose failure switches and archive it uses.
+  standin::EnginePeer& mirror() { return dynamic_cast<standin::EnginePeer&>(host_->engine()); }
   std::unique_ptr<LiveHost> host_;
   World world_;
   int64_t quotaLowBytes_ = 1;  // the cloud's storage while it is low
@@ -232,7 +235,6 @@ bool Run::startHost(std::string& error) {
                                                 : kQuotaHigh);
   if (world_.signedIn && !signIn(error)) return false;
   if (!world_.engineRunning) {
-    host_->engine().stop();
     host_->setEngineRunning(false);
   }
   return true;
@@ -247,7 +249,7 @@ bool Run::signIn(std::string& error) {
   }
   syncFolder_ = clouds.front().syncFolder;
   cloudFolder_ = clouds.front().cloudFolder;
-  archiveFolder_ = host_->engine().archiveFolder(kPublicCloudId);
+  archiveFolder_ = mirror().archiveFolder(kPublicCloudId);
   return true;
 }
 
@@ -327,7 +329,7 @@ void Run::apply(const Step& step) {
   // The engine forgets its failures with a job it makes anew (after a sign-in, a restart): the
   // files it cannot read stay so in the world.
   for (const std::string& name : world_.unreadable) {
-    host_->engine().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err",
+    mirror().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err",
                              u"access_denied");
   }
 }
@@ -361,12 +363,10 @@ void Run::act(const Step& step) {
       return;
     case StepKind::kEngineStop:
       // The engine's process ends, and the container sees it end.
-      host.engine().stop();
       host.setEngineRunning(false);
       world_.engineRunning = false;
       return;
     case StepKind::kEngineStart:
-      host.engine().start();
       host.setEngineRunning(true);
       world_.engineRunning = true;
       return;
@@ -401,7 +401,7 @@ void Run::act(const Step& step) {
       break;
     case StepKind::kReadableAgain:
       world_.unreadable.clear();
-      host.engine().clearItemFailures(kPublicCloudId);
+      mirror().clearItemFailures(kPublicCloudId);
       return;
     case StepKind::kRestart: {
       host_.reset();
