@@ -329,8 +329,7 @@ void Run::apply(const Step& step) {
   // The engine forgets its failures with a job it makes anew (after a sign-in, a restart): the
   // files it cannot read stay so in the world.
   for (const std::string& name : world_.unreadable) {
-    mirror().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err",
-                             u"access_denied");
+    mirror().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err", u"access_denied");
   }
 }
 
