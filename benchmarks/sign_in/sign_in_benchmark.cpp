@@ -19,7 +19,6 @@
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
 #include "foundation/text_utils.h"
-#include "foundation/xml_parser.h"
 #include "prefs_peer.h"
 #include "ratio_reporter.h"
 #include "recording_host.h"
@@ -32,11 +31,15 @@ constexpr const char16_t* kProfile =
     u"<profileData><Email>user@example.com</Email><UserID>user-1</UserID>"
     u"<AccountType>type1</AccountType></profileData>";
 
-std::u16string fieldOf(const std::u16string& data, const char16_t* query) {
-  XMLParser parser;
-  std::u16string value;
-  if (parser.initWithXMLString(data)) parser.stringValueForXQuery(query, value);
-  return value;
+// The text of `<name>...</name>` in a request the plug-in built: a host that answers at once
+// needs no parser for it.
+std::u16string fieldOf(const std::u16string& data, const std::u16string& name) {
+  const std::u16string open = u"<" + name + u">";
+  const size_t start = data.find(open);
+  if (start == std::u16string::npos) return u"";
+  const size_t end = data.find(u"</" + name + u">", start);
+  if (end == std::u16string::npos) return u"";
+  return data.substr(start + open.size(), end - start - open.size());
 }
 
 // The host of one sign-in: the container answers the profile and its questions, the preferences
@@ -88,9 +91,8 @@ class InstantHost {
     if (name.rfind(request, 0) != 0) return u"";
     const std::u16string type = u"sync.out.response." + name.substr(request.size());
     std::u16string response = u"<message><type>" + type + u"</type><requestid>" +
-                              fieldOf(data, u"//message/requestid") + u"</requestid><cloudid>" +
-                              fieldOf(data, u"//message/cloudid") +
-                              u"</cloudid><status>success</status>";
+                              fieldOf(data, u"requestid") + u"</requestid><cloudid>" +
+                              fieldOf(data, u"cloudid") + u"</cloudid><status>success</status>";
     if (type == u"sync.out.response.job.getquota")
       response += u"<total>1000</total><used>250</used>";
     response += u"</message>";
