@@ -222,14 +222,16 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     // Only the building of the texts is exclusive; the notification goes out after the lock.
     NamedLockHolder lock(quotaTextsLock_);
     const LocalizedTextTable& table = localization_.texts();
-    std::u16string percentageText = text(TextKey::PercentageText);
-    std::u16string quotaText = text(TextKey::QuotaText);
+    const uint64_t revision = table.revision();
     struct Space {
       int64_t used, total;
       double percentage;
+      bool textsKept;  // the record still holds the texts last built for this cloud
     };
-    const Space state = states_.read(cloudId, [](const CloudSyncState& s) {
-      return Space{s.usedSpace, s.totalSpace, quotaPercentage(s)};
+    const Space state = states_.read(cloudId, [&](const CloudSyncState& s) {
+      return Space{
+          s.usedSpace, s.totalSpace, quotaPercentage(s),
+          s.percentageText == quotaTexts_.percentageText && s.quotaText == quotaTexts_.quotaText};
     });
     const double p = state.percentage;
     // The warning goes out once as the quota nears its end, and again after it fell back.
@@ -238,13 +240,24 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     } else {
       flags_.isStorageLimitWarningShown.store(false);
     }
-    ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
-    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
-    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
-    states_.update(cloudId, [&](CloudSyncState& record) {
-      record.percentageText = std::move(percentageText);
-      record.quotaText = std::move(quotaText);
-    });
+    // Most statuses leave the space as it was: the texts are built again only when the space, its
+    // percentage, the localized texts or the record's texts changed since they were last built.
+    const bool unchanged = state.textsKept && quotaTexts_.built && quotaTexts_.cloudId == cloudId &&
+                           quotaTexts_.used == state.used && quotaTexts_.total == state.total &&
+                           quotaTexts_.percentage == p && quotaTexts_.textsRevision == revision;
+    if (!unchanged) {
+      std::u16string percentageText = text(TextKey::PercentageText);
+      std::u16string quotaText = text(TextKey::QuotaText);
+      ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
+      ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
+      ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
+      quotaTexts_ = {true, cloudId,  state.used,     state.total,
+                     p,    revision, percentageText, quotaText};
+      states_.update(cloudId, [&](CloudSyncState& record) {
+        record.percentageText = std::move(percentageText);
+        record.quotaText = std::move(quotaText);
+      });
+    }
   }
   if (warn) {
     TrayNotificationData record;

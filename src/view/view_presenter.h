@@ -149,6 +149,17 @@ class ViewPresenter : public ViewUpdates {
   // Takes the container's no-network scrim down.
   void lowerScrim();
 
+  // The quota texts last built and what they were built from; guarded by quotaTextsLock_.
+  struct BuiltQuotaTexts {
+    bool built = false;
+    std::u16string cloudId;
+    int64_t used = 0, total = 0;
+    double percentage = 0;
+    uint64_t textsRevision = 0;
+    std::u16string percentageText, quotaText;
+  };
+  BuiltQuotaTexts quotaTexts_;
+
   ViewFlags flags_;
   // The no-network alert went to the container and was not taken down since.
   std::atomic<bool> scrimRaised_{false};
