@@ -363,6 +363,11 @@ uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
   return viewState;
 }
 
+bool ViewPresenter::panelActive(std::optional<bool>& asked) {
+  if (!asked) asked = panel_->isPanelActive();
+  return *asked;
+}
+
 bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
                                     const std::u16string& requestedCloudId) {
   return settle(d, message, nullptr, requestedCloudId);
@@ -391,9 +396,12 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
     }
     outcome.doNotNotify = doNotNotify == u"true";
   }
+  // Whether the panel is active is asked of the container at most once for the steps below, when
+  // one first needs it, and once more for the pin and icon at the end.
+  std::optional<bool> active;
   // Whatever the engine reports but offline, a scrim still up is taken down once the network
   // check answers online.
-  if (d != DriftwellStateOffline && scrimRaised_.load() && panel_->isPanelActive() && isOnline()) {
+  if (d != DriftwellStateOffline && scrimRaised_.load() && panelActive(active) && isOnline()) {
     flags_.isNoNetworkScrimShown.store(false);
     lowerScrim();
   }
@@ -420,7 +428,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
       outcome.icon = kIconNormal;
       break;
     case FA_STATE_SYNC_PAUSED:
-      if (panel_->isPanelActive()) {
+      if (panelActive(active)) {
         updateQuotaString(cloudId);
         setStatusText(TextKey::PausedStatusText);
         showStatusBar(kBarImageNone, kBarActionResume, text(TextKey::StatusBarSyncPaused),
@@ -437,7 +445,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
       if (!flags_.isStatusBarShown.load()) {
         const bool moving = d == DriftwellStateSyncing || d == DriftwellStateAnalyzing ||
                             d == DriftwellStateStopped;
-        if (moving && panel_->isPanelActive()) {
+        if (moving && panelActive(active)) {
           showStatusBar(kBarImageSpinner, kBarActionPause, text(TextKey::SyncingStatusText),
                         u"StatusBarPauseSync");
           flags_.isStatusBarShown.store(true);
@@ -457,14 +465,15 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
         state.statusText = status;
       });
       outcome.icon = kIconSync;
-      if (panel_->isPanelActive()) showStatusBar(kBarImageSpinner, kBarActionNone, status, u"");
+      if (panelActive(active)) showStatusBar(kBarImageSpinner, kBarActionNone, status, u"");
       break;
     }
     case FA_STATE_RESUMING:
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, outcome)) {
+      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, active,
+                           outcome)) {
         return false;
       }
       break;
@@ -480,21 +489,22 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
 }
 
 bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XMLParser* parsed,
-                                    const std::u16string& cloudId, ViewOutcome& outcome) {
+                                    const std::u16string& cloudId, std::optional<bool>& active,
+                                    ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
   records_.emptyItemErrors(cloudId);
   std::u16string errorStatus = text(TextKey::SyncErrorStatusText);
   states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = errorStatus; });
   if (d == DriftwellStateOffline) {
-    if (!panel_->isPanelActive()) return true;
+    if (!panelActive(active)) return true;
     flags_.isNoNetworkScrimShown.store(true);
     outcome.scrimShownHere = true;
     if (outcome.doNotNotify) {
       outcome.sendView = false;
       return true;
     }
-    if (!checkNetwork()) {
+    if (!raiseScrimIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY")) {
       outcome.sendView = false;
       return true;
     }

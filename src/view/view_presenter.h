@@ -123,8 +123,12 @@ class ViewPresenter : public ViewUpdates {
   // `read` is what the intake read from the message, or null when only the text is known.
   bool settle(int32_t driftwellState, const std::u16string& message, const StatusFields* read,
               const std::u16string& requestedCloudId);
+  // `active` is the settle's answer whether the panel is active, once asked (panelActive).
   bool settleSyncError(int32_t driftwellState, const std::u16string& message, XMLParser* parsed,
-                       const std::u16string& cloudId, ViewOutcome& outcome);
+                       const std::u16string& cloudId, std::optional<bool>& active,
+                       ViewOutcome& outcome);
+  // Whether the panel is active, asked of the container only the first time for one settle.
+  bool panelActive(std::optional<bool>& asked);
   // False when the message does not parse: the view update ends there. `parsed`, when given,
   // is the message already parsed.
   bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
