@@ -1,7 +1,7 @@
 // ViewPresenter: what the user sees of a cloud's sync, in the panel and around it. Settling a
 // cloud's view state drives the status bar, the tray icon, the error pin, the tray notifications,
-// the no-network scrim and the folder and proxy dialogs; refreshing the view sends the panel UI
-// the active cloud's view when what it shows has changed.
+// the no-network scrim and the folder and proxy dialogs; refreshing the view hands the cloud to
+// the view sender (ViewSender), which sends the panel UI its view when what it shows has changed.
 //
 // It owns the flags of what is shown and the records of what was last sent. Shared between
 // handler threads: the flags are atomics, the records guard themselves, the quota texts are built
@@ -31,6 +31,7 @@
 #include "view/ui_channel.h"
 #include "view/view_panel_state.h"
 #include "view/view_records.h"
+#include "view/view_sender.h"
 
 namespace filespanel {
 
@@ -112,12 +113,6 @@ class ViewPresenter : public ViewUpdates {
     // The status was an answer, not news: no tray notification goes out for it.
     bool doNotNotify = false;
   };
-  // Sends the cloud's view when it differs from the last one sent; what it sent, or nothing.
-  // `cloudId` receives the cloud it looked at (the active one for an empty request).
-  std::optional<LastViewSent> sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                std::u16string& cloudId);
-  // Whether the UI would show the two alike: the space matters only where the view shows it.
-  static bool sameView(const LastViewSent& a, const LastViewSent& b);
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
   // `read` is what the intake read from the message, or null when only the text is known.
@@ -168,6 +163,7 @@ class ViewPresenter : public ViewUpdates {
   // The no-network alert went to the container and was not taken down since.
   std::atomic<bool> scrimRaised_{false};
   ViewRecords records_;
+  ViewSender sender_;
 };
 
 }  // namespace filespanel
