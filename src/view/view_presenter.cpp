@@ -18,17 +18,9 @@ namespace filespanel {
 namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
-constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
 
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
-
-// What the tray notifications of a cloud carry as their click context.
-std::u16string cloudContext(const std::u16string& cloudId) {
-  PayloadBuilder context(u"clickAction");
-  context.add(u"cloudId", cloudId);
-  return context.finish();
-}
 
 std::u16string itemError(const std::u16string& title, const std::u16string& description,
                          const std::u16string& linkText, const std::u16string& isFileLocal,
@@ -59,34 +51,30 @@ ViewPresenter::ViewPresenter(HostSender& host, HostLinks& links, UiChannel& ui,
       syncPorts_(syncPorts),
       quotaTextsLock_(quotaTextsLock),
       panel_(std::make_shared<UnboundViewPanelState>(host.hostCallbacks())),
+      icons_(host, links, preferences, flags_),
+      scrim_(host, links, flags_, icons_),
       sender_(host, ui, localization, clouds, states, records_, panel_) {}
 
 void ViewPresenter::showPanelTrayNotification(TrayNotificationData record) {
-  if (!preferences_.showTrayNotifications.load()) {
-    host_.log(kLogTrace, kDriftwellTag, u"Not showing notification as off from preferences");
-    return;
-  }
-  if (const CommandCenterSender* tray = links_.traySender()) {
-    tray->showTrayNotification(std::move(record));
-  }
-}
-
-void ViewPresenter::showCloudTrayNotification(const std::u16string& cloudId,
-                                              const std::u16string& message) {
-  TrayNotificationData record;
-  record.iconType = kTrayIconError;
-  record.message = message;
-  record.onActionMessage = u"TrayNotificationclicked";
-  record.context = cloudContext(cloudId);
-  showPanelTrayNotification(std::move(record));
+  icons_.showPanelTrayNotification(std::move(record));
 }
 
 void ViewPresenter::changeNotificationIcon(NotificationIcon icon) {
-  if (ContainerClient* container = links_.container()) {
-    NotificationIconData data;
-    data.iconType = icon;
-    container->changeNotificationIcon(data);
-  }
+  icons_.changeNotificationIcon(icon);
+}
+
+void ViewPresenter::setErrorPin(bool shown) { icons_.setErrorPin(shown); }
+
+void ViewPresenter::reshowErrorPin() { icons_.reshowErrorPin(); }
+
+bool ViewPresenter::isOnline() { return scrim_.isOnline(); }
+
+AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
+  return NoNetworkScrim::alert(onActionMessage);
+}
+
+bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
+  return scrim_.raiseIfOffline(onActionMessage);
 }
 
 // A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
@@ -174,24 +162,6 @@ void ViewPresenter::forgetSignedInUser() {
   flags_.isStorageLimitWarningShown.store(false);
 }
 
-void ViewPresenter::setErrorPin(bool shown) {
-  // One exchange decides, so two threads asking for the same pin send it once.
-  if (flags_.isErrorPinShown.exchange(shown) == shown) return;
-  sendErrorPin(shown);
-}
-
-void ViewPresenter::sendErrorPin(bool shown) {
-  MarkupWriter data(u"data");
-  data.add(u"showError", shown ? u"TRUE" : u"FALSE");
-  host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
-}
-
-void ViewPresenter::reshowErrorPin() {
-  if (!flags_.isErrorPinShown.load()) return;
-  sendErrorPin(true);
-  changeNotificationIcon(kIconSyncError);
-}
-
 bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
   if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
@@ -248,44 +218,6 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
 bool ViewPresenter::checkNetwork() {
   if (!panel_->isPanelActive()) return false;
   return raiseScrimIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY");
-}
-
-bool ViewPresenter::isOnline() { return host_.sendToCore(u"IsOnline", u"<valid/>") == u"true"; }
-
-AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
-  AlertData alert;
-  alert.visibilityState = kAlertNoNetwork;
-  alert.showIcon = true;
-  alert.iconType = kAlertIconWarning;
-  alert.isModal = true;
-  alert.onActionMessage = onActionMessage;
-  return alert;
-}
-
-bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
-  if (isOnline()) {
-    flags_.isNoNetworkScrimShown.store(false);
-    // The network is back: a scrim left up would cover a panel that works again.
-    if (scrimRaised_.load()) lowerScrim();
-    return false;
-  }
-  flags_.isNoNetworkScrimShown.store(true);
-  scrimRaised_.store(true);
-  if (ContainerClient* container = links_.container()) {
-    container->showAlert(noNetworkAlert(onActionMessage));
-  }
-  changeNotificationIcon(kIconOffline);
-  return true;
-}
-
-void ViewPresenter::lowerScrim() {
-  scrimRaised_.store(false);
-  if (ContainerClient* container = links_.container()) {
-    AlertData alert;
-    alert.visibilityState = kAlertHideNoNetwork;
-    alert.onActionMessage = u"NoInternetScrimClick";
-    container->showAlert(std::move(alert));
-  }
 }
 
 void ViewPresenter::showEngineStopped() {
@@ -381,9 +313,9 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
   std::optional<bool> active;
   // Whatever the engine reports but offline, a scrim still up is taken down once the network
   // check answers online.
-  if (d != DriftwellStateOffline && scrimRaised_.load() && panelActive(active) && isOnline()) {
+  if (d != DriftwellStateOffline && scrim_.isRaised() && panelActive(active) && isOnline()) {
     flags_.isNoNetworkScrimShown.store(false);
-    lowerScrim();
+    scrim_.lower();
   }
   const uint32_t viewState = applyViewStateOverrides(cloudId);
   // A limit notified once is notified again only after the engine left that state.
@@ -433,7 +365,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
           hideStatusBar();
         }
       }
-      lowerScrim();
+      scrim_.lower();
       break;
     case FA_STATE_MIGRATING: {
       std::u16string info1 = text(TextKey::MigratingInfoText1);
@@ -505,7 +437,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (!flags_.isQuotaLimitNotified.load() && !outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
       records_.appendItemError(
@@ -516,7 +448,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
     }
     case DriftwellStateLocalSpaceLimited:
       if (!flags_.isLocalSpaceLimitNotified.load() && !outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
       records_.appendItemError(
@@ -607,13 +539,13 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (!outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
     } else if (type == u"out_of_local_disk_space" || type == u"memory_full") {
       last = true;
       if (!outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
     }
@@ -624,7 +556,7 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
     if (last) break;
   }
   if (!outcome.doNotNotify) {
-    showCloudTrayNotification(cloudId, itemErrorSummary(count, lastComponent(lastPath)));
+    icons_.showCloudTrayNotification(cloudId, itemErrorSummary(count, lastComponent(lastPath)));
   }
   return true;
 }

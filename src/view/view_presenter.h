@@ -28,22 +28,15 @@
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
 #include "sync/view_updates.h"
+#include "view/no_network_scrim.h"
+#include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
+#include "view/view_flags.h"
 #include "view/view_panel_state.h"
 #include "view/view_records.h"
 #include "view/view_sender.h"
 
 namespace filespanel {
-
-// The flags of what the presenter has shown; other features read them.
-struct ViewFlags {
-  std::atomic<bool> isStatusBarShown{false};
-  std::atomic<bool> isErrorPinShown{false};
-  std::atomic<bool> isNoNetworkScrimShown{false};
-  std::atomic<bool> isQuotaLimitNotified{false};
-  std::atomic<bool> isLocalSpaceLimitNotified{false};
-  std::atomic<bool> isStorageLimitWarningShown{false};
-};
 
 class ViewPresenter : public ViewUpdates {
  public:
@@ -130,8 +123,6 @@ class ViewPresenter : public ViewUpdates {
                          const std::u16string& cloudId, ViewOutcome& outcome);
   // The tray's one line for `count` item errors; `fileName` names the one when there is one.
   std::u16string itemErrorSummary(long count, const std::u16string& fileName) const;
-  void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
-  void sendErrorPin(bool shown);
   std::u16string text(TextKey key) const { return localization_.text(key); }
 
   HostSender& host_;
@@ -145,8 +136,6 @@ class ViewPresenter : public ViewUpdates {
   SyncLinks& syncPorts_;
   NamedLock& quotaTextsLock_;
   PortSlot<ViewPanelState> panel_;
-  // Takes the container's no-network scrim down.
-  void lowerScrim();
 
   // The quota texts last built and what they were built from; guarded by quotaTextsLock_.
   struct BuiltQuotaTexts {
@@ -160,9 +149,9 @@ class ViewPresenter : public ViewUpdates {
   BuiltQuotaTexts quotaTexts_;
 
   ViewFlags flags_;
-  // The no-network alert went to the container and was not taken down since.
-  std::atomic<bool> scrimRaised_{false};
   ViewRecords records_;
+  TrayAndIcon icons_;
+  NoNetworkScrim scrim_;
   ViewSender sender_;
 };
 
