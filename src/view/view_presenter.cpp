@@ -52,6 +52,7 @@ ViewPresenter::ViewPresenter(HostSender& host, HostLinks& links, UiChannel& ui,
       quotaTextsLock_(quotaTextsLock),
       panel_(std::make_shared<UnboundViewPanelState>(host.hostCallbacks())),
       icons_(host, links, preferences, flags_),
+      statusBar_(host, links, localization, states, flags_, panel_, icons_),
       scrim_(host, links, flags_, icons_),
       sender_(host, ui, localization, clouds, states, records_, panel_) {}
 
@@ -77,78 +78,22 @@ bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
   return scrim_.raiseIfOffline(onActionMessage);
 }
 
-// A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
-void ViewPresenter::hideStatusBar() {
-  flags_.isStatusBarShown.store(false);
-  if (ContainerClient* container = links_.container()) container->hideStatusBar();
-}
+void ViewPresenter::hideStatusBar() { statusBar_.hide(); }
 
 void ViewPresenter::showStatusBar(StatusBarImage image, StatusBarAction action,
                                   const std::u16string& message,
                                   const std::u16string& onActionMessage) {
-  ContainerClient* container = links_.container();
-  if (container == nullptr) return;
-  StatusBar bar;
-  bar.imageType = image;
-  bar.actionType = action;
-  bar.message = message;
-  bar.onActionMessage = onActionMessage;
-  if (!onActionMessage.empty()) bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  container->showStatusBar(std::move(bar));
+  statusBar_.show(image, action, message, onActionMessage);
 }
 
 void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
                                      const SyncProgressTexts& progress) {
-  StatusBar bar;
-  bar.message = text(TextKey::SyncingStatusText);
-  bar.progress = bar.message;
-  // The counts go only into texts that hold both, in the singular for one file; what cannot be
-  // filled whole falls back to the plain syncing text.
-  if (progress.items && progress.total) {
-    const LocalizedTextTable& texts = localization_.texts();
-    const auto filled = [&](TextKey plural, TextKey singular) {
-      std::u16string line = textForCount(texts, plural, singular, *progress.total);
-      ReplaceAll(line, u"@#<filesSynced>@#", IntToString(*progress.items));
-      ReplaceAll(line, u"@#<totalFiles>@#", IntToString(*progress.total));
-      if (progress.secondsLeft) {
-        ReplaceAll(line, u"@#<timeLeft>@#", formatTime(texts, *progress.secondsLeft));
-      }
-      return line;
-    };
-    std::u16string message =
-        filled(TextKey::StatusBarSyncingText, TextKey::StatusBarSyncingText_One);
-    if (!message.empty() && !holdsMarker(message)) bar.message = std::move(message);
-    bar.progress = bar.message;
-    if (progress.secondsLeft) {
-      std::u16string timeLeft =
-          filled(TextKey::StatusBarSyncingTimeLeftText, TextKey::StatusBarSyncingTimeLeftText_One);
-      if (!timeLeft.empty() && !holdsMarker(timeLeft)) bar.progress = std::move(timeLeft);
-    }
-  }
-  bar.imageType = kBarImageSpinner;
-  bar.actionType = kBarActionPause;
-  bar.onActionMessage = u"StatusBarPauseSync";
-  bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  if (panel_->isPanelActive() && states_.read(cloudId, [](const CloudSyncState& s) {
-        return s.viewState;
-      }) == FA_STATE_SYNCING) {
-    if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
-    flags_.isStatusBarShown.store(true);
-    changeNotificationIcon(kIconSync);
-  }
+  statusBar_.showSyncProgress(cloudId, progress);
 }
 
-void ViewPresenter::showPausedByUser() {
-  if (panel_->isPanelActive()) {
-    showStatusBar(kBarImageNone, kBarActionNone, text(TextKey::StatusBarSyncPaused), u"");
-  }
-}
+void ViewPresenter::showPausedByUser() { statusBar_.showPausedByUser(); }
 
-void ViewPresenter::showResumedByUser() {
-  if (panel_->isPanelActive()) {
-    showStatusBar(kBarImageSpinner, kBarActionNone, text(TextKey::SyncingStatusText), u"");
-  }
-}
+void ViewPresenter::showResumedByUser() { statusBar_.showResumedByUser(); }
 
 void ViewPresenter::showFrozen() {
   setErrorPin(false);

@@ -1,7 +1,8 @@
 // ViewPresenter: what the user sees of a cloud's sync, in the panel and around it. Settling a
-// cloud's view state drives the status bar, the tray icon, the error pin, the tray notifications,
-// the no-network scrim and the folder and proxy dialogs; refreshing the view hands the cloud to
-// the view sender (ViewSender), which sends the panel UI its view when what it shows has changed.
+// cloud's view state drives its parts, each of its own class: the status bar (StatusBarPresenter),
+// the icon, tray notifications and error pin (TrayAndIcon), the no-network scrim (NoNetworkScrim)
+// and the view sent to the panel UI when what it shows has changed (ViewSender); the folder and
+// proxy dialogs it asks for itself.
 //
 // It owns the flags of what is shown and the records of what was last sent. Shared between
 // handler threads: the flags are atomics, the records guard themselves, the quota texts are built
@@ -29,6 +30,7 @@
 #include "sync/sync_links.h"
 #include "sync/view_updates.h"
 #include "view/no_network_scrim.h"
+#include "view/status_bar_presenter.h"
 #include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
 #include "view/view_flags.h"
@@ -151,6 +153,7 @@ class ViewPresenter : public ViewUpdates {
   ViewFlags flags_;
   ViewRecords records_;
   TrayAndIcon icons_;
+  StatusBarPresenter statusBar_;
   NoNetworkScrim scrim_;
   ViewSender sender_;
 };
