@@ -23,6 +23,10 @@ namespace {
 const char16_t kStatus[] =
     u"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><status>success</status>"
     u"<majorstate>idle</majorstate><minorstate>complete</minorstate></message>";
+// The same cloud transferring: alternated with kStatus, every status changes the view.
+const char16_t kSyncingStatus[] =
+    u"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><status>success</status>"
+    u"<majorstate>syncing</majorstate><minorstate>transferring</minorstate></message>";
 
 // The five questions the road asks of a status.
 const char* const kQueries[] = {"//message/cloudid", "//message/status", "//message/majorstate",
@@ -98,8 +102,8 @@ bool bareToUtf16(std::string_view in, std::u16string& out) {
 
 // Each iteration's work is a function of its own, so that scripts/bench-instructions can count
 // its instructions per call.
-[[gnu::noinline]] void deliverStatus() {
-  HostMessage record = testing::hostRecord(u"sync.out.notify.job.status", kStatus);
+[[gnu::noinline]] void deliverStatus(const char16_t* status = kStatus) {
+  HostMessage record = testing::hostRecord(u"sync.out.notify.job.status", status);
   ReleaseStringFn release = nullptr;
   const char16_t* reply = processMessage(&record, &release);
   benchmark::DoNotOptimize(reply);
@@ -157,6 +161,19 @@ void BM_StatusRoadChangedView(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusRoadChangedView);
 const bool kChangedRatio = reportRatio("BM_StatusRoadChangedView", "BM_StatusBarePugixml");
+
+// A cloud that goes from synced to syncing and back with every status, as a busy cloud does:
+// each status changes the view state, the status bar and the icon, and sends the view.
+void BM_StatusRoadAlternatingView(benchmark::State& state) {
+  readyController();
+  bool syncing = false;
+  for (auto _ : state) {
+    syncing = !syncing;
+    deliverStatus(syncing ? kSyncingStatus : kStatus);
+  }
+}
+BENCHMARK(BM_StatusRoadAlternatingView);
+const bool kAlternatingRatio = reportRatio("BM_StatusRoadAlternatingView", "BM_StatusBarePugixml");
 
 // The same reading through the project's XMLParser, to show what the wrapper adds.
 void BM_StatusParseAndQueries(benchmark::State& state) {

@@ -23,21 +23,22 @@ const char16_t* listIconWord(int iconType) {
 
 }  // namespace
 
+// Sent on every syncing status (the no-network alert taken down), so written straight as text.
 std::u16string alertDataXml(const AlertData& record) {
-  PayloadBuilder builder(u"AlertData");
-  builder.addFlag(u"showIcon", record.showIcon);
-  builder.add(u"iconType", record.iconType == 0 ? u"warn" : u"panel");
-  builder.add(u"titleText", record.titleText);
-  builder.add(u"alertText", record.alertText);
-  builder.addFlag(u"isModal", record.isModal);
-  builder.addFlag(u"isAutoRetry", record.isAutoRetry);
-  builder.add(u"onActionMessage", record.onActionMessage);
-  builder.add(u"context", record.context);
-  builder.add(u"okText", record.okText);
-  builder.add(u"cancelText", record.cancelText);
-  builder.add(u"visibilityState", visibilityWord(record.visibilityState));
-  appendReceiverInfo(builder, record.receiver);
-  return builder.finish();
+  MarkupWriter writer(u"AlertData");
+  writer.addFlag(u"showIcon", record.showIcon);
+  writer.add(u"iconType", record.iconType == 0 ? u"warn" : u"panel");
+  writer.add(u"titleText", record.titleText);
+  writer.add(u"alertText", record.alertText);
+  writer.addFlag(u"isModal", record.isModal);
+  writer.addFlag(u"isAutoRetry", record.isAutoRetry);
+  writer.add(u"onActionMessage", record.onActionMessage);
+  writer.add(u"context", record.context);
+  writer.add(u"okText", record.okText);
+  writer.add(u"cancelText", record.cancelText);
+  writer.add(u"visibilityState", visibilityWord(record.visibilityState));
+  appendReceiverInfo(writer, record.receiver);
+  return writer.finish();
 }
 
 std::u16string alertWithListXml(const AlertWithList& record) {

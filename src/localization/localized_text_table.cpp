@@ -13,6 +13,7 @@ void LocalizedTextTable::setText(TextKey id, std::u16string text) {
   if (index >= kTextCount) return;
   MutexLock lock(mutex_);
   texts_[index] = std::move(text);
+  revision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace filespanel

@@ -115,6 +115,11 @@ class FileSyncDataManager {
                                             const std::u16string& cloudId,
                                             const std::u16string& path);
   StoreRead getSyncFolderPathForCurrentUser(std::u16string& path);
+  // The sync folder path of each of the current user's clouds that has one, in one read, as
+  // getSyncFolderPathForCloudId finds them: a sign-in asks it of every cloud. False when the
+  // read failed.
+  [[nodiscard]] bool getSyncFolderPathsForCurrentUser(
+      std::map<std::u16string, std::u16string>& paths);
   // Deletes the mapping and folder rows of the bucket at `path`, then compacts the file.
   bool deleteRecordsForPath(const std::u16string& path);
 
@@ -151,6 +156,10 @@ class FileSyncDataManager {
   bool addNewRecordInCustomFolderLocationsTable(const std::u16string& cloudId,
                                                 const std::u16string& path);
   StoreRead getCustomFolderPathForCloudId(const std::u16string& cloudId, std::u16string& path);
+  // The custom folder location of each of the current user's clouds that has one, in one read.
+  // False when the read failed.
+  [[nodiscard]] bool getCustomFolderPathsForCurrentUser(
+      std::map<std::u16string, std::u16string>& paths);
   bool deleteCustomFolderRecordForCloudId(const std::u16string& cloudId);
 
   // --- Sync folders: naming, making room, provisioning -------------------------------------

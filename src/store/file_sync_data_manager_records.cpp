@@ -261,6 +261,26 @@ StoreRead FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& p
   return read;
 }
 
+bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(
+    std::map<std::u16string, std::u16string>& paths) {
+  if (!usable()) return false;
+  NamedLockHolder hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  // A cloud whose bucket is empty or whose path is missing has no folder, as for one cloud.
+  const int code = database_->queryBound(
+      values,
+      "SELECT m.cloud_id, f.path FROM user_bucket_mapping m JOIN folders f ON f.bucket_id = "
+      "m.bucket_id WHERE m.user_id = ? AND m.cloud_id IS NOT NULL AND m.bucket_id <> '' AND "
+      "f.path IS NOT NULL",
+      {currentUserUtf8()});
+  if (code != SQLITE_OK && code != kSqliteNoValue) return false;
+  for (size_t i = 0; i + 1 < values.size(); i += 2) {
+    paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+  }
+  return true;
+}
+
 bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);

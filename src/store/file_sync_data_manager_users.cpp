@@ -177,6 +177,24 @@ StoreRead FileSyncDataManager::getCustomFolderPathForCloudId(const std::u16strin
   return read;
 }
 
+bool FileSyncDataManager::getCustomFolderPathsForCurrentUser(
+    std::map<std::u16string, std::u16string>& paths) {
+  if (!usable()) return false;
+  NamedLockHolder hold(lock_);
+  if (!database_) return false;
+  ValueList values;
+  const int code =
+      database_->queryBound(values,
+                            "SELECT cloud_id, path FROM custom_folder_locations WHERE "
+                            "user_id = ? AND cloud_id IS NOT NULL AND path IS NOT NULL",
+                            {currentUserUtf8()});
+  if (code != SQLITE_OK && code != kSqliteNoValue) return false;
+  for (size_t i = 0; i + 1 < values.size(); i += 2) {
+    paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+  }
+  return true;
+}
+
 bool FileSyncDataManager::deleteCustomFolderRecordForCloudId(const std::u16string& cloudId) {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);

@@ -1,5 +1,6 @@
 #include "store/folder_manager.h"
 
+#include <map>
 #include <utility>
 
 #include "foundation/file_utils.h"
@@ -113,9 +114,17 @@ bool FolderManager::initFoldersForUser(const UserProfile& profile,
 
   const std::u16string activeCloudId = links_.clouds->activeCloudId();
   const auto favorites = links_.favorites.get();
+  std::map<std::u16string, std::u16string> syncFolders;
+  const bool readAll = store_.getSyncFolderPathsForCurrentUser(syncFolders);
   for (const std::u16string& cloudId : cloudIds) {
     std::u16string path;
-    if (store_.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) continue;
+    if (readAll) {
+      const auto folder = syncFolders.find(cloudId);
+      if (folder == syncFolders.end()) continue;
+      path = folder->second;
+    } else if (store_.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) {
+      continue;
+    }
     UnhideDirectory(path);
     if (!PathExists(path)) continue;
     if (cloudId != activeCloudId) favorites->setOfflineFolderIcon(path);
@@ -159,18 +168,36 @@ bool FolderManager::isSyncFolderElsewhere(const std::u16string& cloudId,
 bool FolderManager::collectFolderMoves(const std::vector<std::u16string>& cloudIds,
                                        std::vector<FolderMove>& moves) {
   const std::u16string profileFolder = userProfileFolder();
+  // A sign-in checks every cloud of the user, so both tables are read once for all of them; when
+  // either read fails, each cloud is looked up on its own.
+  std::map<std::u16string, std::u16string> customLocations;
+  std::map<std::u16string, std::u16string> syncFolders;
+  const bool readAll = store_.getCustomFolderPathsForCurrentUser(customLocations) &&
+                       store_.getSyncFolderPathsForCurrentUser(syncFolders);
   for (const std::u16string& cloudId : cloudIds) {
     std::u16string location;
-    const StoreRead custom = store_.getCustomFolderPathForCloudId(cloudId, location);
-    // Without its custom location a folder's wanted place is unknown, so it is not moved.
-    if (custom == StoreRead::kFailed) continue;
-    if (custom == StoreRead::kNone || location.empty()) location = profileFolder;
-    if (!isSyncFolderElsewhere(cloudId, location)) continue;
     std::u16string current;
-    const bool present =
-        store_.getSyncFolderPathForCloudId(cloudId, current) == StoreRead::kFound &&
-        PathExists(current);
-    if (present && !moves.empty()) {
+    bool hasFolder;
+    if (readAll) {
+      const auto custom = customLocations.find(cloudId);
+      if (custom != customLocations.end()) location = custom->second;
+      const auto folder = syncFolders.find(cloudId);
+      hasFolder = folder != syncFolders.end();
+      if (hasFolder) current = folder->second;
+    } else {
+      const StoreRead custom = store_.getCustomFolderPathForCloudId(cloudId, location);
+      // Without its custom location a folder's wanted place is unknown, so it is not moved.
+      if (custom == StoreRead::kFailed) continue;
+      if (custom == StoreRead::kNone) location.clear();
+      hasFolder = store_.getSyncFolderPathForCloudId(cloudId, current) == StoreRead::kFound;
+    }
+    if (location.empty()) location = profileFolder;
+    // Only a trailing separator is forgiven: "/home/u/" is the folder "/home/u".
+    if (!hasFolder ||
+        withoutTrailingSeparators(parentOf(current)) == withoutTrailingSeparators(location)) {
+      continue;
+    }
+    if (PathExists(current) && !moves.empty()) {
       moves.insert(moves.begin(), {cloudId, location});
     } else {
       moves.push_back({cloudId, location});

@@ -1,10 +1,7 @@
 #include "view/view_presenter.h"
 
 #include <algorithm>
-#include <charconv>
-#include <locale>
 #include <optional>
-#include <sstream>
 
 #include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
@@ -14,7 +11,6 @@
 #include "sync/driftwell_state.h"
 #include "sync/set_driftwell_state.h"
 #include "sync/sync_folder_path.h"
-#include "view/html_escape.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, log tags and log lines of this file are what peers and
@@ -22,17 +18,9 @@ namespace filespanel {
 namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
-constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
 
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
-
-// What the tray notifications of a cloud carry as their click context.
-std::u16string cloudContext(const std::u16string& cloudId) {
-  PayloadBuilder context(u"clickAction");
-  context.add(u"cloudId", cloudId);
-  return context.finish();
-}
 
 std::u16string itemError(const std::u16string& title, const std::u16string& description,
                          const std::u16string& linkText, const std::u16string& isFileLocal,
@@ -44,25 +32,6 @@ std::u16string itemError(const std::u16string& title, const std::u16string& desc
   error.addAttribute(error.root(), u"isfilelocal", isFileLocal);
   error.addAttribute(error.root(), u"cloudId", cloudId);
   return error.finish();
-}
-
-// The percentage as a stream writes a double by default: six significant digits, no trailing
-// zeros, as "%g" does. Under the classic locale that is what to_chars writes, without building a
-// stream for every view; under any other global locale the stream writes it.
-std::u16string defaultNumberText(double value) {
-  std::string text;
-  if (std::locale() == std::locale::classic()) {
-    char buffer[32];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    if (error == std::errc()) text.assign(buffer, end);
-  }
-  if (text.empty()) {
-    std::ostringstream stream;
-    stream << value;
-    text = stream.str();
-  }
-  return std::u16string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -81,108 +50,50 @@ ViewPresenter::ViewPresenter(HostSender& host, HostLinks& links, UiChannel& ui,
       jobs_(jobs),
       syncPorts_(syncPorts),
       quotaTextsLock_(quotaTextsLock),
-      panel_(std::make_shared<UnboundViewPanelState>(host.hostCallbacks())) {}
+      panel_(std::make_shared<UnboundViewPanelState>(host.hostCallbacks())),
+      icons_(host, links, preferences, flags_),
+      statusBar_(host, links, localization, states, flags_, panel_, icons_),
+      scrim_(host, links, flags_, icons_),
+      sender_(host, ui, localization, clouds, states, records_, panel_) {}
 
 void ViewPresenter::showPanelTrayNotification(TrayNotificationData record) {
-  if (!preferences_.showTrayNotifications.load()) {
-    host_.log(kLogTrace, kDriftwellTag, u"Not showing notification as off from preferences");
-    return;
-  }
-  if (const CommandCenterSender* tray = links_.traySender()) {
-    tray->showTrayNotification(std::move(record));
-  }
-}
-
-void ViewPresenter::showCloudTrayNotification(const std::u16string& cloudId,
-                                              const std::u16string& message) {
-  TrayNotificationData record;
-  record.iconType = kTrayIconError;
-  record.message = message;
-  record.onActionMessage = u"TrayNotificationclicked";
-  record.context = cloudContext(cloudId);
-  showPanelTrayNotification(std::move(record));
+  icons_.showPanelTrayNotification(std::move(record));
 }
 
 void ViewPresenter::changeNotificationIcon(NotificationIcon icon) {
-  if (ContainerClient* container = links_.container()) {
-    NotificationIconData data;
-    data.iconType = icon;
-    container->changeNotificationIcon(data);
-  }
+  icons_.changeNotificationIcon(icon);
 }
 
-// A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
-void ViewPresenter::hideStatusBar() {
-  flags_.isStatusBarShown.store(false);
-  if (ContainerClient* container = links_.container()) container->hideStatusBar();
+void ViewPresenter::setErrorPin(bool shown) { icons_.setErrorPin(shown); }
+
+void ViewPresenter::reshowErrorPin() { icons_.reshowErrorPin(); }
+
+bool ViewPresenter::isOnline() { return scrim_.isOnline(); }
+
+AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
+  return NoNetworkScrim::alert(onActionMessage);
 }
+
+bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
+  return scrim_.raiseIfOffline(onActionMessage);
+}
+
+void ViewPresenter::hideStatusBar() { statusBar_.hide(); }
 
 void ViewPresenter::showStatusBar(StatusBarImage image, StatusBarAction action,
                                   const std::u16string& message,
                                   const std::u16string& onActionMessage) {
-  ContainerClient* container = links_.container();
-  if (container == nullptr) return;
-  StatusBar bar;
-  bar.imageType = image;
-  bar.actionType = action;
-  bar.message = message;
-  bar.onActionMessage = onActionMessage;
-  if (!onActionMessage.empty()) bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  container->showStatusBar(std::move(bar));
+  statusBar_.show(image, action, message, onActionMessage);
 }
 
 void ViewPresenter::showSyncProgress(const std::u16string& cloudId,
                                      const SyncProgressTexts& progress) {
-  StatusBar bar;
-  bar.message = text(TextKey::SyncingStatusText);
-  bar.progress = bar.message;
-  // The counts go only into texts that hold both, in the singular for one file; what cannot be
-  // filled whole falls back to the plain syncing text.
-  if (progress.items && progress.total) {
-    const LocalizedTextTable& texts = localization_.texts();
-    const auto filled = [&](TextKey plural, TextKey singular) {
-      std::u16string line = textForCount(texts, plural, singular, *progress.total);
-      ReplaceAll(line, u"@#<filesSynced>@#", IntToString(*progress.items));
-      ReplaceAll(line, u"@#<totalFiles>@#", IntToString(*progress.total));
-      if (progress.secondsLeft) {
-        ReplaceAll(line, u"@#<timeLeft>@#", formatTime(texts, *progress.secondsLeft));
-      }
-      return line;
-    };
-    std::u16string message =
-        filled(TextKey::StatusBarSyncingText, TextKey::StatusBarSyncingText_One);
-    if (!message.empty() && !holdsMarker(message)) bar.message = std::move(message);
-    bar.progress = bar.message;
-    if (progress.secondsLeft) {
-      std::u16string timeLeft =
-          filled(TextKey::StatusBarSyncingTimeLeftText, TextKey::StatusBarSyncingTimeLeftText_One);
-      if (!timeLeft.empty() && !holdsMarker(timeLeft)) bar.progress = std::move(timeLeft);
-    }
-  }
-  bar.imageType = kBarImageSpinner;
-  bar.actionType = kBarActionPause;
-  bar.onActionMessage = u"StatusBarPauseSync";
-  bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  if (panel_->isPanelActive() && states_.read(cloudId, [](const CloudSyncState& s) {
-        return s.viewState;
-      }) == FA_STATE_SYNCING) {
-    if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
-    flags_.isStatusBarShown.store(true);
-    changeNotificationIcon(kIconSync);
-  }
+  statusBar_.showSyncProgress(cloudId, progress);
 }
 
-void ViewPresenter::showPausedByUser() {
-  if (panel_->isPanelActive()) {
-    showStatusBar(kBarImageNone, kBarActionNone, text(TextKey::StatusBarSyncPaused), u"");
-  }
-}
+void ViewPresenter::showPausedByUser() { statusBar_.showPausedByUser(); }
 
-void ViewPresenter::showResumedByUser() {
-  if (panel_->isPanelActive()) {
-    showStatusBar(kBarImageSpinner, kBarActionNone, text(TextKey::SyncingStatusText), u"");
-  }
-}
+void ViewPresenter::showResumedByUser() { statusBar_.showResumedByUser(); }
 
 void ViewPresenter::showFrozen() {
   setErrorPin(false);
@@ -196,24 +107,6 @@ void ViewPresenter::forgetSignedInUser() {
   flags_.isStorageLimitWarningShown.store(false);
 }
 
-void ViewPresenter::setErrorPin(bool shown) {
-  // One exchange decides, so two threads asking for the same pin send it once.
-  if (flags_.isErrorPinShown.exchange(shown) == shown) return;
-  sendErrorPin(shown);
-}
-
-void ViewPresenter::sendErrorPin(bool shown) {
-  MarkupWriter data(u"data");
-  data.add(u"showError", shown ? u"TRUE" : u"FALSE");
-  host_.sendToApplet(kUiAppletId, kUiAppletVersion, u"SET_PIN_STATUS", data.finish());
-}
-
-void ViewPresenter::reshowErrorPin() {
-  if (!flags_.isErrorPinShown.load()) return;
-  sendErrorPin(true);
-  changeNotificationIcon(kIconSyncError);
-}
-
 bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
   if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
@@ -222,14 +115,16 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     // Only the building of the texts is exclusive; the notification goes out after the lock.
     NamedLockHolder lock(quotaTextsLock_);
     const LocalizedTextTable& table = localization_.texts();
-    std::u16string percentageText = text(TextKey::PercentageText);
-    std::u16string quotaText = text(TextKey::QuotaText);
+    const uint64_t revision = table.revision();
     struct Space {
       int64_t used, total;
       double percentage;
+      bool textsKept;  // the record still holds the texts last built for this cloud
     };
-    const Space state = states_.read(cloudId, [](const CloudSyncState& s) {
-      return Space{s.usedSpace, s.totalSpace, quotaPercentage(s)};
+    const Space state = states_.read(cloudId, [&](const CloudSyncState& s) {
+      return Space{
+          s.usedSpace, s.totalSpace, quotaPercentage(s),
+          s.percentageText == quotaTexts_.percentageText && s.quotaText == quotaTexts_.quotaText};
     });
     const double p = state.percentage;
     // The warning goes out once as the quota nears its end, and again after it fell back.
@@ -238,13 +133,24 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
     } else {
       flags_.isStorageLimitWarningShown.store(false);
     }
-    ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
-    ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
-    ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
-    states_.update(cloudId, [&](CloudSyncState& record) {
-      record.percentageText = std::move(percentageText);
-      record.quotaText = std::move(quotaText);
-    });
+    // Most statuses leave the space as it was: the texts are built again only when the space, its
+    // percentage, the localized texts or the record's texts changed since they were last built.
+    const bool unchanged = state.textsKept && quotaTexts_.built && quotaTexts_.cloudId == cloudId &&
+                           quotaTexts_.used == state.used && quotaTexts_.total == state.total &&
+                           quotaTexts_.percentage == p && quotaTexts_.textsRevision == revision;
+    if (!unchanged) {
+      std::u16string percentageText = text(TextKey::PercentageText);
+      std::u16string quotaText = text(TextKey::QuotaText);
+      ReplaceAll(percentageText, u"@#<percentage>@#", formatDecimal(table, p));
+      ReplaceAll(quotaText, u"@#<usedSpace>@#", formatSize(table, state.used));
+      ReplaceAll(quotaText, u"@#<totalSpace>@#", formatSize(table, state.total));
+      quotaTexts_ = {true, cloudId,  state.used,     state.total,
+                     p,    revision, percentageText, quotaText};
+      states_.update(cloudId, [&](CloudSyncState& record) {
+        record.percentageText = std::move(percentageText);
+        record.quotaText = std::move(quotaText);
+      });
+    }
   }
   if (warn) {
     TrayNotificationData record;
@@ -257,44 +163,6 @@ bool ViewPresenter::updateQuotaString(const std::u16string& cloudId) {
 bool ViewPresenter::checkNetwork() {
   if (!panel_->isPanelActive()) return false;
   return raiseScrimIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY");
-}
-
-bool ViewPresenter::isOnline() { return host_.sendToCore(u"IsOnline", u"<valid/>") == u"true"; }
-
-AlertData ViewPresenter::noNetworkAlert(const std::u16string& onActionMessage) {
-  AlertData alert;
-  alert.visibilityState = kAlertNoNetwork;
-  alert.showIcon = true;
-  alert.iconType = kAlertIconWarning;
-  alert.isModal = true;
-  alert.onActionMessage = onActionMessage;
-  return alert;
-}
-
-bool ViewPresenter::raiseScrimIfOffline(const std::u16string& onActionMessage) {
-  if (isOnline()) {
-    flags_.isNoNetworkScrimShown.store(false);
-    // The network is back: a scrim left up would cover a panel that works again.
-    if (scrimRaised_.load()) lowerScrim();
-    return false;
-  }
-  flags_.isNoNetworkScrimShown.store(true);
-  scrimRaised_.store(true);
-  if (ContainerClient* container = links_.container()) {
-    container->showAlert(noNetworkAlert(onActionMessage));
-  }
-  changeNotificationIcon(kIconOffline);
-  return true;
-}
-
-void ViewPresenter::lowerScrim() {
-  scrimRaised_.store(false);
-  if (ContainerClient* container = links_.container()) {
-    AlertData alert;
-    alert.visibilityState = kAlertHideNoNetwork;
-    alert.onActionMessage = u"NoInternetScrimClick";
-    container->showAlert(std::move(alert));
-  }
 }
 
 void ViewPresenter::showEngineStopped() {
@@ -315,6 +183,8 @@ void ViewPresenter::updateViewStateFromStatus(int32_t driftwellState, const Stat
                                               const std::u16string& cloudId) {
   settleViewState(driftwellState, status, cloudId);
 }
+
+void ViewPresenter::refreshView(const std::u16string& cloudId) { sender_.refreshView(cloudId); }
 
 uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
@@ -350,6 +220,11 @@ uint32_t ViewPresenter::applyViewStateOverrides(const std::u16string& cloudId) {
   return viewState;
 }
 
+bool ViewPresenter::panelActive(std::optional<bool>& asked) {
+  if (!asked) asked = panel_->isPanelActive();
+  return *asked;
+}
+
 bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
                                     const std::u16string& requestedCloudId) {
   return settle(d, message, nullptr, requestedCloudId);
@@ -378,11 +253,14 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
     }
     outcome.doNotNotify = doNotNotify == u"true";
   }
+  // Whether the panel is active is asked of the container at most once for the steps below, when
+  // one first needs it, and once more for the pin and icon at the end.
+  std::optional<bool> active;
   // Whatever the engine reports but offline, a scrim still up is taken down once the network
   // check answers online.
-  if (d != DriftwellStateOffline && scrimRaised_.load() && panel_->isPanelActive() && isOnline()) {
+  if (d != DriftwellStateOffline && scrim_.isRaised() && panelActive(active) && isOnline()) {
     flags_.isNoNetworkScrimShown.store(false);
-    lowerScrim();
+    scrim_.lower();
   }
   const uint32_t viewState = applyViewStateOverrides(cloudId);
   // A limit notified once is notified again only after the engine left that state.
@@ -411,7 +289,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
       outcome.icon = kIconNormal;
       break;
     case FA_STATE_SYNC_PAUSED:
-      if (panel_->isPanelActive()) {
+      if (panelActive(active)) {
         updateQuotaString(cloudId);
         setStatusText(TextKey::PausedStatusText);
         showStatusBar(kBarImageNone, kBarActionResume, text(TextKey::StatusBarSyncPaused),
@@ -428,7 +306,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
       if (!flags_.isStatusBarShown.load()) {
         const bool moving = d == DriftwellStateSyncing || d == DriftwellStateAnalyzing ||
                             d == DriftwellStateStopped;
-        if (moving && panel_->isPanelActive()) {
+        if (moving && panelActive(active)) {
           showStatusBar(kBarImageSpinner, kBarActionPause, text(TextKey::SyncingStatusText),
                         u"StatusBarPauseSync");
           flags_.isStatusBarShown.store(true);
@@ -436,7 +314,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
           hideStatusBar();
         }
       }
-      lowerScrim();
+      scrim_.lower();
       break;
     case FA_STATE_MIGRATING: {
       std::u16string info1 = text(TextKey::MigratingInfoText1);
@@ -448,14 +326,15 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
         state.statusText = status;
       });
       outcome.icon = kIconSync;
-      if (panel_->isPanelActive()) showStatusBar(kBarImageSpinner, kBarActionNone, status, u"");
+      if (panelActive(active)) showStatusBar(kBarImageSpinner, kBarActionNone, status, u"");
       break;
     }
     case FA_STATE_RESUMING:
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, outcome)) {
+      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, active,
+                           outcome)) {
         return false;
       }
       break;
@@ -477,21 +356,22 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
 }
 
 bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XMLParser* parsed,
-                                    const std::u16string& cloudId, ViewOutcome& outcome) {
+                                    const std::u16string& cloudId, std::optional<bool>& active,
+                                    ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
   records_.emptyItemErrors(cloudId);
   std::u16string errorStatus = text(TextKey::SyncErrorStatusText);
   states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = errorStatus; });
   if (d == DriftwellStateOffline) {
-    if (!panel_->isPanelActive()) return true;
+    if (!panelActive(active)) return true;
     flags_.isNoNetworkScrimShown.store(true);
     outcome.scrimShownHere = true;
     if (outcome.doNotNotify) {
       outcome.sendView = false;
       return true;
     }
-    if (!checkNetwork()) {
+    if (!raiseScrimIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY")) {
       outcome.sendView = false;
       return true;
     }
@@ -512,7 +392,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (!flags_.isQuotaLimitNotified.load() && !outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
       records_.appendItemError(
@@ -523,7 +403,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
     }
     case DriftwellStateLocalSpaceLimited:
       if (!flags_.isLocalSpaceLimitNotified.load() && !outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
       records_.appendItemError(
@@ -614,13 +494,13 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
       std::u16string outOfStorage = text(TextKey::OutOfStorageStatusText);
       states_.update(cloudId, [&](CloudSyncState& state) { state.statusText = outOfStorage; });
       if (!outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_OutOfStorage_Notification));
         flags_.isQuotaLimitNotified.store(true);
       }
     } else if (type == u"out_of_local_disk_space" || type == u"memory_full") {
       last = true;
       if (!outcome.doNotNotify) {
-        showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
+        icons_.showCloudTrayNotification(cloudId, text(TextKey::Err_HardDriveFull_Notification));
         flags_.isLocalSpaceLimitNotified.store(true);
       }
     }
@@ -631,7 +511,7 @@ bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* 
     if (last) break;
   }
   if (!outcome.doNotNotify) {
-    showCloudTrayNotification(cloudId, itemErrorSummary(count, lastComponent(lastPath)));
+    icons_.showCloudTrayNotification(cloudId, itemErrorSummary(count, lastComponent(lastPath)));
   }
   return true;
 }
@@ -649,142 +529,6 @@ std::u16string ViewPresenter::itemErrorSummary(long count, const std::u16string&
     summary = text(TextKey::SyncErrorStatusText);
   }
   return summary;
-}
-
-void ViewPresenter::refreshView(const std::u16string& requestedCloudId) {
-  // Two threads may decide their views in one order and hand them to the host in the other, so
-  // the UI could end on the older one. A sender that finds the cloud moved on once its view went
-  // out sends the newest again; the few rounds bound a cloud that keeps changing.
-  constexpr int kRounds = 3;
-  for (int round = 0; round < kRounds; ++round) {
-    std::u16string cloudId;
-    std::optional<LastViewSent> sent = sendViewIfChanged(requestedCloudId, cloudId);
-    if (!sent) return;
-    const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
-      return LastViewSent{s.viewState,  s.totalSpace, s.usedSpace,
-                          s.statusText, s.quotaText,  s.percentageText};
-    });
-    if (sameView(now, *sent)) return;
-    records_.forgetLastSent(cloudId);
-  }
-}
-
-bool ViewPresenter::sameView(const LastViewSent& a, const LastViewSent& b) {
-  constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
-                                   FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
-  return a.viewState == b.viewState &&
-         ((a.viewState & kShowsQuota) == 0 ||
-          (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace &&
-           a.statusText == b.statusText && a.quotaText == b.quotaText &&
-           a.percentageText == b.percentageText));
-}
-
-std::optional<LastViewSent> ViewPresenter::sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                             std::u16string& cloudId) {
-  if (!panel_->isSignedIn()) {
-    host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
-    return std::nullopt;
-  }
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
-  if (!ui_.isInitialized()) {
-    host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
-    return std::nullopt;
-  }
-  const LastViewSent last = records_.lastSent(cloudId);
-  host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
-            viewStateName(last.viewState));
-  constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
-                                   FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
-  // One reading of the record; its texts are copied only when the view is sent.
-  bool sameQuota = false;
-  CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
-    sameQuota = s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace &&
-                s.statusText == last.statusText && s.quotaText == last.quotaText &&
-                s.percentageText == last.percentageText;
-    if (s.viewState != last.viewState || !sameQuota) return s;
-    CloudSyncState decided;
-    decided.viewState = s.viewState;
-    return decided;
-  });
-  if (state.viewState == last.viewState) {
-    if ((last.viewState & kShowsQuota) == 0) {
-      host_.log(kLogFine, kTag, u"Inside UpdateView: no change in Last Display State");
-      return std::nullopt;
-    }
-    if (sameQuota) {
-      host_.log(kLogFine, kTag, u"Inside UpdateView: no change in used space and space");
-      return std::nullopt;
-    }
-  }
-  const auto sentView = [&state] {
-    return LastViewSent{state.viewState,  state.totalSpace, state.usedSpace,
-                        state.statusText, state.quotaText,  state.percentageText};
-  };
-  records_.setLastSent(cloudId, sentView());
-  // The view document goes out on every change, so it is written straight as text.
-  MarkupWriter data(u"data");
-  data.open(u"viewUpdate");
-  const bool hasActiveCloud = !activeCloudId.empty();
-  switch (state.viewState) {
-    case FA_STATE_UNDEFINED:
-      if (panel_->isPanelFrozen()) return std::nullopt;
-      data.add(u"currentViewState", viewStateName(state.viewState));
-      break;
-    case FA_STATE_NOT_SYNCED:
-      if (!hasActiveCloud) {
-        host_.log(kLogInfo, kTag, u"Inside UpdateView: No Active Cloud Available");
-        return std::nullopt;
-      }
-      data.add(u"currentViewState", viewStateName(state.viewState));
-      break;
-    case FA_STATE_SYNCED:
-    case FA_STATE_SYNCING:
-    case FA_STATE_SYNC_PAUSED:
-    case FA_STATE_SYNC_ERROR:
-    case FA_STATE_MIGRATING:
-    case FA_STATE_RESUMING: {
-      if (!hasActiveCloud) {
-        host_.log(kLogFine, kTag, u"Inside UpdateView: Waiting for Quota response from DRFW");
-        host_.log(kLogFine, kTag, u"Inside UpdateView: Current ActiveCloud = %s", activeCloudId);
-        host_.log(
-            kLogFine, kTag,
-            u"Inside UpdateView: displayData.usedSpace  = %d and  displayData.totalSpace = %d",
-            static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
-        return std::nullopt;
-      }
-      if (state.viewState == FA_STATE_SYNC_PAUSED) {
-        state.statusText = text(TextKey::PausedStatusText);
-      } else if (state.viewState == FA_STATE_SYNC_ERROR &&
-                 state.statusText != text(TextKey::OutOfStorageStatusText) &&
-                 state.driftwellState != DriftwellStateStopped) {
-        state.statusText = text(TextKey::SyncErrorStatusText);
-      }
-      states_.update(cloudId,
-                     [&](CloudSyncState& record) { record.statusText = state.statusText; });
-      records_.setLastSent(cloudId, sentView());
-      data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
-      data.add(u"percentageText", htmlEscape(state.percentageText));
-      data.add(u"quotaText", htmlEscape(state.quotaText));
-      data.add(u"statusText", htmlEscape(state.statusText));
-      data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
-      if (activeCloudId == kPublicCloudIdentifier && state.totalSpace == 0) {
-        data.add(u"totalSpaceUnApplicable", u"true");
-      }
-      data.add(u"currentViewState", viewStateName(state.viewState));
-      break;
-    }
-    case FA_STATE_SYNC_OFF:
-    case FA_STATE_DISABLED:
-      data.add(u"currentViewState", viewStateName(state.viewState));
-      break;
-    default:
-      break;
-  }
-  const std::u16string xml = data.finish();
-  host_.log(kLogInfo, kTag, u"Inside UpdateView: Sending updateView xml to ui :  %s", xml);
-  host_.sendToAppletFlagged(u"FilesPanel_UI", u"1.0", u"UPDATE_VIEW", xml);
-  return sentView();
 }
 
 }  // namespace filespanel

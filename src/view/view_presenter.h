@@ -1,7 +1,8 @@
 // ViewPresenter: what the user sees of a cloud's sync, in the panel and around it. Settling a
-// cloud's view state drives the status bar, the tray icon, the error pin, the tray notifications,
-// the no-network scrim and the folder and proxy dialogs; refreshing the view sends the panel UI
-// the active cloud's view when what it shows has changed.
+// cloud's view state drives its parts, each of its own class: the status bar (StatusBarPresenter),
+// the icon, tray notifications and error pin (TrayAndIcon), the no-network scrim (NoNetworkScrim)
+// and the view sent to the panel UI when what it shows has changed (ViewSender); the folder and
+// proxy dialogs it asks for itself.
 //
 // It owns the flags of what is shown and the records of what was last sent. Shared between
 // handler threads: the flags are atomics, the records guard themselves, the quota texts are built
@@ -28,21 +29,16 @@
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
 #include "sync/view_updates.h"
+#include "view/no_network_scrim.h"
+#include "view/status_bar_presenter.h"
+#include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
+#include "view/view_flags.h"
 #include "view/view_panel_state.h"
 #include "view/view_records.h"
+#include "view/view_sender.h"
 
 namespace filespanel {
-
-// The flags of what the presenter has shown; other features read them.
-struct ViewFlags {
-  std::atomic<bool> isStatusBarShown{false};
-  std::atomic<bool> isErrorPinShown{false};
-  std::atomic<bool> isNoNetworkScrimShown{false};
-  std::atomic<bool> isQuotaLimitNotified{false};
-  std::atomic<bool> isLocalSpaceLimitNotified{false};
-  std::atomic<bool> isStorageLimitWarningShown{false};
-};
 
 class ViewPresenter : public ViewUpdates {
  public:
@@ -112,27 +108,23 @@ class ViewPresenter : public ViewUpdates {
     // The status was an answer, not news: no tray notification goes out for it.
     bool doNotNotify = false;
   };
-  // Sends the cloud's view when it differs from the last one sent; what it sent, or nothing.
-  // `cloudId` receives the cloud it looked at (the active one for an empty request).
-  std::optional<LastViewSent> sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                std::u16string& cloudId);
-  // Whether the UI would show the two alike: the space matters only where the view shows it.
-  static bool sameView(const LastViewSent& a, const LastViewSent& b);
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
   // `read` is what the intake read from the message, or null when only the text is known.
   bool settle(int32_t driftwellState, const std::u16string& message, const StatusFields* read,
               const std::u16string& requestedCloudId);
+  // `active` is the settle's answer whether the panel is active, once asked (panelActive).
   bool settleSyncError(int32_t driftwellState, const std::u16string& message, XMLParser* parsed,
-                       const std::u16string& cloudId, ViewOutcome& outcome);
+                       const std::u16string& cloudId, std::optional<bool>& active,
+                       ViewOutcome& outcome);
+  // Whether the panel is active, asked of the container only the first time for one settle.
+  bool panelActive(std::optional<bool>& asked);
   // False when the message does not parse: the view update ends there. `parsed`, when given,
   // is the message already parsed.
   bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
                          const std::u16string& cloudId, ViewOutcome& outcome);
   // The tray's one line for `count` item errors; `fileName` names the one when there is one.
   std::u16string itemErrorSummary(long count, const std::u16string& fileName) const;
-  void showCloudTrayNotification(const std::u16string& cloudId, const std::u16string& message);
-  void sendErrorPin(bool shown);
   std::u16string text(TextKey key) const { return localization_.text(key); }
 
   HostSender& host_;
@@ -146,13 +138,24 @@ class ViewPresenter : public ViewUpdates {
   SyncLinks& syncPorts_;
   NamedLock& quotaTextsLock_;
   PortSlot<ViewPanelState> panel_;
-  // Takes the container's no-network scrim down.
-  void lowerScrim();
+
+  // The quota texts last built and what they were built from; guarded by quotaTextsLock_.
+  struct BuiltQuotaTexts {
+    bool built = false;
+    std::u16string cloudId;
+    int64_t used = 0, total = 0;
+    double percentage = 0;
+    uint64_t textsRevision = 0;
+    std::u16string percentageText, quotaText;
+  };
+  BuiltQuotaTexts quotaTexts_;
 
   ViewFlags flags_;
-  // The no-network alert went to the container and was not taken down since.
-  std::atomic<bool> scrimRaised_{false};
   ViewRecords records_;
+  TrayAndIcon icons_;
+  StatusBarPresenter statusBar_;
+  NoNetworkScrim scrim_;
+  ViewSender sender_;
 };
 
 }  // namespace filespanel

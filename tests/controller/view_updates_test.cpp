@@ -407,6 +407,42 @@ TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   EXPECT_TRUE(host.hasLogContaining(u"Not showing notification as off from preferences"));
 }
 
+// The texts are kept from one status to the next, so each thing they are built from must build
+// them again: the space, the record overwritten meanwhile (a migration shows its own texts there),
+// and the localized texts loaded again.
+TEST_F(ViewTest, QuotaTextsFollowTheSpaceTheRecordAndTheLocalizedTexts) {
+  showing();
+  cloudModel().setActiveCloud(kPublic, u"Personal");
+  const auto percentage = [&] { return syncStates().get(kPublic).percentageText; };
+  setState(kPublic, FA_STATE_SYNCED, 25, 100);
+  ASSERT_TRUE(view().updateQuotaString(kPublic));
+  EXPECT_EQ(percentage(), u"25% used");
+  ASSERT_TRUE(view().updateQuotaString(kPublic));
+  EXPECT_EQ(percentage(), u"25% used");
+
+  setState(kPublic, FA_STATE_SYNCED, 50, 100);
+  view().updateQuotaString(kPublic);
+  EXPECT_EQ(percentage(), u"50% used");
+
+  syncStates().update(kPublic, [](CloudSyncState& s) { s.percentageText = u"Migrating"; });
+  view().updateQuotaString(kPublic);
+  EXPECT_EQ(percentage(), u"50% used");
+
+  // A migrating cloud shows no percentage, whatever its space.
+  setState(kPublic, FA_STATE_MIGRATING, 50, 100);
+  view().updateQuotaString(kPublic);
+  EXPECT_EQ(percentage(), u"0% used");
+
+  setState(kPublic, FA_STATE_SYNCED, 50, 100);
+  host.setResponder([](const testing::RecordedMessage& m) {
+    return answerLocalizeData(m, {{u"$$$/FilesPanel/PercentageText", u"@#<percentage>@#% full"}});
+  });
+  features().localization.initLocalization();
+  host.setResponder(nullptr);
+  view().updateQuotaString(kPublic);
+  EXPECT_EQ(percentage(), u"50% full");
+}
+
 TEST_F(ViewTest, NetworkCheckNeedsAnOperationalPanel) {
   EXPECT_FALSE(view().checkNetwork());
   EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());

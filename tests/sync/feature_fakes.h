@@ -18,7 +18,10 @@ namespace filespanel {
 class FakePanelState : public ViewPanelState {
  public:
   bool isSignedIn() override { return signedIn.load(); }
-  bool isPanelActive() override { return active.load(); }
+  bool isPanelActive() override {
+    ++activeAsked;
+    return active.load();
+  }
   bool isPanelFrozen() override { return frozen.load(); }
   bool isPanelMasked() override { return false; }
   bool isTYEPEnabled() override { return false; }
@@ -27,6 +30,7 @@ class FakePanelState : public ViewPanelState {
   std::atomic<bool> signedIn{false};
   std::atomic<bool> active{false};
   std::atomic<bool> frozen{false};
+  std::atomic<int> activeAsked{0};
 };
 
 class RecordingViewPort : public ViewUpdates {

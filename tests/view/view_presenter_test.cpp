@@ -83,6 +83,34 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 1u);
 }
 
+// Asking whether the panel is active is a round trip to the container: one settle asks it at
+// most once for its steps and once more for the pin and icon at its end, whichever steps it takes.
+TEST_F(ViewPresenterTest, OneSettleAsksWhetherThePanelIsActiveAtMostTwice) {
+  operational();
+  ui.setInitialized(true);
+  ui.setPanelVisible(true);
+  struct Case {
+    const char* name;
+    const char16_t* preference;
+    uint32_t viewState;
+    int32_t driftwellState;
+  } cases[] = {
+      {"syncing", u"on", FA_STATE_SYNCING, DriftwellStateSyncing},
+      {"paused", u"paused", FA_STATE_SYNC_PAUSED, DriftwellStateNone},
+      {"migrating", u"on", FA_STATE_MIGRATING, DriftwellStateNone},
+      {"offline", u"on", FA_STATE_SYNC_ERROR, DriftwellStateOffline},
+      {"synced", u"on", FA_STATE_SYNCED, DriftwellStateNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences.setSyncPreference(u"p1", c.preference);
+    states.update(u"p1", [&](CloudSyncState& s) { s.viewState = c.viewState; });
+    panel->activeAsked = 0;
+    EXPECT_TRUE(view.settleViewState(c.driftwellState, u"<message/>", u"p1"));
+    EXPECT_LE(panel->activeAsked.load(), 2);
+  }
+}
+
 TEST_F(ViewPresenterTest, ProgressShowsTheSyncingBarOnlyWhileActiveAndSyncing) {
   SyncProgressTexts progress;
   progress.items = 3;
