@@ -38,14 +38,14 @@ FilesServiceResponse failed(const std::u16string& requestId, const std::u16strin
 
 }  // namespace
 
-FilesService::FilesService(Parts parts)
-    : host_(parts.host),
-      links_(parts.links),
-      session_(parts.session),
-      clouds_(parts.clouds),
-      preferences_(parts.preferences),
-      lifecycle_(parts.lifecycle),
-      jobs_(parts.jobs) {}
+FilesService::FilesService(Collaborators collaborators)
+    : host_(collaborators.host),
+      links_(collaborators.links),
+      session_(collaborators.session),
+      clouds_(collaborators.clouds),
+      preferences_(collaborators.preferences),
+      lifecycle_(collaborators.lifecycle),
+      jobs_(collaborators.jobs) {}
 
 void FilesService::registerMessages(HandlerTable& table) {
   using Member = HandlerResult (FilesService::*)(HandlerResult, const Message&);

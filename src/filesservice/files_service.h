@@ -40,7 +40,7 @@ struct FilesServiceError {
 
 class FilesService : public FilesServiceEvents {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     const SessionFlags& session;
@@ -54,7 +54,7 @@ class FilesService : public FilesServiceEvents {
   // many enables unanswered.
   static constexpr size_t kPendingRequestsKept = 64;
 
-  explicit FilesService(Parts parts);
+  explicit FilesService(Collaborators collaborators);
 
   void registerMessages(HandlerTable& table);
 

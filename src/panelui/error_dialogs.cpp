@@ -53,13 +53,13 @@ std::u16string profileFolder() {
   return folder;
 }
 
-ErrorDialogs::ErrorDialogs(const Parts& parts)
-    : host_(parts.host),
-      localization_(parts.localization),
-      locks_(parts.locks),
-      lifecycle_(parts.lifecycle),
-      clouds_(parts.clouds),
-      moves_(std::make_shared<UnboundFolderMoveSteps>(parts.host.hostCallbacks())) {}
+ErrorDialogs::ErrorDialogs(const Collaborators& collaborators)
+    : host_(collaborators.host),
+      localization_(collaborators.localization),
+      locks_(collaborators.locks),
+      lifecycle_(collaborators.lifecycle),
+      clouds_(collaborators.clouds),
+      moves_(std::make_shared<UnboundFolderMoveSteps>(collaborators.host.hostCallbacks())) {}
 
 void ErrorDialogs::registerMessages(HandlerTable& table) {
   table.onData(u"SyncErrorDialogResponse",

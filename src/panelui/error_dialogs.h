@@ -30,14 +30,14 @@ enum class RestoreCause { kMoveFailure, kFolderCreationFailure };
 
 class ErrorDialogs : public SyncErrorDialogs {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     const PanelLocalization& localization;
     PanelLocks& locks;
     JobLifecycle& lifecycle;
     CloudModel& clouds;
   };
-  explicit ErrorDialogs(const Parts& parts);
+  explicit ErrorDialogs(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
   void bindMoves(std::shared_ptr<FolderMoveSteps> moves) { moves_.bind(std::move(moves)); }

@@ -20,7 +20,7 @@ std::u16string attribute(const XMLTextMap& attributes, const char16_t* name) {
 
 }  // namespace
 
-ErrorList::ErrorList(const Parts& parts) : p_(parts) {}
+ErrorList::ErrorList(const Collaborators& collaborators) : p_(collaborators) {}
 
 void ErrorList::registerMessages(HandlerTable& table) {
   table.onData(u"ErrorItemClicked", [this](HandlerResult result, const std::u16string& data) {

@@ -24,7 +24,7 @@ namespace filespanel {
 
 class ErrorList {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     const PanelLocalization& localization;
@@ -35,7 +35,7 @@ class ErrorList {
     JobLifecycle& lifecycle;
     ContainerNotifications& notifications;
   };
-  explicit ErrorList(const Parts& parts);
+  explicit ErrorList(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
 
@@ -49,7 +49,7 @@ class ErrorList {
   void showNothingToList(const std::u16string& cloudId);
   std::u16string text(TextKey key) const { return p_.localization.text(key); }
 
-  Parts p_;
+  Collaborators p_;
 };
 
 }  // namespace filespanel

@@ -46,8 +46,8 @@ class MoveTurn {
 
 }  // namespace
 
-FolderMoves::FolderMoves(const Parts& parts)
-    : p_(parts), networkDrives_(std::make_shared<PlatformNetworkDrives>()) {}
+FolderMoves::FolderMoves(const Collaborators& collaborators)
+    : p_(collaborators), networkDrives_(std::make_shared<PlatformNetworkDrives>()) {}
 
 void FolderMoves::registerMessages(HandlerTable& table) {
   table.onData(u"ShowFileOpenDialog_Response",

@@ -38,7 +38,7 @@ namespace filespanel {
 
 class FolderMoves {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     const PanelLocalization& localization;
@@ -51,7 +51,7 @@ class FolderMoves {
     std::function<FileSyncDataManager*()> store;
     std::function<FolderManager*()> folderManager;
   };
-  explicit FolderMoves(const Parts& parts);
+  explicit FolderMoves(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
   void bindNetworkDrives(std::shared_ptr<NetworkDrives> drives) {
@@ -106,7 +106,7 @@ class FolderMoves {
   // Keeps `hold` in `slot`; the hold it replaces is released after the lock.
   void keepHold(HoldSlot slot, std::unique_ptr<MoveHolds::Hold> hold);
 
-  Parts p_;
+  Collaborators p_;
   PortSlot<NetworkDrives> networkDrives_;
   std::atomic<bool> moving_{false};
   Mutex holdsMutex_;

@@ -44,8 +44,9 @@ std::vector<CloudChoice> cloudChoices(XMLParser& parser) {
 
 }  // namespace
 
-UiRequests::UiRequests(const Parts& parts)
-    : p_(parts), screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())) {}
+UiRequests::UiRequests(const Collaborators& collaborators)
+    : p_(collaborators),
+      screens_(std::make_shared<UnboundPanelScreens>(collaborators.host.hostCallbacks())) {}
 
 void UiRequests::registerMessages(HandlerTable& table) {
   using Member = HandlerResult (UiRequests::*)(HandlerResult, const std::u16string&);

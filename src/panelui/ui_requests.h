@@ -36,7 +36,7 @@ namespace filespanel {
 
 class UiRequests {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     UiChannel& ui;
@@ -55,7 +55,7 @@ class UiRequests {
     ErrorDialogs& dialogs;
     GlobalErrorScreen& globalError;
   };
-  explicit UiRequests(const Parts& parts);
+  explicit UiRequests(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
   // The error list is shown by the error-list feature.
@@ -77,7 +77,7 @@ class UiRequests {
   void runCloudAction(const std::u16string& action, const std::u16string& cloudId);
   std::u16string combinedSyncPreference();
 
-  Parts p_;
+  Collaborators p_;
   PortSlot<PanelScreens> screens_;
   // The UI went away at least once since the last "INIT" was built.
   std::atomic<bool> hasUIQuit_{false};

@@ -62,10 +62,11 @@ void PreferencePage::addSpeeds(PayloadBuilder& page) const {
   page.add(u"uploadSpeedText", speedName(upload));
 }
 
-PreferencePage::PreferencePage(const Parts& parts)
-    : p_(parts),
-      panel_(std::make_shared<UnboundViewPanelState>(parts.host.hostCallbacks())),
-      session_(std::make_shared<UnboundPreferencePageSession>(parts.host.hostCallbacks())) {}
+PreferencePage::PreferencePage(const Collaborators& collaborators)
+    : p_(collaborators),
+      panel_(std::make_shared<UnboundViewPanelState>(collaborators.host.hostCallbacks())),
+      session_(std::make_shared<UnboundPreferencePageSession>(collaborators.host.hostCallbacks())) {
+}
 
 void PreferencePage::registerMessages(HandlerTable& table) {
   using PlainMember = HandlerResult (PreferencePage::*)(HandlerResult);

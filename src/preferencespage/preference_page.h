@@ -32,7 +32,7 @@ inline constexpr char16_t kStatusSucccess[] = u"Succcess";
 
 class PreferencePage {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     PanelLocalization& localization;
@@ -42,7 +42,7 @@ class PreferencePage {
     SyncLinks& syncPorts;
     JobLifecycle& lifecycle;
   };
-  explicit PreferencePage(const Parts& parts);
+  explicit PreferencePage(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
   void bindPanelState(std::shared_ptr<ViewPanelState> panel) { panel_.bind(std::move(panel)); }
@@ -83,7 +83,7 @@ class PreferencePage {
                        const std::u16string& cloudId);
   std::u16string text(TextKey key) const { return p_.localization.text(key); }
 
-  Parts p_;
+  Collaborators p_;
   PortSlot<ViewPanelState> panel_;
   PortSlot<PreferencePageSession> session_;
 };

@@ -34,10 +34,10 @@ std::u16string childText(XMLParser& parser, const XMLNode& element, const char16
 
 }  // namespace
 
-ContainerNotifications::ContainerNotifications(const Parts& parts)
-    : p_(parts),
-      recent_(std::make_shared<UnboundRecentFileLists>(parts.host.hostCallbacks())),
-      screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())) {}
+ContainerNotifications::ContainerNotifications(const Collaborators& collaborators)
+    : p_(collaborators),
+      recent_(std::make_shared<UnboundRecentFileLists>(collaborators.host.hostCallbacks())),
+      screens_(std::make_shared<UnboundPanelScreens>(collaborators.host.hostCallbacks())) {}
 
 void ContainerNotifications::registerMessages(HandlerTable& table) {
   using DataMember =

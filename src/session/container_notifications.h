@@ -28,7 +28,7 @@ namespace filespanel {
 
 class ContainerNotifications {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     UiChannel& ui;
@@ -43,7 +43,7 @@ class ContainerNotifications {
     PanelSession& session;
     SignInTaskRunner& signIn;
   };
-  explicit ContainerNotifications(const Parts& parts);
+  explicit ContainerNotifications(const Collaborators& collaborators);
 
   void registerMessages(HandlerTable& table);
   void bindRecentFiles(std::shared_ptr<RecentFileLists> lists) { recent_.bind(std::move(lists)); }
@@ -70,7 +70,7 @@ class ContainerNotifications {
                          const std::u16string& data);
   std::u16string activeCloudId();
 
-  Parts p_;
+  Collaborators p_;
   PortSlot<RecentFileLists> recent_;
   PortSlot<PanelScreens> screens_;
 };

@@ -25,11 +25,11 @@ UserProfileCopy parseProfile(const std::u16string& xml) {
 
 }  // namespace
 
-SignInTaskRunner::SignInTaskRunner(const Parts& parts)
-    : p_(parts),
-      folders_(std::make_shared<UnboundUserFolders>(parts.host.hostCallbacks())),
-      screens_(std::make_shared<UnboundPanelScreens>(parts.host.hostCallbacks())),
-      records_(std::make_shared<UnboundSessionRecords>(parts.host.hostCallbacks())) {}
+SignInTaskRunner::SignInTaskRunner(const Collaborators& collaborators)
+    : p_(collaborators),
+      folders_(std::make_shared<UnboundUserFolders>(collaborators.host.hostCallbacks())),
+      screens_(std::make_shared<UnboundPanelScreens>(collaborators.host.hostCallbacks())),
+      records_(std::make_shared<UnboundSessionRecords>(collaborators.host.hostCallbacks())) {}
 
 bool SignInTaskRunner::publicCloudAllowed() const {
   const SessionFlags& flags = p_.session.flags();

@@ -28,7 +28,7 @@ namespace filespanel {
 
 class SignInTaskRunner : public SignInTasks {
  public:
-  struct Parts {
+  struct Collaborators {
     HostSender& host;
     HostLinks& links;
     CloudModel& clouds;
@@ -41,7 +41,7 @@ class SignInTaskRunner : public SignInTasks {
     ViewPresenter& view;
     PanelSession& session;
   };
-  explicit SignInTaskRunner(const Parts& parts);
+  explicit SignInTaskRunner(const Collaborators& collaborators);
 
   void bindFolders(std::shared_ptr<UserFolders> folders) { folders_.bind(std::move(folders)); }
   void bindScreens(std::shared_ptr<PanelScreens> screens) { screens_.bind(std::move(screens)); }
@@ -62,7 +62,7 @@ class SignInTaskRunner : public SignInTasks {
   bool publicCloudAllowed() const;
   bool privateCloudMode() const;
 
-  Parts p_;
+  Collaborators p_;
   PortSlot<UserFolders> folders_;
   PortSlot<PanelScreens> screens_;
   PortSlot<SessionRecords> records_;

@@ -65,8 +65,8 @@ class FilesServiceTest : public ::testing::Test {
       : syncLinks(fh.manager.hostCallbacks()),
         clouds(cloudPorts, fh.manager.hostCallbacks()),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
-        service(FilesService::Parts{fh.manager, fh.links, session, clouds, preferences, lifecycle,
-                                    jobs}) {
+        service(FilesService::Collaborators{fh.manager, fh.links, session, clouds, preferences,
+                                            lifecycle, jobs}) {
     lifecycle.hostConnected();
     lifecycle.setAuthorized(true);
     syncLinks.gate.bind(gate);

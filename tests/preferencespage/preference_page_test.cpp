@@ -60,8 +60,8 @@ class PreferencePageTest : public ::testing::Test {
         clouds(cloudPorts, fh.manager.hostCallbacks()),
         storage(fh.manager, clouds, preferences, [] { return nullptr; }),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
-        page(PreferencePage::Parts{fh.manager, fh.links, localization, clouds, preferences, storage,
-                                   syncLinks, lifecycle}) {
+        page(PreferencePage::Collaborators{fh.manager, fh.links, localization, clouds, preferences,
+                                           storage, syncLinks, lifecycle}) {
     setenv("FILESPANEL_PROGRAM_FILES", programs().c_str(), 1);
     fh.host.setResponder([this](const testing::RecordedMessage& m) {
       if (auto localized = answerLocalizeData(m)) return localized;
@@ -234,8 +234,8 @@ TEST_F(PreferencePageTest, ThePageValuesFollowThePanelAndTheActiveCloud) {
     EXPECT_EQ(values[u"syncLocation"], c.enabled ? u"/data/u" : u"");
   }
   // A page whose session is not bound yet keeps its switch disabled.
-  PreferencePage unbound(PreferencePage::Parts{fh.manager, fh.links, localization, clouds,
-                                               preferences, storage, syncLinks, lifecycle});
+  PreferencePage unbound(PreferencePage::Collaborators{fh.manager, fh.links, localization, clouds,
+                                                       preferences, storage, syncLinks, lifecycle});
   EXPECT_TRUE(unbound.isPrefsSyncControlDisabled());
 }
 
