@@ -67,7 +67,7 @@ bool endsWith(const std::u16string& text, const std::u16string& tail) {
 // "<path>.damaged-<UTC time>", with a two-digit counter after the highest one kept when another
 // file was set aside within the same second.
 std::u16string freeDamagedName(const std::u16string& path) {
-  const std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
+  std::u16string base = path + kDamagedInfix + UTF8ToNative(utcStamp());
   const std::u16string baseName = fileNameOf(base);
   int highest = 0;  // 0: no file of this second; 1: the one without a counter
   std::vector<std::u16string> names;

@@ -316,7 +316,7 @@ void JobLifecycle::requestUrl(const std::u16string& cloudId, const std::u16strin
 
 std::u16string JobLifecycle::destroyJob(const std::u16string& cloudId) {
   // Noted before it goes out: a host may deliver the answer from inside the send.
-  const std::u16string requestId = destroys_.expect(cloudId);
+  std::u16string requestId = destroys_.expect(cloudId);
   if (jobManager_.destroyJob(cloudId, requestId)) return requestId;
   destroys_.forget(requestId);
   return u"";
