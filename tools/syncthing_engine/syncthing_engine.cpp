@@ -443,14 +443,17 @@ void SyncthingEngine::grantAuthorization(const std::u16string& bucketId) {
 }
 
 void SyncthingEngine::invalidateAuthorization() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   authorized_ = false;
   grantPending_ = false;
+  const uint64_t target = ++withdrawalsAsked_;
   // "success" tells the panel that the message is meant: its authorization is gone.
   queue(u"sync.out.response.auth.invalidate",
         wire::fieldsDocument(
             {{u"type", u"sync.out.response.auth.invalidate"}, {u"status", kSuccess}}));
   wake();
+  changed_.wait_for(lock, std::chrono::seconds(10),
+                    [&] { return withdrawalsApplied_ >= target || quitting_ || !running_; });
 }
 
 void SyncthingEngine::stop() {
@@ -827,6 +830,7 @@ void SyncthingEngine::run() {
     const bool cloudHere = remoteDeviceId_.empty();
     const bool cloudWanted = cloudDeviceRunning_;
     const bool online = online_, authorized = authorized_;
+    const uint64_t withdrawals = withdrawalsAsked_;
     const uint64_t scans = scansAsked_;
     std::set<std::u16string> resets;
     for (auto& [id, job] : jobs_) {
@@ -912,6 +916,9 @@ void SyncthingEngine::run() {
         event.append_attribute("err_type") = "success";
       }
       queue(u"sync.out.notify.job.fileevent", wire::serialize(doc));
+      // A change the daemons made between two looks at the folder's state has no "syncing" of
+      // its own, so the state is told again after it: the panel hears that the job is complete.
+      found->second.statusSent = false;
     }
     if (grantPending_ && connected && authorized_) {
       grantPending_ = false;
@@ -920,6 +927,7 @@ void SyncthingEngine::run() {
       queue(u"sync.out.response.auth.grant", wire::fieldsDocument(fields));
     }
     ready_ = configured && connected;
+    if (configured) withdrawalsApplied_ = std::max(withdrawalsApplied_, withdrawals);
     if (scans > scansServed) {
       scansServed = scans;
     } else if (!busy && configured) {

@@ -70,6 +70,8 @@ class SyncthingEngine : public standin::SyncEngine {
   void setQuotaBytes(int64_t bytes) override;
   // The grant is sent once the cloud device is connected: it has accepted this device.
   void grantAuthorization(const std::u16string& bucketId) override;
+  // Returns once the daemons hold every folder paused (or after a bound), so nothing written
+  // after a sign-out reaches the cloud.
   void invalidateAuthorization() override;
   std::filesystem::path cloudFolder(const std::u16string& cloudId) const override;
 
@@ -146,6 +148,8 @@ class SyncthingEngine : public standin::SyncEngine {
   bool ready_ = false;           // daemons up and configured as the jobs ask
   bool daemonsStopped_ = false;  // the worker has ended the daemons after stop()
   uint64_t scansAsked_ = 0, scansDone_ = 0;
+  // Withdrawals of the authorization asked and those the daemons' folders were paused for.
+  uint64_t withdrawalsAsked_ = 0, withdrawalsApplied_ = 0;
   std::thread thread_;
 };
 
