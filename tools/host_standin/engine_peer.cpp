@@ -7,7 +7,6 @@
 
 #include "engine_wire.h"
 #include "log_format.h"
-#include "percent_decode.h"
 
 namespace filespanel::standin {
 namespace {
@@ -23,7 +22,6 @@ using wire::appendText;
 using wire::insidePath;
 using wire::nested;
 using wire::number;
-using wire::percentEncode;
 using wire::serialize;
 using wire::usableCloudId;
 using wire::utf8;
@@ -397,17 +395,16 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
           parsed->field("action") == u"viewarchive"
               ? archiveFolder(cloud)
               : (path.empty() ? job->second.mirror->cloud() : job->second.mirror->cloud() / path);
-      respond(kSuccess, {{u"url", fromUtf8("file://" + percentEncode(folder.string()))}});
+      respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
     // The address of a file in the cloud (as the URL answer gives it) to its path in the folder.
-    const std::string url = percentDecode(percentDecode(utf8(parsed->field("url"))));
-    const std::string prefix = known ? "file://" + job->second.mirror->cloud().string() : "";
-    if (!known || url.rfind(prefix, 0) != 0 ||
-        !insidePath(withoutLeadingSlashes(url.substr(prefix.size())))) {
+    std::string relative;
+    if (!known || !wire::pathInCloudFolder(utf8(parsed->field("url")), job->second.mirror->cloud(),
+                                           relative)) {
       respond(u"does_not_exist");
     } else {
-      respond(kSuccess, {{u"path", fromUtf8(withoutLeadingSlashes(url.substr(prefix.size())))}});
+      respond(kSuccess, {{u"path", fromUtf8(relative)}});
     }
   } else {
     std::optional<std::u16string> observerFor;

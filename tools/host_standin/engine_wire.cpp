@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "log_format.h"
+#include "percent_decode.h"
 
 namespace filespanel::standin::wire {
 
@@ -164,6 +165,17 @@ fs::path dataFolder(const std::string& name) {
   const fs::path base = home != nullptr && *home != '\0' ? fs::path(home) / ".local/share"
                                                          : fs::temp_directory_path();
   return base / "filespanel-standin" / name;
+}
+
+std::string fileUrl(const fs::path& path) { return "file://" + percentEncode(path.string()); }
+
+bool pathInCloudFolder(const std::string& encodedUrl, const fs::path& cloudFolder,
+                       std::string& relative) {
+  const std::string url = percentDecode(percentDecode(encodedUrl));
+  const std::string prefix = "file://" + cloudFolder.string();
+  if (url.rfind(prefix, 0) != 0) return false;
+  relative = withoutLeadingSlashes(url.substr(prefix.size()));
+  return insidePath(relative);
 }
 
 }  // namespace filespanel::standin::wire

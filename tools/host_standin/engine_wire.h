@@ -60,6 +60,12 @@ std::string withoutLeadingSlashes(std::string path);
 // True when one path is the other or lies inside it, links and dot names resolved.
 bool nested(const std::filesystem::path& a, const std::filesystem::path& b);
 std::string percentEncode(const std::string& text);
+// The "file://" address an engine answers "geturl" with for a folder or file it can see.
+std::string fileUrl(const std::filesystem::path& path);
+// The path inside `cloudFolder` that a "getpath" request's address names (decoded twice, as the
+// panel sends it); false when the address names nothing inside that folder.
+bool pathInCloudFolder(const std::string& encodedUrl, const std::filesystem::path& cloudFolder,
+                       std::string& relative);
 // The engines' state folders live under the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share), in "filespanel-standin/<name>".
 std::filesystem::path dataFolder(const std::string& name);

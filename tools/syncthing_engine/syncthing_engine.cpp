@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "log_format.h"
-#include "percent_decode.h"
 #include "syncthing_daemon.h"
 
 namespace filespanel::syncthing {
@@ -358,19 +357,16 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
     } else {
       const fs::path root = options_.stateFolder / "clouds" / utf8(cloud) / "files";
       const fs::path folder = path.empty() ? root : root / path;
-      respond(kSuccess, {{u"url", fromUtf8("file://" + wire::percentEncode(folder.string()))}});
+      respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
-    const std::string url =
-        standin::percentDecode(standin::percentDecode(utf8(request->field("url"))));
-    const std::string prefix =
-        "file://" + (options_.stateFolder / "clouds" / utf8(cloud) / "files").string();
-    const std::string rest =
-        url.rfind(prefix, 0) == 0 ? wire::withoutLeadingSlashes(url.substr(prefix.size())) : "";
-    if (!known || url.rfind(prefix, 0) != 0 || !wire::insidePath(rest)) {
+    std::string relative;
+    if (!known || !wire::pathInCloudFolder(utf8(request->field("url")),
+                                           options_.stateFolder / "clouds" / utf8(cloud) / "files",
+                                           relative)) {
       respond(u"does_not_exist");
     } else {
-      respond(kSuccess, {{u"path", fromUtf8(rest)}});
+      respond(kSuccess, {{u"path", fromUtf8(relative)}});
     }
   } else {
     std::optional<std::u16string> observerFor;
