@@ -35,8 +35,8 @@ FilesPanelBLMessageProcessor& readyController() {
     initialize(line.c_str(), &host);
     FilesPanelBLMessageProcessor& c = getController();
     PanelFeatures& f = c.features();
-    f.session.setSignedIn(true);
-    f.session.setDriftwellLaunched(true);
+    f.session.userSignedIn();
+    f.session.engineLaunched();
     f.ui.setInitialized(true);
     f.ui.setPanelVisible(true);
     f.preferences.setSyncPreference(kPublicCloudIdentifier, u"on");

@@ -106,8 +106,8 @@ void BM_FirstSignIn(benchmark::State& state) {
                 u"<profileData><Email>ada@example.com</Email><UserID>ada</UserID>"
                 u"<AccountType>type1</AccountType></profileData>");
     PanelFeatures& f = getController().features();
-    f.session.setDriftwellLaunched(true);
-    f.session.setTYEPEnabled(true);
+    f.session.engineLaunched();
+    f.session.privateCloudFeatureReported(true);
     if (!f.clouds.parseCloudFeatureData(payload)) state.SkipWithError("no clouds");
     auto engine = std::make_unique<DestroyAnswerer>(*host);
     host->setOnSend([&engine](const testing::RecordedMessage& m) { engine->take(m); });

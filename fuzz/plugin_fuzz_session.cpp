@@ -450,8 +450,8 @@ bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
   if (setup & 1) host.signIn();
   if (setup & 2) {
     PanelFeatures& features = getController().features();
-    features.session.setSignedIn(true);
-    features.session.setDriftwellLaunched(true);
+    features.session.userSignedIn();
+    features.session.engineLaunched();
     features.ui.setInitialized(true);
     features.ui.setPanelVisible(true);
   }

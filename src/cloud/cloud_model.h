@@ -15,6 +15,7 @@
 #include "cloud/cloud_model_ports.h"
 #include "cloud/cloud_record.h"
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "plugin/host_callbacks.h"
 
 namespace filespanel {
@@ -33,7 +34,7 @@ enum CloudJobState : int32_t {
   kCloudJobSettled = 3,
 };
 
-class CloudModel {
+class CloudModel : public SessionListener {
  public:
   CloudModel(CloudModelPorts& ports, const HostCallbacks* callbacks);
 
@@ -75,6 +76,9 @@ class CloudModel {
   void setCloudJobState(const std::u16string& cloudId, int32_t state);
   int32_t cloudJobState(const std::u16string& cloudId);
   void clearCloudJobStates();
+  // SessionListener: the signed-out user's job states go; the clouds themselves went as the
+  // user signed out.
+  void userSignedOut() override { clearCloudJobStates(); }
   // Forgets the active cloud and both lists (sign-out).
   void clearCloudsAndActiveCloud();
 

@@ -82,9 +82,19 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   folderLinks.signOutAndQuit.bind(std::make_shared<HeldSignOutAndQuit>(session.moveHolds()));
   folderLinks.clouds.bind(std::make_shared<CloudFolderRecordsAdapter>(clouds, preferences));
   view.bindPanelState(borrowed<ViewPanelState>(session));
-  auto sessionRecords = std::make_shared<SessionRecordsAdapter>(*this);
-  session.bindRecords(sessionRecords);
-  signIn.bindRecords(sessionRecords);
+  // The features that keep records reset them at the session's turns, reached in this order:
+  // the sync records before the view's, the UI's and the dialogs'.
+  session.addListener(syncStates);
+  session.addListener(preferences);
+  session.addListener(fileOperations);
+  session.addListener(clouds);
+  session.addListener(statusIntake);
+  session.addListener(jobs);
+  session.addListener(view.records());
+  session.addListener(ui);
+  session.addListener(errorDialogs);
+  session.addListener(globalError);
+  session.addListener(noNetwork);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
   activeCloud.bindContext(std::make_shared<ActiveCloudContextAdapter>(session, lifecycle, links));
@@ -120,7 +130,10 @@ void PanelFeatures::connect() {
   lifecycle.hostConnected();
   // A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization.initLocalization();
+  // A second initialization replaces the store; the session must not keep the first one.
+  if (store) session.removeListener(*store);
   store = std::make_unique<FileSyncDataManager>(host.hostCallbacks()->log(), analyticsSender());
+  session.addListener(*store);
   if (!store->initDatabase()) {
     host.log(kLogError, u"FilesAppBLMessageProcessor",
              u"There is some error in initialising the database");

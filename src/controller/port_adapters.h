@@ -14,7 +14,6 @@
 #include "preferences/preference_storage.h"
 #include "session/move_holds.h"
 #include "session/recent_file_lists.h"
-#include "session/session_records.h"
 #include "session/user_folders.h"
 #include "store/cloud_folder_records.h"
 #include "store/folder_manager.h"
@@ -73,22 +72,6 @@ class StoredSyncRecords : public SyncRecordStore {
   StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
-
- private:
-  PanelFeatures& features_;
-};
-
-// The records the session resets live in the sync, cloud, preferences, view and store
-// subsystems; this adapter reaches each.
-class SessionRecordsAdapter : public SessionRecords {
- public:
-  explicit SessionRecordsAdapter(PanelFeatures& features) : features_(features) {}
-
-  void forgetSignedOutUser() override;
-  void resetSyncBookkeeping() override;
-  void closeStore() override;
-  void prepareCloudsForSignIn() override;
-  void sessionEnding() override;
 
  private:
   PanelFeatures& features_;

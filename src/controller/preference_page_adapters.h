@@ -12,7 +12,7 @@ class PreferencePageSessionAdapter : public PreferencePageSession {
   explicit PreferencePageSessionAdapter(PanelSession& session) : session_(session) {}
 
   bool isAuthGrantProcessed() override { return session_.flags().isAuthGrantProcessed.load(); }
-  void holdSelfUpdate() override { session_.setCanSelfUpdate(false); }
+  void holdSelfUpdate() override { session_.folderPickerOpened(); }
 
  private:
   PanelSession& session_;

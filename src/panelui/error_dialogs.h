@@ -13,6 +13,7 @@
 
 #include "cloud/cloud_model.h"
 #include "foundation/port_slot.h"
+#include "foundation/session_listener.h"
 #include "localization/panel_localization.h"
 #include "panelui/folder_move_steps.h"
 #include "panelui/sync_error_dialog_records.h"
@@ -28,7 +29,7 @@ namespace filespanel {
 // that could not be created.
 enum class RestoreCause { kMoveFailure, kFolderCreationFailure };
 
-class ErrorDialogs : public SyncErrorDialogs {
+class ErrorDialogs : public SyncErrorDialogs, public SessionListener {
  public:
   struct Collaborators {
     HostSender& host;
@@ -65,6 +66,9 @@ class ErrorDialogs : public SyncErrorDialogs {
   // Sign-out and the sign-in tasks: every dialog and record goes, so a stale one is not shown again
   // at the UI's next start.
   void forgetAllDialogs() { records_.clear(); }
+  // SessionListener: no dialog of a signed-out user or of the last session is shown again.
+  void userSignedOut() override { forgetAllDialogs(); }
+  void preparingSignIn(const std::vector<std::u16string>&) override { forgetAllDialogs(); }
 
   const SyncErrorDialogRecords& records() const { return records_; }
 

@@ -144,7 +144,7 @@ FolderMoves::Verdict FolderMoves::screenLocation(const std::u16string& cloudId,
 
 HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
                                                     const std::u16string& data) {
-  p_.session.setCanSelfUpdate(true);
+  p_.session.folderPickerClosed();
   XMLParser parser;
   if (!parser.initWithXMLString(data)) {
     p_.host.log(kLogWarning, kTag, u"Unable to parse xml inside ShowFileOpenDialog_Response");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "foundation/session_listener.h"
 #include "localization/panel_localization.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
@@ -15,7 +16,7 @@
 
 namespace filespanel {
 
-class GlobalErrorScreen {
+class GlobalErrorScreen : public SessionListener {
  public:
   GlobalErrorScreen(HostSender& host, UiChannel& ui, const PanelLocalization& localization,
                     ViewPresenter& view, SignInTasks& signIn);
@@ -27,6 +28,8 @@ class GlobalErrorScreen {
   bool reshow();
   bool isPending() const { return isGlobalErrorScreenPending_.load(); }
   void forgetPending() { isGlobalErrorScreenPending_.store(false); }
+  // SessionListener: a screen pending for the user who leaves is not shown to the next.
+  void sessionEnding() override { forgetPending(); }
 
  private:
   void send();

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "foundation/clock.h"
+#include "foundation/session_listener.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "session/panel_session.h"
@@ -26,7 +27,7 @@ namespace filespanel {
 Milliseconds nextNetworkCheckWait(Milliseconds previous);
 inline constexpr Milliseconds kFirstNetworkCheckWait{1000};
 
-class NoNetworkRetries {
+class NoNetworkRetries : public SessionListener {
  public:
   NoNetworkRetries(HostSender& host, PanelLocks& locks, SyncJobRecords& jobs,
                    JobLifecycle& lifecycle, const PanelSession& session);
@@ -34,6 +35,8 @@ class NoNetworkRetries {
   void registerMessages(HandlerTable& table);
   // Sign-out or shutdown: a thread waiting for the network returns.
   void endWaits();
+  // SessionListener: a wait for the network ends with the session.
+  void sessionEnding() override { endWaits(); }
 
  private:
   HandlerResult onRetry(HandlerResult result);

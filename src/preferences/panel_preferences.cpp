@@ -40,6 +40,19 @@ void PanelPreferences::clearCloudPreferences() {
   cloudPreferences_.clear();
 }
 
+void PanelPreferences::userSignedOut() { clearCloudPreferences(); }
+
+void PanelPreferences::reconnectingToEngine(const std::vector<std::u16string>& cloudIds) {
+  for (const std::u16string& cloudId : cloudIds) resetIfPresent(cloudId);
+}
+
+void PanelPreferences::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
+  MutexLock lock(mutex_);
+  for (const std::u16string& cloudId : cloudIds) {
+    cloudPreferences_.try_emplace(cloudId, CloudPreference{u"off", u""});
+  }
+}
+
 std::u16string PanelPreferences::downloadSpeed() const {
   MutexLock lock(mutex_);
   return downloadSpeed_;

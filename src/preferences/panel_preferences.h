@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 
 namespace filespanel {
@@ -20,7 +21,7 @@ struct CloudPreference {
   bool operator==(const CloudPreference&) const = default;
 };
 
-class PanelPreferences {
+class PanelPreferences : public SessionListener {
  public:
   // A lookup of a cloud without an entry creates an empty one.
   CloudPreference cloudPreference(const std::u16string& cloudId);
@@ -32,6 +33,11 @@ class PanelPreferences {
   // Puts an existing entry back to "off" with no folder; an absent cloud stays absent.
   void resetIfPresent(const std::u16string& cloudId);
   void clearCloudPreferences();
+  // SessionListener: sign-out forgets every cloud's entry, a reconnect puts the listed clouds'
+  // back to "off", and sign-in gives a cloud without one "off" with no folder.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
+  void preparingSignIn(const std::vector<std::u16string>& cloudIds) override;
 
   std::u16string downloadSpeed() const;
   std::u16string uploadSpeed() const;

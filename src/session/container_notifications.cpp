@@ -126,10 +126,10 @@ void ContainerNotifications::applyFeatureEntry(const std::u16string& id,
   if (id == kDefaultFileSyncFeature) {
     p_.preferences.isDefaultFileSyncOn.store(state == u"ON");
   } else if (id == kFilesPanelFeature) {
-    p_.session.setFilesPanelEnabled(state != u"false");
+    p_.session.filesPanelFeatureReported(state != u"false");
   } else if (id == kPrivateCloudFeature) {
     const bool enabled = state == u"ENABLED";
-    p_.session.setTYEPEnabled(enabled);
+    p_.session.privateCloudFeatureReported(enabled);
     if (enabled && !p_.session.flags().isPanelMasked.load()) p_.clouds.parseCloudFeatureData(data);
   }
 }
@@ -171,7 +171,7 @@ HandlerResult ContainerNotifications::onPanelsApsData(HandlerResult result) {
     return answer(std::move(result), kStatusSuccess);
   }
   p_.host.log(kLogInfo, kTag, u"postUserContextData: Visibility of files panel changed");
-  p_.session.setPanelHidden(hidden);
+  p_.session.panelVisibilityAnswered(hidden);
   const std::u16string active = activeCloudId();
   if (hidden) {
     p_.lifecycle.destroyAllJobs(active);

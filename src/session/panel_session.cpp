@@ -28,8 +28,33 @@ PanelSession::PanelSession(HostSender& host, HostLinks& links, CloudModel& cloud
       ui_(ui),
       signInTasks_(std::make_shared<UnboundSignInTasks>(host.hostCallbacks())),
       folders_(std::make_shared<UnboundUserFolders>(host.hostCallbacks())),
-      records_(std::make_shared<UnboundSessionRecords>(host.hostCallbacks())),
       moveHolds_(links) {}
+
+void PanelSession::addListener(SessionListener& listener) {
+  MutexLock lock(listenersMutex_);
+  listeners_.push_back(&listener);
+}
+
+void PanelSession::removeListener(SessionListener& listener) {
+  MutexLock lock(listenersMutex_);
+  std::erase(listeners_, &listener);
+}
+
+template <typename Turn>
+void PanelSession::tellListeners(Turn turn) {
+  std::vector<SessionListener*> listeners;
+  {
+    MutexLock lock(listenersMutex_);
+    listeners = listeners_;
+  }
+  for (SessionListener* listener : listeners) turn(*listener);
+}
+
+void PanelSession::userSignedIn() {
+  const std::vector<std::u16string> cloudIds = clouds_.getCloudIds();
+  tellListeners([&](SessionListener& listener) { listener.preparingSignIn(cloudIds); });
+  flags_.isSignedIn.store(true);
+}
 
 void PanelSession::registerMessages(HandlerTable& table) {
   table.onData(u"SigningOut", [this](HandlerResult result, const std::u16string&) {
@@ -48,7 +73,7 @@ void PanelSession::registerMessages(HandlerTable& table) {
   };
   on(u"SignInComplete", &PanelSession::onSignInComplete);
   table.onData(u"driftwellTerminated", [this](HandlerResult result, const std::u16string&) {
-    flags_.isDriftwellLaunched.store(false);
+    engineTerminated();
     // Nothing syncs now, and the engine's statuses are not taken until it is launched again,
     // so the panel says so rather than keep its last state.
     if (flags_.isSignedIn.load()) view_.showEngineStopped();
@@ -85,13 +110,13 @@ HandlerResult PanelSession::onSigningOut(HandlerResult result) {
   clouds_.clearCloudsAndActiveCloud();
   lifecycle_.destroyObserver();
   destroySignInCompleteEvent();
-  records_->sessionEnding();
+  tellListeners([](SessionListener& listener) { listener.sessionEnding(); });
   return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult PanelSession::onSignedOut(HandlerResult result) {
   flags_.isSignedIn.store(false);
-  records_->forgetSignedOutUser();
+  tellListeners([](SessionListener& listener) { listener.userSignedOut(); });
   engine_.forgetUserBucketId();
   // The next user's first authorization grant runs the sign-in tasks again.
   flags_.isAuthGrantProcessed.store(false);
@@ -103,14 +128,14 @@ HandlerResult PanelSession::onSignedOut(HandlerResult result) {
 
 HandlerResult PanelSession::onShuttingDown(HandlerResult result) {
   flags_.isShuttingDown.store(true);
-  records_->sessionEnding();
-  records_->closeStore();
+  tellListeners([](SessionListener& listener) { listener.sessionEnding(); });
+  tellListeners([](SessionListener& listener) { listener.shuttingDown(); });
   return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult PanelSession::onSignInComplete(HandlerResult result) {
   host_.log(kLogInfo, kPanelTag, u"Inside SignInComplete");
-  flags_.isPanelHidden.store(isPanelUIHidden());
+  panelVisibilityAnswered(isPanelUIHidden());
   markSignInComplete();
   return answer(std::move(result), kStatusSuccess);
 }
@@ -144,7 +169,7 @@ void PanelSession::loadPreferencesIfSignedIn() {
 
 HandlerResult PanelSession::onDriftwellLaunched(HandlerResult result) {
   host_.log(kLogInfo, kContainerTag, u"driftwell launched is received by files panel");
-  flags_.isDriftwellLaunched.store(true);
+  engineLaunched();
   lifecycle_.forgetObserver();
   loadPreferencesIfSignedIn();
   flags_.canSelfUpdate.store(true);
@@ -153,7 +178,7 @@ HandlerResult PanelSession::onDriftwellLaunched(HandlerResult result) {
 }
 
 HandlerResult PanelSession::onFreezePanel(HandlerResult result) {
-  flags_.isPanelFrozen.store(true);
+  panelFrozen();
   view_.showFrozen();
   host_.log(kLogInfo, kContainerTag,
             u"Inside freezePanel: Sending hideSpinnerOnSpinnerScreen message to ui");
@@ -163,7 +188,7 @@ HandlerResult PanelSession::onFreezePanel(HandlerResult result) {
 }
 
 HandlerResult PanelSession::onUnFreezePanel(HandlerResult result) {
-  flags_.isPanelFrozen.store(false);
+  panelUnfrozen();
   host_.log(kLogInfo, kContainerTag,
             u"Inside freezePanel: Sending showSpinnerOnSpinnerScreen message to ui");
   host_.sendToAppletFlagged(kUiAppletId, kUiAppletVersion, u"ShowSpinnerOnSpinnerScreen",
@@ -179,7 +204,8 @@ void PanelSession::reconnectToDriftwell() {
     return;
   }
   lifecycle_.registerObserver();
-  records_->resetSyncBookkeeping();
+  const std::vector<std::u16string> cloudIds = clouds_.getCloudIds();
+  tellListeners([&](SessionListener& listener) { listener.reconnectingToEngine(cloudIds); });
   jobs_.takeJobs();
   loadPreferencesIfSignedIn();
   // A cloud chosen while its create was on its way stays the choice.
@@ -204,7 +230,7 @@ void PanelSession::checkIsFilesPanelMaskedFromServiceConfig() {
   host_.log(kLogInfo, kTag, u"Inside checkIsFilesPanelMaskedFromServiceConfig");
   const bool masked = host_.sendToApplet(kContainerApplet, host_.appletVersion(), u"IsPanelMasked",
                                          kUiAppletId) == u"true";
-  flags_.isPanelMasked.store(masked);
+  panelMaskAnswered(masked);
   host_.log(kLogInfo, kTag, u"Is Files Panel masked - %d", masked ? 1 : 0);
 }
 

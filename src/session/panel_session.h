@@ -3,22 +3,25 @@
 // freezing the panel, and registering with the engine again. It answers the container's
 // questions about the panel and tells the other features whether the panel is operational.
 //
-// It owns the session flags. Shared between handler threads: the flags are atomics, the sign-in
-// event is guarded by mutex_, and no lock is held while it sends or waits.
+// It owns the session flags, and tells the features that keep records (its listeners) when the
+// user signs in or out, when it registers with the engine again and when the host shuts down.
+// Shared between handler threads: the flags are atomics, the sign-in event is guarded by mutex_,
+// the listeners by listenersMutex_, and no lock is held while it sends, waits or tells listeners.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "cloud/cloud_model.h"
 #include "foundation/mutex.h"
 #include "foundation/oobe_events.h"
 #include "foundation/port_slot.h"
+#include "foundation/session_listener.h"
 #include "host/host_links.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "session/move_holds.h"
-#include "session/session_records.h"
 #include "session/sign_in_tasks.h"
 #include "session/user_folders.h"
 #include "sync/engine_answers.h"
@@ -57,8 +60,11 @@ class PanelSession : public ViewPanelState, public SignInProgress {
 
   void registerMessages(HandlerTable& table);
   void bindSignInTasks(std::shared_ptr<SignInTasks> tasks) { signInTasks_.bind(std::move(tasks)); }
-  void bindRecords(std::shared_ptr<SessionRecords> records) { records_.bind(std::move(records)); }
   void bindFolders(std::shared_ptr<UserFolders> folders) { folders_.bind(std::move(folders)); }
+  // Listeners are told of each turn in the order they joined; a listener stays until it is
+  // removed, so it must outlive the session or leave first.
+  void addListener(SessionListener& listener);
+  void removeListener(SessionListener& listener);
 
   // Asks the container whether the panel is masked by the service configuration.
   void checkIsFilesPanelMaskedFromServiceConfig();
@@ -93,19 +99,33 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   void destroySignInCompleteEvent();
 
   const SessionFlags& flags() const { return flags_; }
-  // What the sign-in and the container's configuration decide; the later handlers set them.
-  void setSignedIn(bool signedIn) { flags_.isSignedIn.store(signedIn); }
-  void setDriftwellLaunched(bool launched) { flags_.isDriftwellLaunched.store(launched); }
-  void setPanelFrozen(bool frozen) { flags_.isPanelFrozen.store(frozen); }
-  void setPanelMasked(bool masked) { flags_.isPanelMasked.store(masked); }
-  void setTYEPEnabled(bool enabled) { flags_.isTYEPEnabled.store(enabled); }
-  void setFilesPanelEnabled(bool enabled) { flags_.isFilesPanelEnabled.store(enabled); }
-  void setCanSelfUpdate(bool can) { flags_.canSelfUpdate.store(can); }
+
+  // What happened, each setting the flags it means. The message handlers of the session use the
+  // same operations for the parts of their work that are flags.
+  // The sign-in tasks have readied the user: every listener prepares its records for the clouds of
+  // the list, and only then does the user count as signed in.
+  void userSignedIn();
+  // The engine's process started or ended.
+  void engineLaunched() { flags_.isDriftwellLaunched.store(true); }
+  void engineTerminated() { flags_.isDriftwellLaunched.store(false); }
+  // The container froze the panel, or let it go again.
+  void panelFrozen() { flags_.isPanelFrozen.store(true); }
+  void panelUnfrozen() { flags_.isPanelFrozen.store(false); }
+  // The container answered whether the service configuration masks the panel.
+  void panelMaskAnswered(bool masked) { flags_.isPanelMasked.store(masked); }
+  // The container answered whether this panel or the assets panel is hidden.
+  void panelVisibilityAnswered(bool hidden) { flags_.isPanelHidden.store(hidden); }
+  // The user's context data reported the state of the Files panel or the private-cloud feature.
+  void filesPanelFeatureReported(bool enabled) { flags_.isFilesPanelEnabled.store(enabled); }
+  void privateCloudFeatureReported(bool enabled) { flags_.isTYEPEnabled.store(enabled); }
+  // The folder picker is open from the preference page until its answer comes; the applications
+  // may not update meanwhile.
+  void folderPickerOpened() { flags_.canSelfUpdate.store(false); }
+  void folderPickerClosed() { flags_.canSelfUpdate.store(true); }
   // What "canSelfUpdate" answers: the flag, and no folder move proposed or running.
   bool canSelfUpdate() const { return flags_.canSelfUpdate.load() && !moveHolds_.held(); }
   // A folder move, from its proposal until its jobs are back, holds these.
   MoveHolds& moveHolds() { return moveHolds_; }
-  void setPanelHidden(bool hidden) { flags_.isPanelHidden.store(hidden); }
   // Sign-in has completed: whoever waits for it goes on.
   void markSignInComplete();
 
@@ -120,6 +140,9 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   // Runs the sign-in tasks for a grant that came before the end of sign-in, if one is remembered.
   void runTasksOfEarlyGrant();
   void loadPreferencesIfSignedIn();
+  // Tells every listener of a turn, in the order they joined, with no lock held.
+  template <typename Turn>
+  void tellListeners(Turn turn);
 
   HostSender& host_;
   CloudModel& clouds_;
@@ -131,7 +154,6 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   UiChannel& ui_;
   PortSlot<SignInTasks> signInTasks_;
   PortSlot<UserFolders> folders_;
-  PortSlot<SessionRecords> records_;
   SessionFlags flags_;
   MoveHolds moveHolds_;
   // A first grant came before "SignInComplete"; when it came.
@@ -140,6 +162,8 @@ class PanelSession : public ViewPanelState, public SignInProgress {
 
   mutable Mutex mutex_;
   std::shared_ptr<OOBE_Event_t> signInCompleteEvent_ GUARDED_BY(mutex_);
+  mutable Mutex listenersMutex_;
+  std::vector<SessionListener*> listeners_ GUARDED_BY(listenersMutex_);
 };
 
 }  // namespace filespanel

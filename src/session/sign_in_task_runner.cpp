@@ -28,8 +28,7 @@ UserProfileCopy parseProfile(const std::u16string& xml) {
 SignInTaskRunner::SignInTaskRunner(const Collaborators& collaborators)
     : p_(collaborators),
       folders_(std::make_shared<UnboundUserFolders>(collaborators.host.hostCallbacks())),
-      screens_(std::make_shared<UnboundPanelScreens>(collaborators.host.hostCallbacks())),
-      records_(std::make_shared<UnboundSessionRecords>(collaborators.host.hostCallbacks())) {}
+      screens_(std::make_shared<UnboundPanelScreens>(collaborators.host.hostCallbacks())) {}
 
 bool SignInTaskRunner::publicCloudAllowed() const {
   const SessionFlags& flags = p_.session.flags();
@@ -70,8 +69,7 @@ void SignInTaskRunner::runSignInTasks() {
   p_.lifecycle.hostConnected();
   // The earlier session's bookkeeping goes before the user counts as signed in: from then on the
   // user's choice of cloud may create a job on another thread, which must not be forgotten.
-  records_->prepareCloudsForSignIn();
-  p_.session.setSignedIn(true);
+  p_.session.userSignedIn();
   if (publicCloudAllowed()) migrateSyncPreference();
   p_.preferences.showTrayNotifications.store(p_.storage.isTrayNotificationEnabled());
 

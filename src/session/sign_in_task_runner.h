@@ -16,7 +16,6 @@
 #include "preferences/preference_storage.h"
 #include "session/panel_screens.h"
 #include "session/panel_session.h"
-#include "session/session_records.h"
 #include "session/sign_in_tasks.h"
 #include "session/user_folders.h"
 #include "sync/engine_answers.h"
@@ -45,7 +44,6 @@ class SignInTaskRunner : public SignInTasks {
 
   void bindFolders(std::shared_ptr<UserFolders> folders) { folders_.bind(std::move(folders)); }
   void bindScreens(std::shared_ptr<PanelScreens> screens) { screens_.bind(std::move(screens)); }
-  void bindRecords(std::shared_ptr<SessionRecords> records) { records_.bind(std::move(records)); }
 
   // SignInTasks.
   void runSignInTasks() override;
@@ -65,7 +63,6 @@ class SignInTaskRunner : public SignInTasks {
   Collaborators p_;
   PortSlot<UserFolders> folders_;
   PortSlot<PanelScreens> screens_;
-  PortSlot<SessionRecords> records_;
 };
 
 }  // namespace filespanel

@@ -21,6 +21,7 @@
 #include "filespanel/plugin.h"
 #include "foundation/log_sink.h"
 #include "foundation/named_lock.h"
+#include "foundation/session_listener.h"
 #include "store/analytics_event_sender.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
@@ -36,7 +37,7 @@ inline constexpr const char16_t* kPlaceholderBucketId = u"x";
 // already has its cloud's name) or moves any owner's folder aside.
 enum class OwnerCheck { kCheckCurrentUser, kAnyOwner };
 
-class FileSyncDataManager {
+class FileSyncDataManager : public SessionListener {
  public:
   // `log` receives the store's log lines; `analytics` sends the recreation event (either may be
   // empty).
@@ -52,6 +53,8 @@ class FileSyncDataManager {
   bool initDatabase() EXCLUDES(lock_);
   // Commits what is open, closes the connection and leaves the store unready.
   void closeDatabase() EXCLUDES(lock_);
+  // SessionListener: the host shuts down, so what is open is committed and the store closed.
+  void shuttingDown() override { closeDatabase(); }
   bool isReady() const { return ready_.load(); }
   // $XDG_DATA_HOME/Quorvin/OOBE/filesync.db (through the local application-data folder),
   // computed on first use and kept.

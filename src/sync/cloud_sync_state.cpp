@@ -32,6 +32,17 @@ void CloudSyncStates::clear() {
   states_.clear();
 }
 
+void CloudSyncStates::userSignedOut() { clear(); }
+
+void CloudSyncStates::reconnectingToEngine(const std::vector<std::u16string>& cloudIds) {
+  for (const std::u16string& cloudId : cloudIds) resetIfPresent(cloudId);
+}
+
+void CloudSyncStates::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
+  MutexLock lock(mutex_);
+  for (const std::u16string& cloudId : cloudIds) states_[cloudId];
+}
+
 std::vector<std::u16string> CloudSyncStates::cloudIds() const {
   MutexLock lock(mutex_);
   std::vector<std::u16string> ids;

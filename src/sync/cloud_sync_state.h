@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 #include "sync/driftwell_state.h"
 
@@ -35,7 +36,7 @@ double quotaPercentage(const CloudSyncState& state);
 // The records by cloud id. Reading an absent cloud creates its record with the initial values.
 // Shared between handler threads: all public functions lock mutex_, and no function calls out
 // (the host, a log sink, a callback other than the given editor) while holding it.
-class CloudSyncStates {
+class CloudSyncStates : public SessionListener {
  public:
   // A copy of the cloud's record.
   CloudSyncState get(const std::u16string& cloudId);
@@ -57,6 +58,11 @@ class CloudSyncStates {
   // Puts an existing record back to its initial values; an absent cloud stays absent.
   void resetIfPresent(const std::u16string& cloudId);
   void clear();
+  // SessionListener: sign-out forgets every record, a reconnect puts the listed clouds' back,
+  // and sign-in creates those missing.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
+  void preparingSignIn(const std::vector<std::u16string>& cloudIds) override;
   std::vector<std::u16string> cloudIds() const;
   double quotaPercentage(const std::u16string& cloudId);
 

@@ -84,4 +84,10 @@ void FileOperationLedger::clear() {
   clouds_.clear();
 }
 
+void FileOperationLedger::userSignedOut() { clear(); }
+
+void FileOperationLedger::reconnectingToEngine(const std::vector<std::u16string>& cloudIds) {
+  for (const std::u16string& cloudId : cloudIds) forgetRecentFiles(cloudId);
+}
+
 }  // namespace filespanel

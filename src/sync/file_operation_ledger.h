@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/named_lock.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 
 namespace filespanel {
@@ -66,7 +67,7 @@ struct RecentFileSnapshot {
   std::vector<std::u16string> deleted;
 };
 
-class FileOperationLedger {
+class FileOperationLedger : public SessionListener {
  public:
   // The menu shows ten of each list; the rest is room for a reader that shows more.
   static constexpr size_t kRecentFilesKept = 100;
@@ -88,6 +89,10 @@ class FileOperationLedger {
   // Empties a cloud's recent lists (its sync record was put back to its initial values).
   void forgetRecentFiles(const std::u16string& cloudId);
   void clear();
+  // SessionListener: sign-out forgets every cloud's files; a reconnect empties the listed
+  // clouds' recent lists.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
 
  private:
   struct CloudFiles {

@@ -144,6 +144,12 @@ void StatusIntake::clear() {
   pendingStatusByCloud_.clear();
 }
 
+void StatusIntake::userSignedOut() { clear(); }
+
+void StatusIntake::reconnectingToEngine(const std::vector<std::u16string>&) { clear(); }
+
+void StatusIntake::preparingSignIn(const std::vector<std::u16string>&) { clear(); }
+
 size_t StatusIntake::queuedClouds() const {
   NamedLockHolder hold(lock_);
   return statusCloudQueue_.size();

@@ -14,13 +14,14 @@
 #include <string>
 
 #include "foundation/named_lock.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 #include "plugin/host_callbacks.h"
 #include "sync/status_fields.h"
 
 namespace filespanel {
 
-class StatusIntake {
+class StatusIntake : public SessionListener {
  public:
   // Asked before a status is looked at; false drops it. Runs with no lock held.
   using Gate = std::function<bool()>;
@@ -51,6 +52,10 @@ class StatusIntake {
   // Empties the queue and the pending statuses. A thread that is draining finishes the status
   // it holds, finds the queue empty and clears the draining flag itself.
   void clear();
+  // SessionListener: sign-out, a reconnect and sign-in each drop what is queued.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
+  void preparingSignIn(const std::vector<std::u16string>& cloudIds) override;
 
   size_t queuedClouds() const;
   bool isDraining() const;

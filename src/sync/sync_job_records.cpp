@@ -135,4 +135,17 @@ void SyncJobRecords::clear() {
   failedEnables_.clear();
 }
 
+void SyncJobRecords::userSignedOut() { clear(); }
+
+void SyncJobRecords::reconnectingToEngine(const std::vector<std::u16string>&) { clearPending(); }
+
+void SyncJobRecords::preparingSignIn(const std::vector<std::u16string>&) {
+  MutexLock lock(mutex_);
+  pendingEnableDisable_.clear();
+  cloudJobs_.clear();
+  for (const char16_t* kind : {kFailedConnectivity, kFailedUnauthorized, kFailedGeneric}) {
+    failedEnables_.erase(kind);
+  }
+}
+
 }  // namespace filespanel

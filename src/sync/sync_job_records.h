@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 
 namespace filespanel {
@@ -22,7 +23,7 @@ inline constexpr const char16_t* kFailedConnectivity = u"connectivity";
 inline constexpr const char16_t* kFailedUnauthorized = u"unauthorized";
 inline constexpr const char16_t* kFailedGeneric = u"generic";
 
-class SyncJobRecords {
+class SyncJobRecords : public SessionListener {
  public:
   // cloudJobs.
   std::optional<std::u16string> jobState(const std::u16string& cloudId) const;
@@ -64,6 +65,11 @@ class SyncJobRecords {
 
   // Empties every record (sign-out).
   void clear();
+  // SessionListener: sign-out forgets everything; a reconnect drops the outstanding enables and
+  // disables; sign-in also forgets the jobs and the failed enables of the last session.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
+  void preparingSignIn(const std::vector<std::u16string>& cloudIds) override;
 
  private:
   mutable Mutex mutex_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "plugin/host_sender.h"
 
 namespace filespanel {
@@ -17,7 +18,7 @@ inline constexpr const char16_t* kUiAppletId = u"FilesPanel_UI";
 inline constexpr const char16_t* kUiAppletVersion = u"1.0";
 inline constexpr size_t kMaxUiInstances = 64;
 
-class UiChannel {
+class UiChannel : public SessionListener {
  public:
   explicit UiChannel(HostSender& host) : host_(host) {}
 
@@ -40,6 +41,8 @@ class UiChannel {
   bool addInstance(const std::u16string& instanceId);
   void forgetInstance(const std::u16string& instanceId);
   void forgetInstances();
+  // SessionListener: the signed-out user's UI instances are forgotten.
+  void userSignedOut() override { forgetInstances(); }
 
  private:
   HostSender& host_;

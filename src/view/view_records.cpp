@@ -61,4 +61,20 @@ void ViewRecords::clear() {
   itemErrors_.clear();
 }
 
+void ViewRecords::userSignedOut() { clear(); }
+
+void ViewRecords::reconnectingToEngine(const std::vector<std::u16string>& cloudIds) {
+  for (const std::u16string& cloudId : cloudIds) {
+    zeroLastSentIfPresent(cloudId);
+    emptyItemErrorsIfPresent(cloudId);
+  }
+}
+
+void ViewRecords::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
+  for (const std::u16string& cloudId : cloudIds) {
+    lastSent(cloudId);
+    emptyItemErrors(cloudId);
+  }
+}
+
 }  // namespace filespanel

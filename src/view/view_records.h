@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/mutex.h"
+#include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 
 namespace filespanel {
@@ -26,7 +27,7 @@ struct LastViewSent {
   bool operator==(const LastViewSent&) const = default;
 };
 
-class ViewRecords {
+class ViewRecords : public SessionListener {
  public:
   // Reading an absent cloud creates its record with every field 0.
   LastViewSent lastSent(const std::u16string& cloudId);
@@ -43,6 +44,11 @@ class ViewRecords {
   bool appendItemError(const std::u16string& cloudId, std::u16string error);
 
   void clear();
+  // SessionListener: sign-out forgets every record; a reconnect zeroes the listed clouds' last
+  // views and empties their item errors; sign-in does the same, creating the records.
+  void userSignedOut() override;
+  void reconnectingToEngine(const std::vector<std::u16string>& cloudIds) override;
+  void preparingSignIn(const std::vector<std::u16string>& cloudIds) override;
 
  private:
   mutable Mutex mutex_;

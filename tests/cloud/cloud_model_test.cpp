@@ -265,7 +265,7 @@ TEST_F(CloudModelTest, PrivateModeOffMakesThePublicCloudActiveWhateverIsStored) 
 }
 
 TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
-  session().setFilesPanelEnabled(false);
+  session().filesPanelFeatureReported(false);
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[]")));
   EXPECT_TRUE(model().updateClouds(false, true));
   auto events = host.sentNamed(u"hubc.analytics.qtr.sendEvent");
@@ -291,14 +291,14 @@ TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
   };
   agrees("no feature data, public allowed");
   EXPECT_TRUE(model().listsCloud(kPublicCloudIdentifier));
-  session().setPanelMasked(true);
+  session().panelMaskAnswered(true);
   agrees("no feature data, public not allowed");
   EXPECT_FALSE(model().listsCloud(kPublicCloudIdentifier));
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"a\"}]")));
   agrees("an incoming list");
   EXPECT_TRUE(model().listsCloud(u"a"));
-  session().setPanelMasked(false);
-  session().setTYEPEnabled(true);
+  session().panelMaskAnswered(false);
+  session().privateCloudFeatureReported(true);
   model().updateClouds(true, true);
   agrees("a current list");
   ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"b\"}]")));

@@ -108,8 +108,19 @@ class ControllerTest : public ::testing::Test {
     return host.deliver(d).text;
   }
   void signInAndLaunch() {
-    session().setSignedIn(true);
-    session().setDriftwellLaunched(true);
+    session().userSignedIn();
+    session().engineLaunched();
+  }
+  // The session as the events behind each flag leave it.
+  void arrangeSession(bool signedIn, bool launched, bool frozen, bool masked) {
+    if (signedIn) {
+      session().userSignedIn();
+    } else {
+      host.deliver(u"SignedOut", u"");
+    }
+    launched ? session().engineLaunched() : session().engineTerminated();
+    frozen ? session().panelFrozen() : session().panelUnfrozen();
+    session().panelMaskAnswered(masked);
   }
   // Jobs of the panel for `clouds`, as if it had created them, so that the engine's messages
   // about them are taken.

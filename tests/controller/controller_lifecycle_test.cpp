@@ -252,9 +252,9 @@ using ControllerHandlers = ControllerTest;
 TEST_F(ControllerHandlers, CanSelfUpdateAnswersOneOrZero) {
   const auto canSelfUpdate = [this] { return host.deliver(u"canSelfUpdate", u"").text; };
   EXPECT_EQ(canSelfUpdate(), u"1");
-  session().setCanSelfUpdate(false);  // as while the folder picker is open
+  session().folderPickerOpened();  // as while the folder picker is open
   EXPECT_EQ(canSelfUpdate(), u"0");
-  session().setCanSelfUpdate(true);
+  session().folderPickerClosed();
   EXPECT_EQ(host.deliver(u"ErrorCustomerSupportClicked", u"garbage<").text, u"Success");
   EXPECT_TRUE(host.sent().empty());
 
@@ -296,6 +296,16 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   preferences().setCloudPreference(u"c", {u"on", u"Tessary Files"});
   features().fileOperations.recordEvents(u"c", {{FileOperation{1, u"/a", false}, true}});
   cloudModel().setCloudJobState(u"c", 1);
+  jobs().setJobState(u"c", kJobOn);
+  jobs().markPending(u"c");
+  jobs().addFailedEnable(kFailedGeneric, u"c");
+  LastViewSent shown;
+  shown.viewState = FA_STATE_SYNCED;
+  view().records().setLastSent(u"c", shown);
+  ASSERT_TRUE(view().records().appendItemError(u"c", u"<error/>"));
+  features().errorDialogs.showFolderMissingDialog(u"c", u"LocalFolderMissing", u"Tessary Files",
+                                                  home.u16(u"sync"));
+  ASSERT_FALSE(features().errorDialogs.records().records().empty());
   EXPECT_EQ(host.deliver(u"SignedOut", u"").text, u"Success");
   EXPECT_FALSE(session().flags().isSignedIn.load());
   EXPECT_FALSE(session().flags().isPanelHidden.load());
@@ -306,6 +316,12 @@ TEST_F(ControllerHandlers, SignedOutForgetsThePerCloudRecords) {
   EXPECT_TRUE(features().fileOperations.recentFiles(u"c").deleted.empty());
   EXPECT_EQ(cloudModel().cloudJobState(u"c"), 0);
   EXPECT_TRUE(ui().instances().empty());
+  EXPECT_TRUE(jobs().jobs().empty());
+  EXPECT_FALSE(jobs().isPending(u"c"));
+  EXPECT_FALSE(jobs().isFailedEnable(kFailedGeneric, u"c"));
+  EXPECT_EQ(view().records().lastSent(u"c"), LastViewSent{});
+  EXPECT_TRUE(view().records().itemErrors(u"c").empty());
+  EXPECT_TRUE(features().errorDialogs.records().records().empty());
 }
 
 TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHoldsIt) {
@@ -403,10 +419,10 @@ TEST_F(ControllerSharedOperations, PanelHiddenWhenEitherPanelIsAndBothAreAsked) 
 TEST_F(ControllerSharedOperations, PanelActiveAsksTheContainerOnlyWhenTheFlagsAllow) {
   EXPECT_FALSE(session().isPanelActive());
   signInAndLaunch();
-  session().setPanelFrozen(true);
+  session().panelFrozen();
   EXPECT_FALSE(session().isPanelActive());
   EXPECT_TRUE(host.sentNamed(u"IsPanelHidden").empty());
-  session().setPanelFrozen(false);
+  session().panelUnfrozen();
   EXPECT_TRUE(session().isPanelActive());
   EXPECT_EQ(host.sentNamed(u"IsPanelHidden").size(), 2u);
   host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
@@ -466,9 +482,9 @@ TEST_F(ControllerSharedOperations, PrivateCloudModeAndAvailability) {
            Case{"AdoptedPublicAndPrivate", false, true, true, R"([{"id":"p1"}])", true, true, true},
        }) {
     SCOPED_TRACE(c.name);
-    session().setPanelMasked(c.masked);
-    session().setTYEPEnabled(c.tyep);
-    session().setFilesPanelEnabled(c.filesEnabled);
+    session().panelMaskAnswered(c.masked);
+    session().privateCloudFeatureReported(c.tyep);
+    session().filesPanelFeatureReported(c.filesEnabled);
     cloudModel().clearCloudsAndActiveCloud();
     ASSERT_TRUE(cloudModel().parseCloudFeatureData(
         u"<plq-response><payload>" + UTF8ToNative(c.payload) + u"</payload></plq-response>"));

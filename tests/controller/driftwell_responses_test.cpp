@@ -524,8 +524,8 @@ TEST_F(ResponsesTest, PingRefreshesQuotaWhileSyncingOrWithTheSyncIcon) {
 TEST_F(ResponsesTest, EngineLaunchReconnectsUnlessFrozen) {
   addClouds();
   signInAndLaunch();
-  session().setDriftwellLaunched(false);
-  session().setPanelFrozen(true);
+  session().engineTerminated();
+  session().panelFrozen();
   host.clear();
   ports->storedStatus[kPublic] = u"on";
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
@@ -573,7 +573,7 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     operational();
-    session().setPanelFrozen(false);
+    session().panelUnfrozen();
     preferences().setSyncPreference(kPublic, u"on");
     host.reply(u"", u"IsOnline", u"true");
     syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
@@ -584,7 +584,7 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
     EXPECT_FALSE(view().flags().isStatusBarShown);
 
     host.clear();
-    session().setPanelFrozen(false);
+    session().panelUnfrozen();
     syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
     view().settleViewState(DriftwellStateSyncing, u"", kPublic);
     EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);

@@ -44,12 +44,12 @@ class HostilePeerSoak : public ::testing::Test {
     const std::u16string line = testing::commandLine();
     ASSERT_EQ(initialize(line.c_str(), &host_), 1);
     PanelFeatures& f = features();
-    f.session.setTYEPEnabled(true);
+    f.session.privateCloudFeatureReported(true);
     ASSERT_TRUE(f.clouds.parseCloudFeatureData(
         u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Work\"}]</payload></plq-response>"));
     f.clouds.updateClouds(true, true);
-    f.session.setSignedIn(true);
-    f.session.setDriftwellLaunched(true);
+    f.session.userSignedIn();
+    f.session.engineLaunched();
     f.session.markSignInComplete();  // the first grant runs the sign-in tasks without waiting
     f.lifecycle.setAuthorized(true);
     f.preferences.setSyncPreference(kKnown, u"on");

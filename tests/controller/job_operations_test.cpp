@@ -32,10 +32,7 @@ TEST_F(JobOperationsTest, JobCreationIsRefusedWhileThePanelIsNotOperational) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.clear();
-    session().setSignedIn(c.signedIn);
-    session().setDriftwellLaunched(c.launched);
-    session().setPanelFrozen(c.frozen);
-    session().setPanelMasked(c.masked);
+    arrangeSession(c.signedIn, c.launched, c.frozen, c.masked);
     host.reply(u"K7Container_BL", u"IsPanelHidden", c.hidden ? u"true" : u"false");
     EXPECT_FALSE(lifecycle().startJobCreation(u"p1", CreatedJob::kSyncing, u""));
     EXPECT_EQ(engineRequests(), 0u);
@@ -373,8 +370,8 @@ TEST_F(JobOperationsTest, SyncErrorDialogActions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session().setSignedIn(true);
-    session().setDriftwellLaunched(true);
+    session().userSignedIn();
+    session().engineLaunched();
     jobs().clear();
     preferences().setCloudPreference(u"p1", {u"on", u"/home/u/Tessary Files"});
     host.clear();

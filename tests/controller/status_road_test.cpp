@@ -151,16 +151,14 @@ TEST_F(StatusRoad, GateDropsStatusesOfAnInactivePanel) {
         Case{"Hidden", true, true, false, false, u"true"}}) {
     SCOPED_TRACE(c.name);
     host.clear();
-    session().setSignedIn(c.signedIn);
-    session().setDriftwellLaunched(c.launched);
-    session().setPanelFrozen(c.frozen);
-    session().setPanelMasked(c.masked);
+    arrangeSession(c.signedIn, c.launched, c.frozen, c.masked);
     host.reply(u"K7Container_BL", u"IsPanelHidden", c.hiddenReply);
+    const std::vector<std::u16string> recorded = syncStates().cloudIds();
     EXPECT_EQ(host.deliver(u"sync.out.notify.job.status", u"not even xml").text, u"Success");
     EXPECT_TRUE(host.hasLogContaining(u"Ignoring sync status message recieved"));
+    EXPECT_EQ(syncStates().cloudIds(), recorded);
   }
   EXPECT_TRUE(taken().empty());
-  EXPECT_TRUE(syncStates().cloudIds().empty());
 }
 
 TEST_F(StatusRoad, InvalidXmlFromAnActivePanelFails) {
@@ -184,9 +182,11 @@ TEST_F(StatusRoad, CompletionHandsTheBatchToTheFileOperationNotification) {
   EXPECT_TRUE(features().fileOperations.syncCompleted(u"p1"));
 }
 
-TEST_F(StatusRoad, ResetPutsTheCloudsRecordsBack) {
+TEST_F(StatusRoad, ReconnectingPutsTheCloudsRecordsBack) {
+  ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
+  signInAndLaunch();
   // The cloud list: the public cloud plus one private cloud.
-  session().setTYEPEnabled(true);
+  session().privateCloudFeatureReported(true);
   ASSERT_TRUE(cloudModel().parseCloudFeatureData(
       u"<plq-response><payload>[{\"id\":\"p1\"}]</payload></plq-response>"));
   cloudModel().updateClouds(true, true);
@@ -198,17 +198,17 @@ TEST_F(StatusRoad, ResetPutsTheCloudsRecordsBack) {
     });
     preferences().setCloudPreference(id, {u"on", u"/folder"});
   }
-  SessionRecordsAdapter(features()).resetSyncBookkeeping();
+  session().reconnectToDriftwell();
+  ASSERT_EQ(host.sentNamed(u"sync.in.request.observer.create").size(), 1u);
   CloudSyncState p1 = syncStates().get(u"p1");
   EXPECT_EQ(p1.viewState, FA_STATE_UNDEFINED);
   EXPECT_EQ(p1.driftwellState, DriftwellStateNone);
   EXPECT_EQ(p1.usedSpace, 0);
   EXPECT_TRUE(p1.statusText.empty());
   EXPECT_EQ(preferences().cloudPreference(u"p1"), (CloudPreference{u"off", u""}));
-  // A cloud outside the list keeps its records; the public cloud gets none it did not have.
+  // A cloud outside the list keeps its records.
   EXPECT_EQ(syncStates().get(u"other").usedSpace, 7);
   EXPECT_EQ(preferences().syncPreference(u"other"), u"on");
-  EXPECT_FALSE(syncStates().contains(kPublicCloudIdentifier));
 }
 
 TEST_F(StatusRoad, ConcurrencyEightThreadsWithAReentrantHost) {

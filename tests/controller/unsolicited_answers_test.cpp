@@ -22,7 +22,7 @@ class UnsolicitedAnswers : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    session().setTYEPEnabled(true);
+    session().privateCloudFeatureReported(true);
     ASSERT_TRUE(cloudModel().parseCloudFeatureData(
         u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Work\"}]</payload></plq-response>"));
     cloudModel().updateClouds(true, true);

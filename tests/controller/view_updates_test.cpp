@@ -30,9 +30,9 @@ TEST_F(ViewTest, OverridesDecideTheViewStateInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session().setPanelMasked(c.masked);
-    session().setTYEPEnabled(c.tyep);
-    session().setFilesPanelEnabled(c.filesPanel);
+    session().panelMaskAnswered(c.masked);
+    session().privateCloudFeatureReported(c.tyep);
+    session().filesPanelFeatureReported(c.filesPanel);
     preferences().setSyncPreference(u"p1", c.preference);
     jobs().clear();
     if (c.pending) jobs().markPending(u"p1");
@@ -75,18 +75,18 @@ TEST_F(ViewTest, SendDecisionFollowsTheLastViewSent) {
   EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
                                  {u"viewUpdate/currentViewState", u"FA_STATE_SYNC_OFF"}}));
   // Frozen, an undefined view is recorded but not sent.
-  session().setPanelFrozen(true);
+  session().panelFrozen();
   setState(kPublic, FA_STATE_UNDEFINED, 0, 0);
   view().refreshView(u"");
   EXPECT_EQ(views().size(), 3u);
   EXPECT_EQ(view().records().lastSent(kPublic).viewState, FA_STATE_UNDEFINED);
   // Without the UI or the user, nothing.
-  session().setPanelFrozen(false);
+  session().panelUnfrozen();
   view().records().forgetLastSent(kPublic);
   ui().setInitialized(false);
   view().refreshView(u"");
   ui().setInitialized(true);
-  session().setSignedIn(false);
+  host.deliver(u"SignedOut", u"");
   view().refreshView(u"");
   EXPECT_EQ(views().size(), 3u);
 }
@@ -263,7 +263,7 @@ TEST_F(ViewTest, TheEngineStoppingShowsThatFilesAreNotSyncedUntilItReportsAgain)
   host.deliver(u"sync.out.notify.job.status", status(kPublic, u"idle", u"complete"));
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Files are not being synced");
 
-  session().setDriftwellLaunched(true);
+  session().engineLaunched();
   haveJobs({kPublic});
   host.deliver(u"sync.out.notify.job.status", status(kPublic, u"idle", u"complete"));
   EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNCED);

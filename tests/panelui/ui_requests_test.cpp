@@ -24,7 +24,7 @@ class UiRequestsTest : public PanelUiTest {
     ASSERT_TRUE(cloudModel().parseCloudFeatureData(
         u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Team\",\"private\":true}]</payload>"
         u"</plq-response>"));
-    session().setTYEPEnabled(true);
+    session().privateCloudFeatureReported(true);
     cloudModel().updateClouds(true, true);
     FileSyncDataManager& store = *features().store;
     ASSERT_TRUE(store.addNewRecordInUserBucketMappingTable(u"p1", u"Team", u"bucket-2", u"off"));

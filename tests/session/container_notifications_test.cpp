@@ -174,8 +174,8 @@ TEST_F(ContainerNotificationsTest, FeatureEntriesSetTheFlagsByTheirExactStates) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session().setFilesPanelEnabled(true);
-    session().setTYEPEnabled(false);
+    session().filesPanelFeatureReported(true);
+    session().privateCloudFeatureReported(false);
     preferences().isDefaultFileSyncOn = false;
     EXPECT_EQ(
         host.deliver(u"UserContextData", u"<feature-response>" + c.entries + u"</feature-response>")
@@ -206,7 +206,7 @@ TEST_F(ContainerNotificationsTest, ThePrivateCloudDataIsItsOwnEntrysAndTheUiLear
   // The tab name travels escaped, as data.
   EXPECT_EQ(testing::parsePayload(enabled[0].data).rows.size(), 1u);
 
-  session().setTYEPEnabled(false);
+  session().privateCloudFeatureReported(false);
   host.deliver(u"UserContextData", u"<feature-response/>");
   auto disabled = host.sentNamed(u"DisableTYEPFeature");
   ASSERT_EQ(disabled.size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(ContainerNotificationsTest, SigningOutHidesTheFoldersAndForgetsTheSession
   signInAndLaunch();
   ASSERT_TRUE(cloudModel().parseCloudFeatureData(
       u"<plq-response><payload>[{\"id\":\"p1\",\"private\":true}]</payload></plq-response>"));
-  session().setTYEPEnabled(true);
+  session().privateCloudFeatureReported(true);
   cloudModel().updateClouds(true, true);
   ui().setInitialized(true);
   ui().setPanelVisible(true);
@@ -281,8 +281,7 @@ TEST_F(ContainerNotificationsTest, SigningOutHidesTheFoldersAndForgetsTheSession
 }
 
 TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders) {
-  signInAndLaunch();
-  session().setSignedIn(false);
+  session().engineLaunched();  // signed out: the tasks below are to sign the user in
   features().signIn.runSignInTasks();
   EXPECT_EQ(ports->callsOf(u"showGlobalErrorScreen").size(), 1u);
   EXPECT_TRUE(ports->callsOf(u"initFoldersForUser").empty());
@@ -296,6 +295,35 @@ TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders)
   EXPECT_EQ(ports->callsOf(u"showGlobalErrorScreen").size(), 2u);
   EXPECT_FALSE(session().flags().isSignedIn.load());
   EXPECT_EQ(features().store->currentUserId(), u"user-1");
+}
+
+TEST_F(ContainerNotificationsTest, TheSignInTasksReadyEveryListedCloudsRecords) {
+  // The list the tasks settle: the public cloud and p1. What the last session left: p1's job, its
+  // outstanding enable, its failed enable and an item error, and its stored choice, which stays.
+  session().privateCloudFeatureReported(true);
+  ASSERT_TRUE(cloudModel().parseCloudFeatureData(
+      u"<plq-response><payload>[{\"id\":\"p1\"}]</payload></plq-response>"));
+  jobs().setJobState(u"p1", kJobOn);
+  jobs().markPending(u"p1");
+  jobs().addFailedEnable(kFailedConnectivity, u"p1");
+  ASSERT_TRUE(view().records().appendItemError(u"p1", u"<error/>"));
+  preferences().setCloudPreference(u"p1", {u"on", u"/p1"});
+  host.reply(u"K7Container_BL", u"GetUserProfileXml",
+             u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
+             u"<AccountType>type1</AccountType></profileData>");
+  features().signIn.runSignInTasks();  // the engine is not running: no jobs are made
+  ASSERT_TRUE(session().flags().isSignedIn.load());
+  for (const std::u16string cloud : {kPublic, u"p1"}) {
+    SCOPED_TRACE(testing::RecordingHost::utf8(cloud));
+    EXPECT_TRUE(syncStates().contains(cloud));
+    EXPECT_TRUE(preferences().hasCloudPreference(cloud));
+    EXPECT_TRUE(view().records().itemErrors(cloud).empty());
+    EXPECT_FALSE(jobs().jobState(cloud).has_value());
+    EXPECT_FALSE(jobs().isPending(cloud));
+    EXPECT_FALSE(jobs().isFailedEnable(kFailedConnectivity, cloud));
+  }
+  EXPECT_EQ(preferences().cloudPreference(kPublic), (CloudPreference{u"off", u""}));
+  EXPECT_EQ(preferences().cloudPreference(u"p1"), (CloudPreference{u"on", u"/p1"}));
 }
 
 TEST_F(ContainerNotificationsTest, TheSignInTasksForgetTheDialogsOfAnEarlierSession) {

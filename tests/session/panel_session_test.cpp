@@ -1,5 +1,5 @@
-// The session on its own object graph, driven through its messages, with its two ports (the
-// records it resets and the sign-in tasks) replaced by counting fakes.
+// The session on its own object graph, driven through its messages, with a counting listener
+// beside the features' own and its sign-in tasks replaced by a counting fake.
 #include "session/panel_session.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,17 @@
 namespace filespanel {
 namespace {
 
-struct CountingRecords : SessionRecords {
-  void forgetSignedOutUser() override { ++forgotten; }
-  void resetSyncBookkeeping() override { ++resets; }
-  void closeStore() override { ++closed; }
-  void prepareCloudsForSignIn() override { ++prepared; }
+struct CountingListener : SessionListener {
+  void userSignedOut() override { ++forgotten; }
+  void reconnectingToEngine(const std::vector<std::u16string>&) override { ++resets; }
+  void shuttingDown() override {
+    closed += 1;
+    endingsBeforeClose = endings.load();
+  }
+  void preparingSignIn(const std::vector<std::u16string>&) override { ++prepared; }
   void sessionEnding() override { ++endings; }
   std::atomic<int> forgotten{0}, resets{0}, closed{0}, prepared{0}, endings{0};
+  std::atomic<int> endingsBeforeClose{-1};
 };
 
 struct CountingTasks : SignInTasks {
@@ -33,7 +37,7 @@ struct CountingTasks : SignInTasks {
 class PanelSessionTest : public ::testing::Test {
  protected:
   PanelSessionTest() : features(fh.manager) {
-    features.session.bindRecords(records);
+    features.session.addListener(*listener);
     features.session.bindSignInTasks(tasks);
     features.session.registerMessages(fh.manager.handlers());
     features.links.connect();
@@ -45,28 +49,38 @@ class PanelSessionTest : public ::testing::Test {
   testing::TempHome home;
   FeatureHost fh;
   PanelFeatures features;
-  std::shared_ptr<CountingRecords> records = std::make_shared<CountingRecords>();
+  std::unique_ptr<CountingListener> listener = std::make_unique<CountingListener>();
   std::shared_ptr<CountingTasks> tasks = std::make_shared<CountingTasks>();
 };
 
-TEST_F(PanelSessionTest, SignOutAndShutdownResetThroughTheRecordsPort) {
-  session().setSignedIn(true);
+TEST_F(PanelSessionTest, SignInSignOutAndShutdownReachTheListeners) {
+  session().userSignedIn();
+  EXPECT_TRUE(session().flags().isSignedIn.load());
+  EXPECT_EQ(listener->prepared.load(), 1);
+  EXPECT_EQ(fh.dispatch(u"SigningOut", u"").text, u"Success");
+  EXPECT_EQ(listener->endings.load(), 1);
   EXPECT_EQ(fh.dispatch(u"SignedOut", u"").text, u"Success");
   EXPECT_FALSE(session().flags().isSignedIn.load());
-  EXPECT_EQ(records->forgotten.load(), 1);
-  EXPECT_EQ(records->closed.load(), 0);
+  EXPECT_EQ(listener->forgotten.load(), 1);
+  EXPECT_EQ(listener->closed.load(), 0);
   EXPECT_EQ(fh.dispatch(u"ShuttingDown", u"").text, u"Success");
   EXPECT_TRUE(session().flags().isShuttingDown.load());
-  EXPECT_EQ(records->closed.load(), 1);
+  EXPECT_EQ(listener->closed.load(), 1);
+  // The session ends before what is on disk is closed.
+  EXPECT_EQ(listener->endingsBeforeClose.load(), 2);
+  // A listener that left hears nothing more.
+  session().removeListener(*listener);
+  fh.dispatch(u"SignedOut", u"");
+  EXPECT_EQ(listener->forgotten.load(), 1);
 }
 
 TEST_F(PanelSessionTest, ReconnectingNeedsAnOperationalPanel) {
   EXPECT_EQ(fh.dispatch(u"driftwellLaunched", u"").text, u"Success");
   EXPECT_TRUE(session().flags().isDriftwellLaunched.load());
   EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 0u);
-  EXPECT_EQ(records->resets.load(), 0);
+  EXPECT_EQ(listener->resets.load(), 0);
 
-  session().setSignedIn(true);
+  session().userSignedIn();
   fh.host.reply(u"K7Container_BL", u"IsPanelHidden", u"true");
   fh.dispatch(u"driftwellLaunched", u"");
   EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 0u);
@@ -75,7 +89,7 @@ TEST_F(PanelSessionTest, ReconnectingNeedsAnOperationalPanel) {
   ScopedClockScale fast(0.001);  // the short wait for the destroys' answers
   fh.dispatch(u"driftwellLaunched", u"");
   EXPECT_EQ(fh.toEngine(u"sync.in.request.observer.create"), 1u);
-  EXPECT_EQ(records->resets.load(), 1);
+  EXPECT_EQ(listener->resets.load(), 1);
 }
 
 TEST_F(PanelSessionTest, AnEarlyGrantIsRememberedAndTheEndOfSignInRunsTheTasksOnce) {
