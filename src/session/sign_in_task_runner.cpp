@@ -67,8 +67,9 @@ void SignInTaskRunner::runSignInTasks() {
   const bool announced = p_.clouds.updateClouds(publicCloudAllowed(), privateCloudMode());
   p_.lifecycle.jobManager().setProfile(user);
   p_.lifecycle.hostConnected();
-  // The earlier session's bookkeeping goes before the user counts as signed in: from then on the
-  // user's choice of cloud may create a job on another thread, which must not be forgotten.
+  // The session's listeners drop the earlier session's bookkeeping before the user counts as
+  // signed in: from then on the user's choice of cloud may create a job on another thread, which
+  // must not be forgotten.
   p_.session.userSignedIn();
   if (publicCloudAllowed()) migrateSyncPreference();
   p_.preferences.showTrayNotifications.store(p_.storage.isTrayNotificationEnabled());
