@@ -58,10 +58,13 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                                preferences, lifecycle, jobs}),
       errorList(ErrorList::Collaborators{hostSender, links, localization, clouds, syncStates, view,
                                          session, lifecycle, notifications}),
-      folderMoves(FolderMoves::Collaborators{
-          hostSender, links, localization, clouds, preferences, session, lifecycle, syncLinks,
-          [this] { return store.get(); }, [this] { return folderManager.get(); }}),
-      errorDialogs(ErrorDialogs::Collaborators{hostSender, localization, locks, lifecycle, clouds}),
+      errorDialogSender(hostSender, localization, locks),
+      folderMoves(FolderMoves::Collaborators{hostSender, links, localization, clouds, preferences,
+                                             session, lifecycle, syncLinks, errorDialogSender,
+                                             [this] { return store.get(); },
+                                             [this] { return folderManager.get(); }}),
+      errorDialogs(ErrorDialogs::Collaborators{hostSender, errorDialogSender, lifecycle, clouds,
+                                               folderMoves}),
       globalError(hostSender, ui, localization, view, signIn),
       noNetwork(hostSender, locks, jobs, lifecycle, session),
       uiRequests(UiRequests::Collaborators{hostSender, links, ui, localization, clouds, preferences,
@@ -107,12 +110,11 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
   syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
   syncLinks.dialogs.bind(borrowed<SyncErrorDialogs>(errorDialogs));
-  errorDialogs.bindMoves(std::make_shared<FolderMoveStepsAdapter>(folderMoves));
   auto screens = std::make_shared<PanelScreensAdapter>(globalError, errorList);
   signIn.bindScreens(screens);
   notifications.bindScreens(screens);
   uiRequests.bindScreens(screens);
-  folderLinks.reports.bind(std::make_shared<FolderMoveReportsAdapter>(folderMoves, errorDialogs));
+  folderLinks.reports.bind(borrowed<FolderMoveReports>(folderMoves));
 }
 
 AnalyticsEventSender PanelFeatures::analyticsSender() {

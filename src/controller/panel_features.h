@@ -16,6 +16,7 @@
 #include "panelui/folder_moves.h"
 #include "panelui/global_error_screen.h"
 #include "panelui/no_network_retries.h"
+#include "panelui/sync_error_dialog_sender.h"
 #include "panelui/ui_requests.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
@@ -90,6 +91,7 @@ struct PanelFeatures {
   FileEvents fileEvents;
   FilesService filesService;
   ErrorList errorList;
+  SyncErrorDialogSender errorDialogSender;
   FolderMoves folderMoves;
   ErrorDialogs errorDialogs;
   GlobalErrorScreen globalError;

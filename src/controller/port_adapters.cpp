@@ -56,22 +56,12 @@ bool FolderManagerAdapter::ensureSyncFolder(const std::u16string& cloudId, std::
 
 bool FolderManagerAdapter::needsFolderRelocation() {
   FolderManager* manager = features_.folderManager.get();
-  std::vector<FolderMove> moves;
-  const bool needed =
-      manager != nullptr && manager->collectFolderMoves(features_.clouds.getCloudIds(), moves);
-  MutexLock lock(mutex_);
-  pendingMoves_ = std::move(moves);
-  return needed;
+  return manager != nullptr && manager->needsFolderRelocation(features_.clouds.getCloudIds());
 }
 
 bool FolderManagerAdapter::relocateSyncFolders() {
   FolderManager* manager = features_.folderManager.get();
-  std::vector<FolderMove> moves;
-  {
-    MutexLock lock(mutex_);
-    moves.swap(pendingMoves_);
-  }
-  return manager != nullptr && manager->moveSyncFolders(std::move(moves), CustomLocations::kKeep);
+  return manager != nullptr && manager->relocateFoundFolders();
 }
 
 void FolderManagerAdapter::openSyncFolder(const std::u16string& cloudId) {
@@ -80,30 +70,17 @@ void FolderManagerAdapter::openSyncFolder(const std::u16string& cloudId) {
 
 void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
                                                 const std::u16string& path) {
-  FolderManager* manager = features_.folderManager.get();
-  if (manager == nullptr) return;
-  std::u16string relative = path;
-  std::u16string folder;
-  if (!path.empty() && path.front() == u'/' && features_.store &&
-      features_.store->getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound &&
-      !folder.empty()) {
-    // Only a full path that lies below the folder becomes relative; any other stays absolute,
-    // which the folder manager refuses.
-    if (folder.back() != u'/') folder += u'/';
-    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  if (FolderManager* manager = features_.folderManager.get()) {
+    manager->showPathInSyncFolder(cloudId, path);
   }
-  manager->openPathInSyncFolder(cloudId, relative);
 }
 
 bool FolderManagerAdapter::initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
                                               const std::u16string& bucketId) {
   FolderManager* manager = features_.folderManager.get();
-  if (manager == nullptr) return false;
-  const bool ready = manager->initFoldersForUser(
-      UserProfile{user.email, user.userId, user.accountType}, clouds, bucketId);
-  // The failed moves were reported as the sign-in set the folders up; the next run starts afresh.
-  manager->clearFailedMoves();
-  return ready;
+  return manager != nullptr &&
+         manager->initFoldersForUser(UserProfile{user.email, user.userId, user.accountType}, clouds,
+                                     bucketId);
 }
 
 bool FolderManagerAdapter::updateCurrentUserCloudsData(const CloudNames& clouds) {

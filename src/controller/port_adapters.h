@@ -97,8 +97,6 @@ class FolderManagerAdapter : public SyncFolders, public UserFolders {
   bool needsFolderRelocation() override;
   bool relocateSyncFolders() override;
   void openSyncFolder(const std::u16string& cloudId) override;
-  // A path inside the cloud's folder may come as a full path (the recent files) or relative to
-  // the folder (the engine); the folder manager opens only what lies inside the folder.
   void showPathInSyncFolder(const std::u16string& cloudId, const std::u16string& path) override;
 
   bool initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
@@ -108,9 +106,6 @@ class FolderManagerAdapter : public SyncFolders, public UserFolders {
 
  private:
   PanelFeatures& features_;
-  Mutex mutex_;
-  // The moves the last relocation question found, carried out by the relocation that follows.
-  std::vector<FolderMove> pendingMoves_ GUARDED_BY(mutex_);
 };
 
 // The folder manager's view of the cloud model: the active cloud, and the panel's note of each

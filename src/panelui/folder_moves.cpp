@@ -9,6 +9,7 @@
 #include "foundation/xml_parser.h"
 #include "host/alert_records.h"
 #include "sync/sync_folder_path.h"
+#include "view/ui_channel.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, element names, answers and log lines of this file are
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char16_t* kTag = u"FilesAppUIContainerMessageProcessor";
 constexpr const char16_t* kDriftwellTag = u"FilesAppUIDriftwellMessageProcessor";
+constexpr const char16_t* kDialogsTag = u"FilesAppBLMessageProcessor";
+constexpr const char16_t* kMoveFailure = u"MoveFailure";
 constexpr char16_t kStatusSamePath[] = u"Fail: new path is same as old path";
 constexpr const char16_t* kMovingAlertAction = u"dummyName";
 // How many one-second rounds a move waits for the engine to answer the destroys of its jobs.
@@ -25,6 +28,13 @@ constexpr int kMoveWaitRounds = 5;
 std::u16string userProfileFolder() {
   std::u16string folder;
   GetKnownFolderPath(KnownFolder::kUserProfile, folder);
+  return folder;
+}
+
+// The user's profile folder without a trailing separator, where a failed move restores to.
+std::u16string profileFolder() {
+  std::u16string folder = userProfileFolder();
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
   return folder;
 }
 
@@ -378,9 +388,55 @@ void FolderMoves::showMoveFailure(const std::u16string& cloudId,
   if (location.empty()) location = userProfileFolder();
   p_.host.log(kLogTrace, kDriftwellTag,
               u"Showing FolderCreationFailedDialog due to move operation failure");
-  p_.syncPorts.dialogs->showFolderCreationFailedDialog(cloudId, u"MoveFailure", folderName,
-                                                       location);
+  p_.dialogs.show(
+      {cloudId, kMoveFailure, folderName, location, SyncErrorDialogKind::kFolderCreationFailed});
   if (FolderManager* manager = p_.folderManager()) manager->clearFailedMoves();
+}
+
+void FolderMoves::answerMoveFailure(const std::u16string& cloudId, const std::u16string& type,
+                                    const std::u16string& errorType, const std::u16string& location,
+                                    const std::u16string& name) {
+  if (type == u"restore") {
+    if (restoreToProfileFolder(cloudId, RestoreCause::kMoveFailure)) return;
+    p_.host.log(kLogTrace, kDialogsTag,
+                u"Showing FolderRestoreFailedDialog due to restoreFailed for Move Operation");
+    p_.dialogs.show(
+        {cloudId, kMoveFailure, name, profileFolder(), SyncErrorDialogKind::kFolderRestoreFailed});
+  } else if (type == u"retry") {
+    if (errorType == u"FolderCreationFailed") {
+      if (moveSyncFolders(cloudId, location)) announceFolderLocation(location);
+    } else if (errorType == u"FolderRestoreFailed") {
+      answerMoveFailure(cloudId, u"restore", errorType, profileFolder(), name);
+    }
+  }
+}
+
+bool FolderMoves::restoreToProfileFolder(const std::u16string& cloudId, RestoreCause cause) {
+  const bool afterMove = cause == RestoreCause::kMoveFailure;
+  p_.host.log(kLogTrace, kDialogsTag,
+              afterMove ? u"handleRestoreOnMoveError called by clicking restore on the scrim due "
+                          u"to move failure"
+                        : u"handleRestoreOnMoveError called by clicking restore on the scrim due "
+                          u"to folder Creation failed");
+  const std::u16string profile = profileFolder();
+  if (afterMove) showMovingAlert();
+  const bool moved = relocateAllSyncFolders(cloudId, profile);
+  if (moved) announceFolderLocation(profile);
+  if (afterMove) hideMovingAlert();
+  return moved;
+}
+
+void FolderMoves::showCleanUpFailedAfterMove(const std::u16string& location) {
+  std::u16string headerText = text(TextKey::SyncErr_CleanUpFailedText);
+  ReplaceAll(headerText, u"@#<location>@#", location);
+  PayloadBuilder dialog(u"data");
+  dialog.add(u"errorType", u"CleanUpFailed");
+  dialog.add(u"header", text(TextKey::SyncErr_CleanUpFailedHeader));
+  dialog.add(u"headerText", headerText);
+  dialog.add(u"button4Text", text(TextKey::SyncErr_Ok));
+  p_.host.sendToAppletFlagged(kUiAppletId, kUiAppletVersion, u"ShowSyncErrorDialog",
+                              dialog.finish());
+  p_.host.log(kLogFine, kDialogsTag, u"Sending showCleanUpFailedDialogAfterMove to UI");
 }
 
 void FolderMoves::announceFolderLocation(const std::u16string& location) {

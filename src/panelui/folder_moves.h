@@ -2,7 +2,11 @@
 // file-open dialog. The pick is checked (a place for the folders, never inside one, and not on a
 // network drive) and confirmed by the user; the move then stops every job, has the folder manager
 // relocate every cloud's folder, and brings the jobs back, behind a modal alert. A move that
-// fails shows the folder-creation-failed dialog with the reason "MoveFailure".
+// fails shows the folder-creation-failed dialog with the reason "MoveFailure", and the user's
+// answer to it is carried out here: restore moves every folder to the profile folder (a restore
+// that fails shows the folder-restore-failed dialog), retry moves them again to the chosen place.
+// The folder manager's own reports (folders that stayed at sign-in, an old folder left behind
+// after its copy) are shown here too.
 //
 // The picked location comes back from the container inside the alert's context, so it is checked
 // again when the move starts. One move runs at a time; another asked for meanwhile is refused.
@@ -25,18 +29,24 @@
 #include "host/host_links.h"
 #include "localization/panel_localization.h"
 #include "panelui/network_drives.h"
+#include "panelui/sync_error_dialog_sender.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "session/panel_session.h"
 #include "store/file_sync_data_manager.h"
 #include "store/folder_manager.h"
+#include "store/folder_move_reports.h"
 #include "sync/job_lifecycle.h"
 #include "sync/sync_links.h"
 
 namespace filespanel {
 
-class FolderMoves {
+// Why a restore to the profile folder runs: the user's answer to a failed move, or to a folder
+// that could not be created.
+enum class RestoreCause { kMoveFailure, kFolderCreationFailure };
+
+class FolderMoves : public FolderMoveReports {
  public:
   struct Collaborators {
     HostSender& host;
@@ -47,6 +57,7 @@ class FolderMoves {
     PanelSession& session;
     JobLifecycle& lifecycle;
     SyncLinks& syncPorts;
+    SyncErrorDialogSender& dialogs;
     // Created when the controller connects; null before, and then no folder moves.
     std::function<FileSyncDataManager*()> store;
     std::function<FolderManager*()> folderManager;
@@ -75,6 +86,21 @@ class FolderMoves {
                        const std::set<std::u16string>& failedCloudIds);
   // Tells the preference page where the folders now are.
   void announceFolderLocation(const std::u16string& location);
+  // The user's answer `type` ("restore", "retry") to a dialog of `errorType` that a failed move
+  // led to; `location` and `name` are the dialog's.
+  void answerMoveFailure(const std::u16string& cloudId, const std::u16string& type,
+                         const std::u16string& errorType, const std::u16string& location,
+                         const std::u16string& name);
+  // Moves every cloud's folder to the user's profile folder; true when it moved. After a failed
+  // move the moving alert is shown meanwhile.
+  bool restoreToProfileFolder(const std::u16string& cloudId, RestoreCause cause);
+
+  // FolderMoveReports: the folder manager's, with no one cloud asking.
+  void showMoveFailure(const std::set<std::u16string>& failedCloudIds) override {
+    showMoveFailure(u"", failedCloudIds);
+  }
+  // `location` is the old folder that stayed behind after its copy.
+  void showCleanUpFailedAfterMove(const std::u16string& location) override;
 
  private:
   enum class Verdict { kFine, kUnknownCloud, kNotAbsolute, kSameAsCurrent, kInsideSyncFolder };

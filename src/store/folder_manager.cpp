@@ -83,6 +83,14 @@ void FolderManager::addFailure(const std::u16string& cloudId) {
 bool FolderManager::initFoldersForUser(const UserProfile& profile,
                                        const std::map<std::u16string, std::u16string>& clouds,
                                        const std::u16string& publicBucketId) {
+  const bool ready = setUpFoldersForUser(profile, clouds, publicBucketId);
+  clearFailedMoves();
+  return ready;
+}
+
+bool FolderManager::setUpFoldersForUser(const UserProfile& profile,
+                                        const std::map<std::u16string, std::u16string>& clouds,
+                                        const std::u16string& publicBucketId) {
   {
     MutexLock lock(mutex_);
     profile_ = profile;
@@ -155,6 +163,23 @@ bool FolderManager::resetFavoritesIfUserChanged() {
   }
   store_.resetFavoritesForCurrentUser();
   return true;
+}
+
+bool FolderManager::needsFolderRelocation(const std::vector<std::u16string>& cloudIds) {
+  std::vector<FolderMove> moves;
+  const bool needed = collectFolderMoves(cloudIds, moves);
+  MutexLock lock(mutex_);
+  foundMoves_ = std::move(moves);
+  return needed;
+}
+
+bool FolderManager::relocateFoundFolders() {
+  std::vector<FolderMove> moves;
+  {
+    MutexLock lock(mutex_);
+    moves.swap(foundMoves_);
+  }
+  return moveSyncFolders(std::move(moves), CustomLocations::kKeep);
 }
 
 bool FolderManager::isSyncFolderElsewhere(const std::u16string& cloudId,
@@ -398,6 +423,20 @@ bool FolderManager::openPathInSyncFolder(const std::u16string& cloudId,
     return false;
   }
   return OpenDirectory(target);
+}
+
+bool FolderManager::showPathInSyncFolder(const std::u16string& cloudId,
+                                         const std::u16string& path) {
+  std::u16string relative = path;
+  std::u16string folder;
+  if (!path.empty() && path.front() == kPathSeparator &&
+      store_.getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound && !folder.empty()) {
+    // Only a full path that lies below the folder becomes relative; any other stays absolute,
+    // which is refused.
+    if (folder.back() != kPathSeparator) folder += kPathSeparator;
+    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  }
+  return openPathInSyncFolder(cloudId, relative);
 }
 
 }  // namespace filespanel

@@ -49,7 +49,8 @@ class FolderManager {
   FolderManager& operator=(const FolderManager&) = delete;
 
   // Called once the profile is the store's current user. `clouds` maps cloud id → cloud name.
-  // False when the profile is empty or the records could not be brought up to date.
+  // False when the profile is empty or the records could not be brought up to date. The folders
+  // that could not be moved are reported, then forgotten: the next run starts afresh.
   bool initFoldersForUser(const UserProfile& profile,
                           const std::map<std::u16string, std::u16string>& clouds,
                           const std::u16string& publicBucketId);
@@ -60,6 +61,11 @@ class FolderManager {
   // folder); true when there is any.
   bool collectFolderMoves(const std::vector<std::u16string>& cloudIds,
                           std::vector<FolderMove>& moves);
+  // Whether any of `cloudIds`' folders is not in its wanted location; the moves found are kept for
+  // the relocation that follows, which carries out exactly those.
+  bool needsFolderRelocation(const std::vector<std::u16string>& cloudIds);
+  // Moves the folders the last question found; false when any could not be moved.
+  bool relocateFoundFolders();
   // True when the cloud has a folder and that folder's parent is not `location`.
   bool isSyncFolderElsewhere(const std::u16string& cloudId, const std::u16string& location);
   // Moves each cloud's folder into its location, with sign-out and quitting disabled meanwhile.
@@ -75,6 +81,9 @@ class FolderManager {
   // it names a file. Refuses anything that resolves outside the cloud's folder: an absolute path,
   // a ".." that climbs out, or a link that points out.
   bool openPathInSyncFolder(const std::u16string& cloudId, const std::u16string& relativePath);
+  // The same for a path that may also come in full (the recent files do; the engine's are relative
+  // to the folder): only a full path below the cloud's folder is taken as inside it.
+  bool showPathInSyncFolder(const std::u16string& cloudId, const std::u16string& path);
 
   std::set<std::u16string> failedMoves() const;
   void clearFailedMoves();
@@ -88,6 +97,9 @@ class FolderManager {
     writeLog(log_, level, kComponentPanel, u"FolderManager", format, args...);
   }
 
+  bool setUpFoldersForUser(const UserProfile& profile,
+                           const std::map<std::u16string, std::u16string>& clouds,
+                           const std::u16string& publicBucketId);
   MoveOutcome moveOneFolder(const FolderMove& move);
   // Moves `currentPath` to the free `newPath`: a rename, else a copy and a delete. `cleanUpFailed`
   // tells that the copy is in place but the old folder could not be removed.
@@ -109,6 +121,7 @@ class FolderManager {
   mutable Mutex mutex_;
   UserProfile profile_ GUARDED_BY(mutex_);
   std::set<std::u16string> failedMoves_ GUARDED_BY(mutex_);
+  std::vector<FolderMove> foundMoves_ GUARDED_BY(mutex_);
 };
 
 }  // namespace filespanel

@@ -2,13 +2,14 @@
 // real local store, folder manager and job lifecycle: the folder the container's file-open
 // dialog picked, the user's confirmation, the move of every cloud's folder with the jobs stopped
 // and brought back, and what is refused, warned about or reported. The sync engine answers each
-// job destroy at once, as it does; the sync error dialogs and the other products are recorded.
+// job destroy at once, as it does; the other products are recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -55,7 +56,6 @@ class FolderMovesTest : public ControllerTest {
   void SetUp() override {
     ControllerTest::SetUp();
     root = fs::canonical(home.path());
-    features().syncLinks.dialogs.bind(std::shared_ptr<SyncErrorDialogs>(ports, ports.get()));
     features().syncLinks.filesService.bind(std::shared_ptr<FilesServiceEvents>(ports, ports.get()));
     // The preference page was built: its texts, the folder moves' among them, are in the table.
     host.setResponder([](const testing::RecordedMessage& m) { return answerLocalizeData(m); });
@@ -118,6 +118,18 @@ class FolderMovesTest : public ControllerTest {
     return path;
   }
   std::u16string canSelfUpdate() { return host.deliver(u"canSelfUpdate", u"").text; }
+  // The sync error dialogs sent to the UI, each as "errorType cloudId:reason,name,location".
+  std::vector<std::u16string> errorDialogs() {
+    std::vector<std::u16string> shown;
+    for (const auto& m : host.sentNamed(u"ShowSyncErrorDialog")) {
+      const auto field = [&](const char16_t* name) {
+        return valueOf(m.data, u"/data/context/" + std::u16string(name));
+      };
+      shown.push_back(valueOf(m.data, u"/data/errorType") + u" " + field(u"cloudId") + u":" +
+                      field(u"reason") + u"," + field(u"name") + u"," + field(u"location"));
+    }
+    return shown;
+  }
 
   std::u16string pick(const std::u16string& cloudId, const std::u16string& location) {
     return host
@@ -248,7 +260,7 @@ TEST_F(FolderMovesTest, AConfirmedMoveCarriesEveryFolderAndBringsTheJobsBackAsTh
   EXPECT_EQ(parsePayload(moved[0].data).rows, (Outline{{u"folderLocation", u16(target)}}));
   // The jobs stopped for the move are the panel's own business; the move is announced at its end.
   EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
-  EXPECT_TRUE(ports->callsOf(u"showFolderCreationFailedDialog").empty());
+  EXPECT_TRUE(errorDialogs().empty());
   // The move is over: the container may update again.
   EXPECT_EQ(canSelfUpdate(), u"1");
 }
@@ -332,8 +344,9 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   EXPECT_EQ(storedPath(kPublic), u16(small / "Tessary Files"));
 
   // The folder that stayed is named in the dialog, with the place it was to go.
-  EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
-            std::vector<std::u16string>{u"p1:MoveFailure,Tessary Files (Work)," + u16(small)});
+  EXPECT_EQ(errorDialogs(), std::vector<std::u16string>{u"FolderCreationFailed p1:MoveFailure,"
+                                                        u"Tessary Files (Work)," +
+                                                        u16(small)});
   EXPECT_TRUE(
       host.hasLogContaining(u"Showing FolderCreationFailedDialog due to move operation failure"));
   // Sign-out and quitting are back; the jobs stay stopped until the user answers the dialog.
@@ -512,16 +525,16 @@ TEST_F(FolderMovesTest, TheMoveFailureNamesTheCloudThatStayedWhereItWanted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ports->clear();
+    host.clear();
+    features().errorDialogs.forgetAllDialogs();
     features().folderMoves.showMoveFailure(c.given, c.failed);
-    EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
-              std::vector<std::u16string>{c.call});
+    EXPECT_EQ(errorDialogs(), std::vector<std::u16string>{u"FolderCreationFailed " + c.call});
   }
   // The folders that stayed at sign-in, as the folder manager reports them.
-  ports->clear();
+  host.clear();
+  features().errorDialogs.forgetAllDialogs();
   features().folderLinks.reports->showMoveFailure({kWork});
-  EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog"),
-            std::vector<std::u16string>{u":" + work});
+  EXPECT_EQ(errorDialogs(), std::vector<std::u16string>{u"FolderCreationFailed :" + work});
 }
 
 // How the engine stand-in answers the destroys that stop the jobs for a move: each answer goes
@@ -604,6 +617,7 @@ TEST_F(FolderMovesTest, NothingMovesUntilTheEngineHasConfirmedEveryStop) {
     ++run;
     const fs::path target = root / ("target-" + std::to_string(run));
     ports->clear();
+    features().errorDialogs.forgetAllDialogs();
     EXPECT_EQ(pickAndConfirm(kWork, target), u"Success");
     // Nothing had moved while any stop waited for its answer.
     EXPECT_FALSE(moved);
@@ -615,7 +629,7 @@ TEST_F(FolderMovesTest, NothingMovesUntilTheEngineHasConfirmedEveryStop) {
       EXPECT_TRUE(sameTree(readTree(target / "Tessary Files (Work)"), trees[kWork]));
       EXPECT_TRUE(sameTree(readTree(target / "Tessary Files"), trees[kPublic]));
       EXPECT_EQ(host.sentNamed(u"ChangeFolderLocationInPrefUI").size(), 1u);
-      EXPECT_TRUE(ports->callsOf(u"showFolderCreationFailedDialog").empty());
+      EXPECT_TRUE(errorDialogs().empty());
       // The wait ended in the round the last answer came in.
       EXPECT_LE(rounds, 2);
       // Put back for the next case.
@@ -628,7 +642,7 @@ TEST_F(FolderMovesTest, NothingMovesUntilTheEngineHasConfirmedEveryStop) {
       EXPECT_EQ(storedPath(kWork), u16(workFolder()));
       EXPECT_EQ(storedPath(kPublic), u16(publicFolder()));
       EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
-      EXPECT_EQ(ports->callsOf(u"showFolderCreationFailedDialog").size(), 1u);
+      EXPECT_EQ(errorDialogs().size(), 1u);
       // The jobs start again as they were.
       EXPECT_EQ(jobs().jobState(kPublic), std::optional<std::u16string>(u"paused"));
       EXPECT_TRUE(jobs().syncOnAfterCreate(kPublic));
@@ -738,6 +752,138 @@ TEST_F(FolderMovesTest, ARestoreWhereTheFoldersAlreadyAreSucceedsAndBringsBackAM
     EXPECT_EQ(storedPath(kWork), u16(work));
     EXPECT_EQ(canSelfUpdate(), u"1");
   }
+}
+
+// A failed move, its dialog, and the user's answers to it, carried out on the real folders: the
+// location is a file system of its own that a filler file has left no room on.
+TEST_F(FolderMovesTest, AFailedMoveIsRestoredOrRetriedAndNoFileIsLostOnTheWay) {
+  testing::PrivateMounts mounts;
+  const fs::path full = root / "full";
+  const fs::path other = root / "other";
+  if (!mounts.mountTmpfs(full, "256k") || !mounts.mountTmpfs(other, "256k")) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << mounts.refusal();
+  }
+  const auto fill = [](const fs::path& where) {
+    std::ofstream filler(where / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  };
+  fill(full);
+  fill(other);
+  // Where both folders are, checked byte for byte, and that the other place holds nothing of
+  // theirs.
+  const auto foldersAt = [&](const fs::path& where) {
+    EXPECT_TRUE(sameTree(readTree(where / "Tessary Files (Work)"), trees[kWork]));
+    EXPECT_TRUE(sameTree(readTree(where / "Tessary Files"), trees[kPublic]));
+    EXPECT_EQ(storedPath(kWork), u16(where / "Tessary Files (Work)"));
+    EXPECT_EQ(storedPath(kPublic), u16(where / "Tessary Files"));
+    for (const fs::path& place : {full, other}) {
+      if (place == where) continue;
+      for (const auto& entry : fs::directory_iterator(place)) {
+        EXPECT_EQ(entry.path().filename(), "filler");
+      }
+    }
+  };
+  // The user's answer, with the context of the dialog it answers.
+  const auto answer = [&](const testing::RecordedMessage& dialog, const std::u16string& type) {
+    const auto field = [&](const char16_t* name) {
+      return valueOf(dialog.data, u"/data/context/" + std::u16string(name));
+    };
+    host.clear();
+    return host
+        .deliver(u"SyncErrorDialogResponse",
+                 u"<xmldata><type>" + type + u"</type><context><cloudId>" + field(u"cloudId") +
+                     u"</cloudId><reason>" + field(u"reason") + u"</reason><errorType>" +
+                     field(u"errorType") + u"</errorType><name>" + field(u"name") +
+                     u"</name><location>" + field(u"location") + u"</location></context></xmldata>")
+        .text;
+  };
+  // A move to the full place: nothing moves, and the move failure names the place.
+  const auto failMoveTo = [&](const fs::path& where, const fs::path& from) {
+    features().errorDialogs.forgetAllDialogs();
+    EXPECT_EQ(pickAndConfirm(kWork, where), u"Success");
+    foldersAt(from);
+    const auto shown = host.sentNamed(u"ShowSyncErrorDialog");
+    EXPECT_EQ(errorDialogs(), std::vector<std::u16string>{u"FolderCreationFailed p1:MoveFailure,"
+                                                          u"Tessary Files," +
+                                                          u16(where)});
+    return shown.empty() ? testing::RecordedMessage{} : shown[0];
+  };
+  const auto announced = [&] {
+    std::vector<std::u16string> locations;
+    for (const auto& m : host.sentNamed(u"ChangeFolderLocationInPrefUI")) {
+      locations.push_back(valueOf(m.data, u"//folderLocation"));
+    }
+    return locations;
+  };
+
+  {
+    SCOPED_TRACE("a restore the engine does not let happen, then a retry of the restore");
+    const testing::RecordedMessage dialog = failMoveTo(full, root / "sync");
+    engineAnswersAtOnce = false;
+    EXPECT_EQ(answer(dialog, u"restore"), u"Success");
+    engineAnswersAtOnce = true;
+    foldersAt(root / "sync");
+    EXPECT_TRUE(announced().empty());
+    const auto restoreFailed = host.sentNamed(u"ShowSyncErrorDialog");
+    ASSERT_EQ(errorDialogs(), std::vector<std::u16string>{u"FolderRestoreFailed p1:MoveFailure,"
+                                                          u"Tessary Files," +
+                                                          u16(root)});
+    EXPECT_EQ(answer(restoreFailed[0], u"retry"), u"Success");
+    foldersAt(root);
+    EXPECT_EQ(announced(), std::vector<std::u16string>{u16(root)});
+    EXPECT_TRUE(errorDialogs().empty());
+  }
+  {
+    SCOPED_TRACE("an answer that is neither moves nothing");
+    const testing::RecordedMessage dialog = failMoveTo(full, root);
+    EXPECT_EQ(answer(dialog, u"later"), u"Success");
+    foldersAt(root);
+    EXPECT_TRUE(announced().empty());
+  }
+  {
+    SCOPED_TRACE("a retry once the place has room moves every folder there");
+    const testing::RecordedMessage dialog = failMoveTo(full, root);
+    fs::remove(full / "filler");
+    EXPECT_EQ(answer(dialog, u"retry"), u"Success");
+    foldersAt(full);
+    EXPECT_EQ(announced(), std::vector<std::u16string>{u16(full)});
+    EXPECT_TRUE(errorDialogs().empty());
+    std::vector<std::u16string> created;
+    for (const std::u16string& step : moveSteps()) {
+      if (step.starts_with(u"create ")) created.push_back(step.substr(7));
+    }
+    EXPECT_EQ(created, (std::vector<std::u16string>{kPublic, kWork}));
+  }
+  {
+    SCOPED_TRACE("a restore moves every folder to the profile folder");
+    const testing::RecordedMessage dialog = failMoveTo(other, full);
+    EXPECT_EQ(answer(dialog, u"restore"), u"Success");
+    foldersAt(root);
+    EXPECT_EQ(announced(), std::vector<std::u16string>{u16(root)});
+    EXPECT_TRUE(errorDialogs().empty());
+    // Behind the moving alert.
+    const std::vector<std::u16string> steps = moveSteps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), u"ShowAlert modal"), steps.end());
+    EXPECT_EQ(steps.back(), u"EnableQuit");
+  }
+  {
+    SCOPED_TRACE("a restore after a folder could not be created moves them home without the alert");
+    ASSERT_TRUE(features().folderMoves.relocateAllSyncFolders(kWork, u16(full)));
+    foldersAt(full);
+    host.clear();
+    EXPECT_EQ(host.deliver(u"SyncErrorDialogResponse",
+                           u"<xmldata><type>restore</type><context><cloudId>p1</cloudId><reason>"
+                           u"JobCreationFailure</reason><errorType>FolderCreationFailed</errorType>"
+                           u"</context></xmldata>")
+                  .text,
+              u"Success");
+    foldersAt(root);
+    EXPECT_EQ(announced(), std::vector<std::u16string>{u16(root)});
+    EXPECT_TRUE(host.sentNamed(u"ShowAlert").empty());
+  }
+  EXPECT_EQ(canSelfUpdate(), u"1");
 }
 
 }  // namespace

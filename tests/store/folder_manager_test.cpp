@@ -209,9 +209,10 @@ TEST_F(FolderManagerTest, SignInMovesFoldersToTheirCustomLocationsAndReportsThos
   std::u16string name;
   ASSERT_EQ(store_->getCloudNameForCloudId(kBeta, name), StoreRead::kFound);
   EXPECT_EQ(name, u"Beta");
-  EXPECT_EQ(manager_->failedMoves(), std::set<std::u16string>{kBeta});
   const Calls calls = ports_->take();
   EXPECT_EQ(calls.back(), "moveFailure " + utf8(kBeta));
+  // Reported, then forgotten: the next sign-in starts afresh.
+  EXPECT_TRUE(manager_->failedMoves().empty());
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "enableQuit"), 1);
   EXPECT_TRUE(logged(u"Unable to move folder - " + u16(home() / "Tessary Files (Beta)") +
                      u" for CloudID - " + kBeta));
@@ -267,6 +268,27 @@ TEST_F(FolderManagerTest, CollectedMovesPutFoldersThatExistFirst) {
   std::vector<FolderMove> none;
   EXPECT_FALSE(manager_->collectFolderMoves({d}, none));
   EXPECT_TRUE(none.empty());
+}
+
+TEST_F(FolderManagerTest, ARelocationCarriesOutExactlyTheMovesItsQuestionFound) {
+  const std::u16string a = u"A", c = u"C", d = u"D";
+  addCloudWithTree(a, u"A", home() / "away" / "Tessary Files (A)");
+  addCloud(d, u"D", home() / "Tessary Files (D)");
+  ASSERT_TRUE(manager_->needsFolderRelocation({a, d}));
+  // A folder out of place since the question is not moved by its answer.
+  addCloudWithTree(c, u"C", home() / "away" / "Tessary Files (C)");
+  ASSERT_TRUE(manager_->relocateFoundFolders());
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (A)"), sampleTree("A")));
+  EXPECT_TRUE(sameTree(readTree(home() / "away" / "Tessary Files (C)"), sampleTree("C")));
+  // The found moves are used up: a second relocation moves nothing.
+  ASSERT_TRUE(manager_->relocateFoundFolders());
+  EXPECT_TRUE(fs::exists(home() / "away" / "Tessary Files (C)"));
+
+  EXPECT_FALSE(manager_->needsFolderRelocation({a, d}));
+  ASSERT_TRUE(manager_->needsFolderRelocation({a, c, d}));
+  ASSERT_TRUE(manager_->relocateFoundFolders());
+  EXPECT_TRUE(sameTree(readTree(home() / "Tessary Files (C)"), sampleTree("C")));
+  EXPECT_EQ(storedPath(c), u16(home() / "Tessary Files (C)"));
 }
 
 TEST_F(FolderManagerTest, AMoveWithinOneFileSystemRenamesAndRecordsTheNewPlace) {
@@ -621,6 +643,20 @@ TEST_F(FolderManagerTest, OpeningStaysInsideTheCloudsFolder) {
       logged(u"Refused to open '../outside' as it is not inside the sync folder of "
              u"cloudID : " +
              std::u16string(kAcme)));
+  // The recent files name their paths in full: only one below the folder is inside it.
+  const Case shown[] = {
+      {u16(folder / "docs" / "b.bin"), (folder / "docs").string()},
+      {u"docs/b.bin", (folder / "docs").string()},
+      {u16(folder) + u"x/docs", ""},
+      {u16(home() / "outside"), ""},
+      {u16(folder / "out" / "x"), ""},
+  };
+  for (const Case& c : shown) {
+    SCOPED_TRACE(utf8(c.relative));
+    fs::remove(record);
+    EXPECT_EQ(manager_->showPathInSyncFolder(kAcme, c.relative), !c.opened.empty());
+    EXPECT_EQ(readFile(record), c.opened.empty() ? "" : c.opened + "\n");
+  }
   fs::remove(record);
   EXPECT_TRUE(manager_->openSyncFolder(kAcme));
   EXPECT_EQ(readFile(record), folder.string() + "\n");
