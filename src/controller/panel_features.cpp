@@ -18,28 +18,16 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
       preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
-      stateManager(syncStates, fileOperations, hostSender.hostCallbacks(),
-                   [this](const std::u16string& cloudId, const FileOperationTally& operations) {
-                     syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
-                   }),
-      statusProcessor(
-          syncStates, stateManager, hostSender.hostCallbacks(),
-          StatusProcessorHooks{
-              [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
-              [this] { return clouds.getActiveCloudId(ActiveCloudCheck::kAsStored); },
-              [this](int32_t state, const StatusFields& status, const std::u16string& cloudId) {
-                syncLinks.view->updateViewStateFromStatus(state, status, cloudId);
-              }}),
-      statusIntake(
-          locks.driftwell, hostSender.hostCallbacks(), [this] { return session.isPanelActive(); },
-          [this](const std::u16string& cloudId, int32_t major, int32_t minor,
-                 const StatusFields& status) {
-            statusProcessor.process(cloudId, major, minor, status);
-          }),
+      stateManager(syncStates, fileOperations, syncLinks, hostSender.hostCallbacks()),
+      statusProcessor(syncStates, stateManager, preferences, clouds, syncLinks,
+                      hostSender.hostCallbacks()),
+      knownClouds(clouds, jobs, hostSender.hostCallbacks()),
+      statusIntake(locks.driftwell, syncLinks, knownClouds, statusProcessor,
+                   hostSender.hostCallbacks()),
       fsui(hostSender, links, [this] { return store.get(); }),
       lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),
       engine(hostSender, links, syncLinks, lifecycle, clouds, syncStates, jobs, preferences,
-             statusIntake, statusProcessor),
+             knownClouds, statusIntake, statusProcessor),
       view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
            locks.updateQuotaString),
       session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view, ui),

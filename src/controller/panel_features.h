@@ -33,6 +33,7 @@
 #include "sync/file_operation_ledger.h"
 #include "sync/fsui_manager.h"
 #include "sync/job_lifecycle.h"
+#include "sync/known_clouds.h"
 #include "sync/panel_locks.h"
 #include "sync/state_manager.h"
 #include "sync/status_intake.h"
@@ -77,6 +78,7 @@ struct PanelFeatures {
   PreferenceStorage preferenceStorage;
   StateManager stateManager;
   StatusProcessor statusProcessor;
+  KnownClouds knownClouds;
   StatusIntake statusIntake;
   FSUIManager fsui;
   JobLifecycle lifecycle;
