@@ -14,17 +14,19 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       localization(hostSender),
       ui(hostSender),
       syncLinks(hostSender.hostCallbacks()),
+      store(hostSender.hostCallbacks(), analyticsSender()),
       folderLinks(hostSender.hostCallbacks()),
+      folderManager(store, folderLinks, hostSender.hostCallbacks(), analyticsSender()),
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
-      preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
+      preferenceStorage(hostSender, clouds, preferences, store),
       stateManager(syncStates, fileOperations, syncLinks, hostSender.hostCallbacks()),
       statusProcessor(syncStates, stateManager, preferences, clouds, syncLinks,
                       hostSender.hostCallbacks()),
       knownClouds(clouds, jobs, hostSender.hostCallbacks()),
       statusIntake(locks.driftwell, syncLinks, knownClouds, statusProcessor,
                    hostSender.hostCallbacks()),
-      fsui(hostSender, links, [this] { return store.get(); }),
+      fsui(hostSender, links, store),
       lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),
       engine(hostSender, links, syncLinks, lifecycle, clouds, syncStates, jobs, preferences,
              knownClouds, statusIntake, statusProcessor),
@@ -32,8 +34,8 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
            locks.updateQuotaString),
       session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
       signIn(SignInTaskRunner::Collaborators{hostSender, links, clouds, preferences,
-                                             preferenceStorage, [this] { return store.get(); },
-                                             syncLinks, lifecycle, engine, view, session}),
+                                             preferenceStorage, store, syncLinks, lifecycle, engine,
+                                             view, session}),
       notifications(ContainerNotifications::Collaborators{
           hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
           lifecycle, view, session, signIn}),
@@ -46,9 +48,8 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
                                                preferences, lifecycle, jobs}),
       errorList(ErrorList::Collaborators{hostSender, links, localization, clouds, syncStates, view,
                                          session, lifecycle, notifications}),
-      folderMoves(FolderMoves::Collaborators{
-          hostSender, links, localization, clouds, preferences, session, lifecycle, syncLinks,
-          [this] { return store.get(); }, [this] { return folderManager.get(); }}),
+      folderMoves(FolderMoves::Collaborators{hostSender, links, localization, clouds, preferences,
+                                             session, lifecycle, syncLinks, store, folderManager}),
       errorDialogs(ErrorDialogs::Collaborators{hostSender, localization, locks, lifecycle, clouds}),
       globalError(hostSender, ui, localization, view, signIn),
       noNetwork(hostSender, locks, jobs, lifecycle, session),
@@ -60,9 +61,9 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
   syncLinks.signIn.bind(borrowed<SignInProgress>(session));
-  syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
+  syncLinks.records.bind(std::make_shared<StoredSyncRecords>(store));
   syncLinks.decorations.bind(borrowed<FolderDecorations>(fsui.decorations()));
-  auto folders = std::make_shared<FolderManagerAdapter>(*this);
+  auto folders = std::make_shared<FolderManagerAdapter>(folderManager, store, clouds);
   syncLinks.folders.bind(folders);
   session.bindFolders(folders);
   signIn.bindFolders(folders);
@@ -108,13 +109,10 @@ void PanelFeatures::connect() {
   lifecycle.hostConnected();
   // A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization.initLocalization();
-  store = std::make_unique<FileSyncDataManager>(host.hostCallbacks()->log(), analyticsSender());
-  if (!store->initDatabase()) {
+  if (!store.initDatabase()) {
     host.log(kLogError, u"FilesAppBLMessageProcessor",
              u"There is some error in initialising the database");
   }
-  folderManager = std::make_unique<FolderManager>(*store, folderLinks, host.hostCallbacks()->log(),
-                                                  analyticsSender());
 }
 
 }  // namespace filespanel

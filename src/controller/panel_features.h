@@ -51,8 +51,8 @@ struct PanelFeatures {
   PanelFeatures& operator=(const PanelFeatures&) = delete;
 
   // Runs at initialization, once the applet's identity is known: the host's clients, the
-  // localized texts and the local store (null before; unready when filesync.db could not be
-  // opened, and then each record operation fails on its own).
+  // localized texts and the local store (unready before, and when filesync.db could not be
+  // opened; then each record operation fails on its own).
   void connect();
   // The store's and the folder manager's analytics events, sent as the panel's own.
   AnalyticsEventSender analyticsSender();
@@ -67,10 +67,9 @@ struct PanelFeatures {
   PanelLocalization localization;
   UiChannel ui;
   SyncLinks syncLinks;
-  std::unique_ptr<FileSyncDataManager> store;
-  // Created with the store, which it works on.
+  FileSyncDataManager store;
   FolderLinks folderLinks;
-  std::unique_ptr<FolderManager> folderManager;
+  FolderManager folderManager;
 
   // Holds a reference to the session, built after it; nothing asks the adapter before then.
   CloudModelAdapter cloudPorts;

@@ -50,69 +50,59 @@ std::u16string CloudModelAdapter::publicCloudName() {
 bool CloudModelAdapter::isPublicCloudAllowed() { return session_.isPublicCloudUsable(); }
 
 bool FolderManagerAdapter::ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) {
-  FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr && manager->ensureSyncFolder(cloudId, path);
+  return manager_.ensureSyncFolder(cloudId, path);
 }
 
 bool FolderManagerAdapter::needsFolderRelocation() {
-  FolderManager* manager = features_.folderManager.get();
   std::vector<FolderMove> moves;
-  const bool needed =
-      manager != nullptr && manager->collectFolderMoves(features_.clouds.getCloudIds(), moves);
+  const bool needed = manager_.collectFolderMoves(clouds_.getCloudIds(), moves);
   MutexLock lock(mutex_);
   pendingMoves_ = std::move(moves);
   return needed;
 }
 
 bool FolderManagerAdapter::relocateSyncFolders() {
-  FolderManager* manager = features_.folderManager.get();
   std::vector<FolderMove> moves;
   {
     MutexLock lock(mutex_);
     moves.swap(pendingMoves_);
   }
-  return manager != nullptr && manager->moveSyncFolders(std::move(moves), CustomLocations::kKeep);
+  return manager_.moveSyncFolders(std::move(moves), CustomLocations::kKeep);
 }
 
 void FolderManagerAdapter::openSyncFolder(const std::u16string& cloudId) {
-  if (FolderManager* manager = features_.folderManager.get()) manager->openSyncFolder(cloudId);
+  manager_.openSyncFolder(cloudId);
 }
 
 void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
                                                 const std::u16string& path) {
-  FolderManager* manager = features_.folderManager.get();
-  if (manager == nullptr) return;
   std::u16string relative = path;
   std::u16string folder;
-  if (!path.empty() && path.front() == u'/' && features_.store &&
-      features_.store->getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound &&
-      !folder.empty()) {
+  if (!path.empty() && path.front() == u'/' &&
+      store_.getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound && !folder.empty()) {
     // Only a full path that lies below the folder becomes relative; any other stays absolute,
     // which the folder manager refuses.
     if (folder.back() != u'/') folder += u'/';
     if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
   }
-  manager->openPathInSyncFolder(cloudId, relative);
+  manager_.openPathInSyncFolder(cloudId, relative);
 }
 
 bool FolderManagerAdapter::initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
                                               const std::u16string& bucketId) {
-  FolderManager* manager = features_.folderManager.get();
-  if (manager == nullptr) return false;
-  const bool ready = manager->initFoldersForUser(
+  const bool ready = manager_.initFoldersForUser(
       UserProfile{user.email, user.userId, user.accountType}, clouds, bucketId);
   // The failed moves were reported as the sign-in set the folders up; the next run starts afresh.
-  manager->clearFailedMoves();
+  manager_.clearFailedMoves();
   return ready;
 }
 
 bool FolderManagerAdapter::updateCurrentUserCloudsData(const CloudNames& clouds) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr && store->updateCurrentUserCloudsData(clouds);
+  return store_.updateCurrentUserCloudsData(clouds);
 }
 
 void FolderManagerAdapter::hideSyncFolders(const std::vector<std::u16string>& cloudIds) {
-  if (FolderManager* manager = features_.folderManager.get()) manager->hideSyncFolders(cloudIds);
+  manager_.hideSyncFolders(cloudIds);
 }
 
 std::u16string CloudFolderRecordsAdapter::activeCloudId() {
@@ -127,21 +117,17 @@ void CloudFolderRecordsAdapter::recordSyncFolderPath(const std::u16string& cloud
 }
 
 StoreRead StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr ? store->getSyncStatusForCloudId(cloudId, status) : StoreRead::kFailed;
+  return store_.getSyncStatusForCloudId(cloudId, status);
 }
 
 void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
                                         const std::u16string& status) {
-  if (FileSyncDataManager* store = features_.store.get()) {
-    store->setSyncStatusForCloudId(cloudId, status);
-  }
+  store_.setSyncStatusForCloudId(cloudId, status);
 }
 
 StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,
                                                 std::u16string& path) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr ? store->getSyncFolderPathForCloudId(cloudId, path) : StoreRead::kFailed;
+  return store_.getSyncFolderPathForCloudId(cloudId, path);
 }
 
 void SessionRecordsAdapter::forgetSignedOutUser() {
@@ -194,8 +180,6 @@ void SessionRecordsAdapter::prepareCloudsForSignIn() {
   f.statusIntake.clear();
 }
 
-void SessionRecordsAdapter::closeStore() {
-  if (FileSyncDataManager* store = features_.store.get()) store->closeDatabase();
-}
+void SessionRecordsAdapter::closeStore() { features_.store.closeDatabase(); }
 
 }  // namespace filespanel

@@ -68,14 +68,14 @@ class CloudModelAdapter : public CloudModelPorts {
 // while it is unusable, nothing is found and nothing is stored.
 class StoredSyncRecords : public SyncRecordStore {
  public:
-  explicit StoredSyncRecords(PanelFeatures& features) : features_(features) {}
+  explicit StoredSyncRecords(FileSyncDataManager& store) : store_(store) {}
 
   StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
 
  private:
-  PanelFeatures& features_;
+  FileSyncDataManager& store_;
 };
 
 // The records the session resets live in the sync, cloud, preferences, view and store
@@ -104,11 +104,12 @@ class StoredPreferences : public PreferenceStore {
   PreferenceStorage& storage_;
 };
 
-// The folder manager as the sync features and the session see it. Before initialization, when
-// there is no folder manager yet, nothing is found and nothing is done.
+// The folder manager as the sync features and the session see it. Before initialization, while
+// the store is not open, nothing is found and nothing is done.
 class FolderManagerAdapter : public SyncFolders, public UserFolders {
  public:
-  explicit FolderManagerAdapter(PanelFeatures& features) : features_(features) {}
+  FolderManagerAdapter(FolderManager& manager, FileSyncDataManager& store, CloudModel& clouds)
+      : manager_(manager), store_(store), clouds_(clouds) {}
 
   bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override;
   bool needsFolderRelocation() override;
@@ -124,7 +125,9 @@ class FolderManagerAdapter : public SyncFolders, public UserFolders {
   void hideSyncFolders(const std::vector<std::u16string>& cloudIds) override;
 
  private:
-  PanelFeatures& features_;
+  FolderManager& manager_;
+  FileSyncDataManager& store_;
+  CloudModel& clouds_;
   Mutex mutex_;
   // The moves the last relocation question found, carried out by the relocation that follows.
   std::vector<FolderMove> pendingMoves_ GUARDED_BY(mutex_);

@@ -21,6 +21,7 @@
 #include "filespanel/plugin.h"
 #include "foundation/log_sink.h"
 #include "foundation/named_lock.h"
+#include "plugin/host_callbacks.h"
 #include "store/analytics_event_sender.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
@@ -38,9 +39,11 @@ enum class OwnerCheck { kCheckCurrentUser, kAnyOwner };
 
 class FileSyncDataManager {
  public:
-  // `log` receives the store's log lines; `analytics` sends the recreation event (either may be
-  // empty).
-  explicit FileSyncDataManager(LogFn log = nullptr, AnalyticsEventSender analytics = {});
+  // The store's log lines go to the host's log callback, read when a line is written (so a store
+  // built before the host is known logs once it is); `analytics` sends the recreation event.
+  // Either may be empty. The store stays unready until initDatabase().
+  explicit FileSyncDataManager(const HostCallbacks* callbacks = nullptr,
+                               AnalyticsEventSender analytics = {});
   // Neither commits nor closes; that is closeDatabase().
   ~FileSyncDataManager();
   FileSyncDataManager(const FileSyncDataManager&) = delete;
@@ -197,7 +200,8 @@ class FileSyncDataManager {
  private:
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const {
-    writeLog(log_, level, kComponentPanel, u"FileSyncDataManager", format, args...);
+    writeLog(callbacks_ != nullptr ? callbacks_->log() : nullptr, level, kComponentPanel,
+             u"FileSyncDataManager", format, args...);
   }
 
   // Opening and migration, run by initDatabase() under the lock.
@@ -313,7 +317,7 @@ class FileSyncDataManager {
     bool failed_ = false;
   };
 
-  const LogFn log_;
+  const HostCallbacks* const callbacks_;
   const AnalyticsEventSender analytics_;
 
   mutable NamedLock lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};

@@ -133,8 +133,9 @@ std::u16string driftwellDatabasePath() {
 
 }  // namespace
 
-FileSyncDataManager::FileSyncDataManager(LogFn log, AnalyticsEventSender analytics)
-    : log_(log),
+FileSyncDataManager::FileSyncDataManager(const HostCallbacks* callbacks,
+                                         AnalyticsEventSender analytics)
+    : callbacks_(callbacks),
       analytics_(std::move(analytics)),
       freshStatements_(freshSchemaStatements()),
       versionOneStatements_(versionOneStatements()),

@@ -56,9 +56,9 @@ class SignOutAndQuitPause {
 
 }  // namespace
 
-FolderManager::FolderManager(FileSyncDataManager& store, FolderLinks& links, LogFn log,
-                             AnalyticsEventSender analytics)
-    : store_(store), links_(links), log_(log), analytics_(std::move(analytics)) {}
+FolderManager::FolderManager(FileSyncDataManager& store, FolderLinks& links,
+                             const HostCallbacks* callbacks, AnalyticsEventSender analytics)
+    : store_(store), links_(links), callbacks_(callbacks), analytics_(std::move(analytics)) {}
 
 std::set<std::u16string> FolderManager::failedMoves() const {
   MutexLock lock(mutex_);

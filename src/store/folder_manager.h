@@ -42,8 +42,9 @@ enum class CustomLocations { kKeep, kUpdate };
 
 class FolderManager {
  public:
-  // `log` receives the lines tagged "FolderManager"; `analytics` sends the bucket failure event.
-  FolderManager(FileSyncDataManager& store, FolderLinks& links, LogFn log,
+  // The lines tagged "FolderManager" go to the host's log callback, read when a line is written
+  // (none for null callbacks); `analytics` sends the bucket failure event.
+  FolderManager(FileSyncDataManager& store, FolderLinks& links, const HostCallbacks* callbacks,
                 AnalyticsEventSender analytics);
   FolderManager(const FolderManager&) = delete;
   FolderManager& operator=(const FolderManager&) = delete;
@@ -85,7 +86,8 @@ class FolderManager {
 
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const {
-    writeLog(log_, level, kComponentPanel, u"FolderManager", format, args...);
+    writeLog(callbacks_ != nullptr ? callbacks_->log() : nullptr, level, kComponentPanel,
+             u"FolderManager", format, args...);
   }
 
   MoveOutcome moveOneFolder(const FolderMove& move);
@@ -103,7 +105,7 @@ class FolderManager {
 
   FileSyncDataManager& store_;
   FolderLinks& links_;
-  const LogFn log_;
+  const HostCallbacks* const callbacks_;
   const AnalyticsEventSender analytics_;
 
   mutable Mutex mutex_;

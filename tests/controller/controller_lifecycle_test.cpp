@@ -64,8 +64,7 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
   EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
   EXPECT_TRUE(host.hasLogContaining(u"initLocalization done"));
-  ASSERT_NE(controller.features().store.get(), nullptr);
-  EXPECT_TRUE(controller.features().store.get()->isReady());
+  EXPECT_TRUE(controller.features().store.isReady());
   EXPECT_TRUE(std::filesystem::is_regular_file(home.dataHome() / "Quorvin/OOBE/filesync.db"));
   EXPECT_FALSE(host.hasLogContaining(u"There is some error in initialising the database"));
 
@@ -91,6 +90,26 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_EQ(sent[1].name, u"ShowReLaunchDialog");
 }
 
+// The store exists from the start; until initialization opens it, it reads nothing and writes
+// nothing, and its lines reach the host once the host is known.
+TEST(ControllerInitialization, BeforeInitializationTheStoreIsUnreadyAndFailsItsOperations) {
+  testing::TempHome home;
+  startFreshController();
+  FileSyncDataManager& store = getController().features().store;
+  EXPECT_FALSE(store.isReady());
+  std::u16string path;
+  EXPECT_EQ(store.getSyncFolderPathForCurrentUser(path), StoreRead::kFailed);
+  EXPECT_FALSE(store.setSyncStatusForCloudId(u"cloud-1", u"on"));
+  EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Quorvin/OOBE/filesync.db"));
+
+  RecordingHost host;
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  EXPECT_TRUE(store.isReady());
+  EXPECT_TRUE(host.hasLogContaining(u"Going to create the filesync DB at path"));
+}
+
 TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoesOn) {
   testing::TempHome home;
   // The folder that should hold filesync.db is a file, so the store can be neither opened nor
@@ -102,8 +121,7 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
   FilesPanelBLMessageProcessor& controller = getController();
-  ASSERT_NE(controller.features().store.get(), nullptr);
-  EXPECT_FALSE(controller.features().store.get()->isReady());
+  EXPECT_FALSE(controller.features().store.isReady());
   bool logged = false;
   for (const auto& entry : host.logs()) {
     if (entry.line == u"There is some error in initialising the database") {
@@ -122,8 +140,7 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   EXPECT_TRUE(event.rows[2].second.starts_with(u"SQLITE_"));
   EXPECT_EQ(host.sentNamed(u"IsPanelMasked").size(), 1u);
   std::u16string path;
-  EXPECT_EQ(controller.features().store.get()->getSyncFolderPathForCurrentUser(path),
-            StoreRead::kFailed);
+  EXPECT_EQ(controller.features().store.getSyncFolderPathForCurrentUser(path), StoreRead::kFailed);
   // Shutting down without a store is still a clean answer.
   EXPECT_EQ(host.deliver(u"ShuttingDown", u"").text, u"Success");
   EXPECT_TRUE(controller.features().session.flags().isShuttingDown.load());
@@ -329,8 +346,7 @@ TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHolds
 }
 
 TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
-  FileSyncDataManager* store = features().store.get();
-  ASSERT_NE(store, nullptr);
+  FileSyncDataManager* store = &features().store;
   ASSERT_TRUE(store->isReady());
   store->setCurrentUser(u"me@example.com", u"user-1", u"type-1");
   ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"cloud-1", u"Cloud", u"b1", u"on"));

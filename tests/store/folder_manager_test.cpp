@@ -105,7 +105,7 @@ class FolderManagerTest : public FolderTest {
     links_.clouds.bind(ports_);
     links_.reports.bind(ports_);
     manager_ = std::make_unique<FolderManager>(
-        *store_, links_, host_.table().log,
+        *store_, links_, &hostCallbacks(),
         [this](const std::u16string& name, const std::map<std::u16string, std::u16string>&) {
           analytics_.push_back(utf8(name));
         });
@@ -565,7 +565,7 @@ TEST_F(FolderManagerTest, UnboundPortsLeaveTheFolderWorkDoneAndSayEachSkipOnce) 
   HostCallbacks callbacks;
   callbacks.store(host_.table());
   FolderLinks unbound(&callbacks);
-  FolderManager manager(*store_, unbound, host_.table().log, {});
+  FolderManager manager(*store_, unbound, &callbacks, {});
   addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
   ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "a")}}, CustomLocations::kKeep));
   ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "b")}}, CustomLocations::kKeep));

@@ -28,7 +28,7 @@ class StoreTest : public ::testing::Test {
   }
   std::unique_ptr<FileSyncDataManager> makeStore() {
     return std::make_unique<FileSyncDataManager>(
-        host_.table().log,
+        &hostCallbacks(),
         [this](const std::u16string& name, const std::map<std::u16string, std::u16string>& params) {
           std::lock_guard<std::mutex> hold(eventsMutex_);
           std::string line = RecordingHost::utf8(name);
@@ -43,11 +43,17 @@ class StoreTest : public ::testing::Test {
     return events_;
   }
   bool logged(const std::u16string& text) const { return host_.hasLogContaining(text); }
+  // The recording host's callbacks, as the store and the folder manager read them.
+  const HostCallbacks& hostCallbacks() {
+    if (callbacks_.log() == nullptr) callbacks_.store(host_.table());
+    return callbacks_;
+  }
 
   TempHome home_;
   RecordingHost host_;
 
  private:
+  HostCallbacks callbacks_;
   std::mutex eventsMutex_;
   std::vector<std::string> events_;
 };
