@@ -3,7 +3,6 @@
 #include "controller/active_cloud_adapters.h"
 #include "controller/panel_ui_adapters.h"
 #include "controller/preference_page_adapters.h"
-#include "host/analytics_event.h"
 
 namespace filespanel {
 
@@ -14,9 +13,10 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       localization(hostSender),
       ui(hostSender),
       syncLinks(hostSender.hostCallbacks()),
-      store(hostSender.hostCallbacks(), analyticsSender()),
+      storeAnalytics(hostSender),
+      store(hostSender.hostCallbacks(), storeAnalytics),
       folderLinks(hostSender.hostCallbacks()),
-      folderManager(store, folderLinks, hostSender.hostCallbacks(), analyticsSender()),
+      folderManager(store, folderLinks, hostSender.hostCallbacks(), storeAnalytics),
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
       preferenceStorage(hostSender, clouds, preferences, store),
@@ -92,16 +92,6 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   notifications.bindScreens(screens);
   uiRequests.bindScreens(screens);
   folderLinks.reports.bind(std::make_shared<FolderMoveReportsAdapter>(folderMoves, errorDialogs));
-}
-
-AnalyticsEventSender PanelFeatures::analyticsSender() {
-  return [this](const std::u16string& eventName,
-                const std::map<std::u16string, std::u16string>& parameters) {
-    AnalyticsEvent event;
-    event.eventCode = eventName;
-    event.parameters.assign(parameters.begin(), parameters.end());
-    sendAnalyticsEvent(host, event);
-  };
 }
 
 void PanelFeatures::connect() {

@@ -54,8 +54,6 @@ struct PanelFeatures {
   // localized texts and the local store (unready before, and when filesync.db could not be
   // opened; then each record operation fails on its own).
   void connect();
-  // The store's and the folder manager's analytics events, sent as the panel's own.
-  AnalyticsEventSender analyticsSender();
 
   HostSender& host;
   HostLinks links;
@@ -67,6 +65,7 @@ struct PanelFeatures {
   PanelLocalization localization;
   UiChannel ui;
   SyncLinks syncLinks;
+  HostStoreAnalytics storeAnalytics;
   FileSyncDataManager store;
   FolderLinks folderLinks;
   FolderManager folderManager;

@@ -105,6 +105,14 @@ void FolderManagerAdapter::hideSyncFolders(const std::vector<std::u16string>& cl
   manager_.hideSyncFolders(cloudIds);
 }
 
+void HostStoreAnalytics::sendEvent(const std::u16string& eventName,
+                                   const std::map<std::u16string, std::u16string>& parameters) {
+  AnalyticsEvent event;
+  event.eventCode = eventName;
+  event.parameters.assign(parameters.begin(), parameters.end());
+  sendAnalyticsEvent(host_, event);
+}
+
 std::u16string CloudFolderRecordsAdapter::activeCloudId() {
   return clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
 }

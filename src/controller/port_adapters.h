@@ -19,6 +19,7 @@
 #include "store/cloud_folder_records.h"
 #include "store/folder_manager.h"
 #include "store/sign_out_and_quit.h"
+#include "store/store_analytics.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/panel_tray.h"
 #include "sync/preference_store.h"
@@ -131,6 +132,17 @@ class FolderManagerAdapter : public SyncFolders, public UserFolders {
   Mutex mutex_;
   // The moves the last relocation question found, carried out by the relocation that follows.
   std::vector<FolderMove> pendingMoves_ GUARDED_BY(mutex_);
+};
+
+// The store's and the folder manager's analytics events, sent as the panel's own.
+class HostStoreAnalytics : public StoreAnalytics {
+ public:
+  explicit HostStoreAnalytics(HostSender& host) : host_(host) {}
+  void sendEvent(const std::u16string& eventName,
+                 const std::map<std::u16string, std::u16string>& parameters) override;
+
+ private:
+  HostSender& host_;
 };
 
 // The folder manager's view of the cloud model: the active cloud, and the panel's note of each

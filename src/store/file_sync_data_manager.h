@@ -22,9 +22,9 @@
 #include "foundation/log_sink.h"
 #include "foundation/named_lock.h"
 #include "plugin/host_callbacks.h"
-#include "store/analytics_event_sender.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
+#include "store/store_analytics.h"
 #include "store/store_read.h"
 
 namespace filespanel {
@@ -40,10 +40,10 @@ enum class OwnerCheck { kCheckCurrentUser, kAnyOwner };
 class FileSyncDataManager {
  public:
   // The store's log lines go to the host's log callback, read when a line is written (so a store
-  // built before the host is known logs once it is); `analytics` sends the recreation event.
-  // Either may be empty. The store stays unready until initDatabase().
+  // built before the host is known logs once it is; null: no lines); `analytics` sends the
+  // recreation event. The store stays unready until initDatabase().
   explicit FileSyncDataManager(const HostCallbacks* callbacks = nullptr,
-                               AnalyticsEventSender analytics = {});
+                               StoreAnalytics& analytics = StoreAnalytics::none());
   // Neither commits nor closes; that is closeDatabase().
   ~FileSyncDataManager();
   FileSyncDataManager(const FileSyncDataManager&) = delete;
@@ -318,7 +318,7 @@ class FileSyncDataManager {
   };
 
   const HostCallbacks* const callbacks_;
-  const AnalyticsEventSender analytics_;
+  StoreAnalytics& analytics_;
 
   mutable NamedLock lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};
   std::unique_ptr<FileSyncSqliteDbWrapper> database_ GUARDED_BY(lock_);

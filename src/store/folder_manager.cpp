@@ -57,8 +57,8 @@ class SignOutAndQuitPause {
 }  // namespace
 
 FolderManager::FolderManager(FileSyncDataManager& store, FolderLinks& links,
-                             const HostCallbacks* callbacks, AnalyticsEventSender analytics)
-    : store_(store), links_(links), callbacks_(callbacks), analytics_(std::move(analytics)) {}
+                             const HostCallbacks* callbacks, StoreAnalytics& analytics)
+    : store_(store), links_(links), callbacks_(callbacks), analytics_(analytics) {}
 
 std::set<std::u16string> FolderManager::failedMoves() const {
   MutexLock lock(mutex_);
@@ -107,7 +107,7 @@ bool FolderManager::initFoldersForUser(const UserProfile& profile,
   }
   if (!store_.updateBucketIdForCurrentUser(publicBucketId)) {
     log(kLogError, u"Failed in update bucket id for Current user");
-    if (analytics_) analytics_(u"HUBC_USER_UPDATE_BUCKET_FAILED", {});
+    analytics_.sendEvent(u"HUBC_USER_UPDATE_BUCKET_FAILED", {});
     return false;
   }
   resetFavoritesIfUserChanged();

@@ -18,9 +18,9 @@
 
 #include "foundation/log_sink.h"
 #include "foundation/mutex.h"
-#include "store/analytics_event_sender.h"
 #include "store/file_sync_data_manager.h"
 #include "store/folder_links.h"
+#include "store/store_analytics.h"
 
 namespace filespanel {
 
@@ -45,7 +45,7 @@ class FolderManager {
   // The lines tagged "FolderManager" go to the host's log callback, read when a line is written
   // (none for null callbacks); `analytics` sends the bucket failure event.
   FolderManager(FileSyncDataManager& store, FolderLinks& links, const HostCallbacks* callbacks,
-                AnalyticsEventSender analytics);
+                StoreAnalytics& analytics);
   FolderManager(const FolderManager&) = delete;
   FolderManager& operator=(const FolderManager&) = delete;
 
@@ -106,7 +106,7 @@ class FolderManager {
   FileSyncDataManager& store_;
   FolderLinks& links_;
   const HostCallbacks* const callbacks_;
-  const AnalyticsEventSender analytics_;
+  StoreAnalytics& analytics_;
 
   mutable Mutex mutex_;
   UserProfile profile_ GUARDED_BY(mutex_);
