@@ -94,6 +94,26 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   folderLinks.reports.bind(std::make_shared<FolderMoveReportsAdapter>(folderMoves, errorDialogs));
 }
 
+void PanelFeatures::registerMessages(HandlerTable& table) {
+  // A message joins the table when the feature that handles it is built; until then the host
+  // gets the "not defined" answer.
+  session.registerMessages(table);
+  lifecycle.registerMessages(table);
+  engine.registerMessages(table);
+  fsui.registerMessages(table);
+  notifications.registerMessages(table);
+  activeCloud.registerMessages(table);
+  preferencePage.registerMessages(table);
+  fileEvents.registerMessages(table);
+  filesService.registerMessages(table);
+  errorList.registerMessages(table);
+  folderMoves.registerMessages(table);
+  errorDialogs.registerMessages(table);
+  globalError.registerMessages(table);
+  noNetwork.registerMessages(table);
+  uiRequests.registerMessages(table);
+}
+
 void PanelFeatures::connect() {
   links.connect();
   lifecycle.hostConnected();
@@ -103,6 +123,7 @@ void PanelFeatures::connect() {
     host.log(kLogError, u"FilesAppBLMessageProcessor",
              u"There is some error in initialising the database");
   }
+  session.checkIsFilesPanelMaskedFromServiceConfig();
 }
 
 }  // namespace filespanel

@@ -1,6 +1,7 @@
 // PanelFeatures: the panel's object graph — the shared records, the feature objects and the
 // adapters that bind their ports — built in dependency order and wired in one place (the
-// constructor). The controller owns one graph for its whole life.
+// constructor). The controller owns one graph for its whole life and reaches it only through
+// connect() and registerMessages(); each adapter is handed the few objects it forwards to.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "panelui/global_error_screen.h"
 #include "panelui/no_network_retries.h"
 #include "panelui/ui_requests.h"
+#include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
@@ -45,15 +47,29 @@
 
 namespace filespanel {
 
-struct PanelFeatures {
+namespace testing {
+struct PanelFeaturesProbe;
+}  // namespace testing
+
+class PanelFeatures {
+ public:
   explicit PanelFeatures(HostSender& host);
   PanelFeatures(const PanelFeatures&) = delete;
   PanelFeatures& operator=(const PanelFeatures&) = delete;
 
+  // Each feature registers the messages it handles, in the order the panel's peers are listed:
+  // the container's and the UI's messages, then the sync engine's replies and notifications.
+  void registerMessages(HandlerTable& table);
   // Runs at initialization, once the applet's identity is known: the host's clients, the
   // localized texts and the local store (unready before, and when filesync.db could not be
-  // opened; then each record operation fails on its own).
+  // opened; then each record operation fails on its own), then the panel's masked state.
   void connect();
+
+ private:
+  // It reaches the records of ten features until the session's listeners replace it.
+  friend class SessionRecordsAdapter;
+  // The tests' view of the graph, to bind stand-ins and read what the features hold.
+  friend struct testing::PanelFeaturesProbe;
 
   HostSender& host;
   HostLinks links;

@@ -30,7 +30,7 @@
 
 namespace filespanel {
 
-struct PanelFeatures;
+class PanelFeatures;
 class FileSyncDataManager;
 class PanelSession;
 

@@ -198,7 +198,7 @@ TEST_F(StatusRoad, ResetPutsTheCloudsRecordsBack) {
     });
     preferences().setCloudPreference(id, {u"on", u"/folder"});
   }
-  SessionRecordsAdapter(features()).resetSyncBookkeeping();
+  SessionRecordsAdapter(features().graph).resetSyncBookkeeping();
   CloudSyncState p1 = syncStates().get(u"p1");
   EXPECT_EQ(p1.viewState, FA_STATE_UNDEFINED);
   EXPECT_EQ(p1.driftwellState, DriftwellStateNone);
