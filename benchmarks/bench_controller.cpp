@@ -34,7 +34,7 @@ FilesPanelBLMessageProcessor& readyController() {
     const std::u16string line = testing::commandLine();
     initialize(line.c_str(), &host);
     FilesPanelBLMessageProcessor& c = getController();
-    PanelFeatures& f = c.features();
+    filespanel::testing::PanelFeaturesProbe f = c.features();
     f.session.userSignedIn();
     f.session.engineLaunched();
     f.ui.setInitialized(true);

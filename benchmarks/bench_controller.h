@@ -5,6 +5,7 @@
 // and a quarter of its quota used: the state in which a status reaches the view.
 #pragma once
 
+#include "../tests/controller/panel_features_probe.h"
 #include "controller/files_panel_bl_message_processor.h"
 
 namespace filespanel::bench {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../tests/controller/panel_features_probe.h"
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
 #include "foundation/text_utils.h"
@@ -105,7 +106,7 @@ void BM_FirstSignIn(benchmark::State& state) {
     host->reply(u"K7Container_BL", u"GetUserProfileXml",
                 u"<profileData><Email>ada@example.com</Email><UserID>ada</UserID>"
                 u"<AccountType>type1</AccountType></profileData>");
-    PanelFeatures& f = getController().features();
+    filespanel::testing::PanelFeaturesProbe f = getController().features();
     f.session.engineLaunched();
     f.session.privateCloudFeatureReported(true);
     if (!f.clouds.parseCloudFeatureData(payload)) state.SkipWithError("no clouds");

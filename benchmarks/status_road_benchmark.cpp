@@ -155,7 +155,9 @@ void BM_StatusRoadChangedView(benchmark::State& state) {
   FilesPanelBLMessageProcessor& controller = readyController();
   for (auto _ : state) {
     // Forgetting the last view sent makes this status's view a change for the UI.
-    controller.features().view.records().forgetLastSent(kPublicCloudIdentifier);
+    filespanel::testing::PanelFeaturesProbe(controller.features())
+        .view.records()
+        .forgetLastSent(kPublicCloudIdentifier);
     deliverStatus();
   }
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../tests/controller/panel_features_probe.h"
 #include "controller/files_panel_bl_message_processor.h"
 #include "engine_peer.h"
 #include "filespanel/plugin.h"
@@ -449,7 +450,7 @@ bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
   const uint8_t setup = in.ConsumeIntegral<uint8_t>();
   if (setup & 1) host.signIn();
   if (setup & 2) {
-    PanelFeatures& features = getController().features();
+    testing::PanelFeaturesProbe features = getController().features();
     features.session.userSignedIn();
     features.session.engineLaunched();
     features.ui.setInitialized(true);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const uint64_t deliveries = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  PanelFeatures& f = bench::readyController().features();
+  filespanel::testing::PanelFeaturesProbe f = bench::readyController().features();
   f.session.markSignInComplete();  // the first grant runs the sign-in tasks without waiting
   f.lifecycle.setAuthorized(true);
   f.jobs.setJobState(kPublicCloudIdentifier, kJobOn);

@@ -53,31 +53,9 @@ int32_t FilesPanelBLMessageProcessor::initializeApplet(const char16_t* commandLi
   writeLog(host ? host->log : nullptr, kLogInfo, kComponentPanel, kTag, u"Files panel initialize");
   const int32_t base = ProcessMessageManager::initializeApplet(commandLine, host);
   if (base != 1) return base;
-  registerHandlers();
+  features_->registerMessages(handlers());
   features_->connect();
-  features_->session.checkIsFilesPanelMaskedFromServiceConfig();
   return 1;
-}
-
-void FilesPanelBLMessageProcessor::registerHandlers() {
-  // The container's and the UI's messages, then the sync engine's replies and notifications.
-  // A message joins the table when the feature that handles it is built; until then the host
-  // gets the "not defined" answer.
-  features_->session.registerMessages(handlers());
-  features_->lifecycle.registerMessages(handlers());
-  features_->engine.registerMessages(handlers());
-  features_->fsui.registerMessages(handlers());
-  features_->notifications.registerMessages(handlers());
-  features_->activeCloud.registerMessages(handlers());
-  features_->preferencePage.registerMessages(handlers());
-  features_->fileEvents.registerMessages(handlers());
-  features_->filesService.registerMessages(handlers());
-  features_->errorList.registerMessages(handlers());
-  features_->folderMoves.registerMessages(handlers());
-  features_->errorDialogs.registerMessages(handlers());
-  features_->globalError.registerMessages(handlers());
-  features_->noNetwork.registerMessages(handlers());
-  features_->uiRequests.registerMessages(handlers());
 }
 
 std::shared_ptr<FilesPanelBLMessageProcessor> currentController() {

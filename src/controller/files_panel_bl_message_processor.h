@@ -22,9 +22,6 @@ class FilesPanelBLMessageProcessor : public ProcessMessageManager {
   PanelFeatures& features() { return *features_; }
 
  private:
-  // The message table, group by group in the order the panel's peers are listed.
-  void registerHandlers();
-
   std::unique_ptr<PanelFeatures> features_;
 };
 

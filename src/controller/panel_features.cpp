@@ -3,7 +3,6 @@
 #include "controller/active_cloud_adapters.h"
 #include "controller/panel_ui_adapters.h"
 #include "controller/preference_page_adapters.h"
-#include "host/analytics_event.h"
 
 namespace filespanel {
 
@@ -14,38 +13,29 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       localization(hostSender),
       ui(hostSender),
       syncLinks(hostSender.hostCallbacks()),
+      storeAnalytics(hostSender),
+      store(hostSender.hostCallbacks(), storeAnalytics),
       folderLinks(hostSender.hostCallbacks()),
+      folderManager(store, folderLinks, hostSender.hostCallbacks(), storeAnalytics),
       cloudPorts(hostSender, links, ui, localization, session),
       clouds(cloudPorts, hostSender.hostCallbacks()),
-      preferenceStorage(hostSender, clouds, preferences, [this] { return store.get(); }),
-      stateManager(syncStates, fileOperations, hostSender.hostCallbacks(),
-                   [this](const std::u16string& cloudId, const FileOperationTally& operations) {
-                     syncLinks.fileOperations->notifyFileOperations(cloudId, operations);
-                   }),
-      statusProcessor(
-          syncStates, stateManager, hostSender.hostCallbacks(),
-          StatusProcessorHooks{
-              [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
-              [this] { return clouds.getActiveCloudId(ActiveCloudCheck::kAsStored); },
-              [this](int32_t state, const StatusFields& status, const std::u16string& cloudId) {
-                syncLinks.view->updateViewStateFromStatus(state, status, cloudId);
-              }}),
-      statusIntake(
-          locks.driftwell, hostSender.hostCallbacks(), [this] { return session.isPanelActive(); },
-          [this](const std::u16string& cloudId, int32_t major, int32_t minor,
-                 const StatusFields& status) {
-            statusProcessor.process(cloudId, major, minor, status);
-          }),
-      fsui(hostSender, links, [this] { return store.get(); }),
+      preferenceStorage(hostSender, clouds, preferences, store),
+      stateManager(syncStates, fileOperations, syncLinks, hostSender.hostCallbacks()),
+      statusProcessor(syncStates, stateManager, preferences, clouds, syncLinks,
+                      hostSender.hostCallbacks()),
+      knownClouds(clouds, jobs, hostSender.hostCallbacks()),
+      statusIntake(locks.driftwell, syncLinks, knownClouds, statusProcessor,
+                   hostSender.hostCallbacks()),
+      fsui(hostSender, links, store),
       lifecycle(hostSender, links, syncLinks, clouds, jobs, preferences),
       engine(hostSender, links, syncLinks, lifecycle, clouds, syncStates, jobs, preferences,
-             statusIntake, statusProcessor),
+             knownClouds, statusIntake, statusProcessor),
       view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
            locks.updateQuotaString),
       session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
       signIn(SignInTaskRunner::Collaborators{hostSender, links, clouds, preferences,
-                                             preferenceStorage, [this] { return store.get(); },
-                                             syncLinks, lifecycle, engine, view, session}),
+                                             preferenceStorage, store, syncLinks, lifecycle, engine,
+                                             view, session}),
       notifications(ContainerNotifications::Collaborators{
           hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
           lifecycle, view, session, signIn}),
@@ -61,8 +51,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       errorDialogSender(hostSender, localization, locks),
       folderMoves(FolderMoves::Collaborators{hostSender, links, localization, clouds, preferences,
                                              session, lifecycle, syncLinks, errorDialogSender,
-                                             [this] { return store.get(); },
-                                             [this] { return folderManager.get(); }}),
+                                             store, folderManager}),
       errorDialogs(ErrorDialogs::Collaborators{hostSender, errorDialogSender, lifecycle, clouds,
                                                folderMoves}),
       globalError(hostSender, ui, localization, view, signIn),
@@ -75,9 +64,9 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
   syncLinks.signIn.bind(borrowed<SignInProgress>(session));
-  syncLinks.records.bind(std::make_shared<StoredSyncRecords>(*this));
+  syncLinks.records.bind(std::make_shared<StoredSyncRecords>(store));
   syncLinks.decorations.bind(borrowed<FolderDecorations>(fsui.decorations()));
-  auto folders = std::make_shared<FolderManagerAdapter>(*this);
+  auto folders = std::make_shared<FolderManagerAdapter>(folderManager, store, clouds);
   syncLinks.folders.bind(folders);
   session.bindFolders(folders);
   signIn.bindFolders(folders);
@@ -98,6 +87,8 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   session.addListener(errorDialogs);
   session.addListener(globalError);
   session.addListener(noNetwork);
+  // Last, so the store closes only after every other feature has let go of the session.
+  session.addListener(store);
   session.bindSignInTasks(borrowed<SignInTasks>(signIn));
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
   activeCloud.bindContext(std::make_shared<ActiveCloudContextAdapter>(session, lifecycle, links));
@@ -117,14 +108,24 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   folderLinks.reports.bind(borrowed<FolderMoveReports>(folderMoves));
 }
 
-AnalyticsEventSender PanelFeatures::analyticsSender() {
-  return [this](const std::u16string& eventName,
-                const std::map<std::u16string, std::u16string>& parameters) {
-    AnalyticsEvent event;
-    event.eventCode = eventName;
-    event.parameters.assign(parameters.begin(), parameters.end());
-    sendAnalyticsEvent(host, event);
-  };
+void PanelFeatures::registerMessages(HandlerTable& table) {
+  // A message joins the table when the feature that handles it is built; until then the host
+  // gets the "not defined" answer.
+  session.registerMessages(table);
+  lifecycle.registerMessages(table);
+  engine.registerMessages(table);
+  fsui.registerMessages(table);
+  notifications.registerMessages(table);
+  activeCloud.registerMessages(table);
+  preferencePage.registerMessages(table);
+  fileEvents.registerMessages(table);
+  filesService.registerMessages(table);
+  errorList.registerMessages(table);
+  folderMoves.registerMessages(table);
+  errorDialogs.registerMessages(table);
+  globalError.registerMessages(table);
+  noNetwork.registerMessages(table);
+  uiRequests.registerMessages(table);
 }
 
 void PanelFeatures::connect() {
@@ -132,16 +133,11 @@ void PanelFeatures::connect() {
   lifecycle.hostConnected();
   // A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization.initLocalization();
-  // A second initialization replaces the store; the session must not keep the first one.
-  if (store) session.removeListener(*store);
-  store = std::make_unique<FileSyncDataManager>(host.hostCallbacks()->log(), analyticsSender());
-  session.addListener(*store);
-  if (!store->initDatabase()) {
+  if (!store.initDatabase()) {
     host.log(kLogError, u"FilesAppBLMessageProcessor",
              u"There is some error in initialising the database");
   }
-  folderManager = std::make_unique<FolderManager>(*store, folderLinks, host.hostCallbacks()->log(),
-                                                  analyticsSender());
+  session.checkIsFilesPanelMaskedFromServiceConfig();
 }
 
 }  // namespace filespanel

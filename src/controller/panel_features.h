@@ -1,6 +1,7 @@
 // PanelFeatures: the panel's object graph — the shared records, the feature objects and the
 // adapters that bind their ports — built in dependency order and wired in one place (the
-// constructor). The controller owns one graph for its whole life.
+// constructor). The controller owns one graph for its whole life and reaches it only through
+// connect() and registerMessages(); each adapter is handed the few objects it forwards to.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "panelui/no_network_retries.h"
 #include "panelui/sync_error_dialog_sender.h"
 #include "panelui/ui_requests.h"
+#include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "preferences/panel_preferences.h"
 #include "preferences/preference_storage.h"
@@ -34,6 +36,7 @@
 #include "sync/file_operation_ledger.h"
 #include "sync/fsui_manager.h"
 #include "sync/job_lifecycle.h"
+#include "sync/known_clouds.h"
 #include "sync/panel_locks.h"
 #include "sync/state_manager.h"
 #include "sync/status_intake.h"
@@ -45,17 +48,28 @@
 
 namespace filespanel {
 
-struct PanelFeatures {
+namespace testing {
+struct PanelFeaturesProbe;
+}  // namespace testing
+
+class PanelFeatures {
+ public:
   explicit PanelFeatures(HostSender& host);
   PanelFeatures(const PanelFeatures&) = delete;
   PanelFeatures& operator=(const PanelFeatures&) = delete;
 
+  // Each feature registers the messages it handles, in the order the panel's peers are listed:
+  // the container's and the UI's messages, then the sync engine's replies and notifications.
+  void registerMessages(HandlerTable& table);
   // Runs at initialization, once the applet's identity is known: the host's clients, the
-  // localized texts and the local store (null before; unready when filesync.db could not be
-  // opened, and then each record operation fails on its own).
+  // localized texts and the local store (unready before, and when filesync.db could not be
+  // opened; then each record operation fails on its own), then the panel's masked state.
   void connect();
-  // The store's and the folder manager's analytics events, sent as the panel's own.
-  AnalyticsEventSender analyticsSender();
+
+ private:
+  // It reaches the records of ten features until the session's listeners replace it.
+  // The tests' view of the graph, to bind stand-ins and read what the features hold.
+  friend struct testing::PanelFeaturesProbe;
 
   HostSender& host;
   HostLinks links;
@@ -67,10 +81,10 @@ struct PanelFeatures {
   PanelLocalization localization;
   UiChannel ui;
   SyncLinks syncLinks;
-  std::unique_ptr<FileSyncDataManager> store;
-  // Created with the store, which it works on.
+  HostStoreAnalytics storeAnalytics;
+  FileSyncDataManager store;
   FolderLinks folderLinks;
-  std::unique_ptr<FolderManager> folderManager;
+  FolderManager folderManager;
 
   // Holds a reference to the session, built after it; nothing asks the adapter before then.
   CloudModelAdapter cloudPorts;
@@ -78,6 +92,7 @@ struct PanelFeatures {
   PreferenceStorage preferenceStorage;
   StateManager stateManager;
   StatusProcessor statusProcessor;
+  KnownClouds knownClouds;
   StatusIntake statusIntake;
   FSUIManager fsui;
   JobLifecycle lifecycle;

@@ -50,46 +50,44 @@ std::u16string CloudModelAdapter::publicCloudName() {
 bool CloudModelAdapter::isPublicCloudAllowed() { return session_.isPublicCloudUsable(); }
 
 bool FolderManagerAdapter::ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) {
-  FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr && manager->ensureSyncFolder(cloudId, path);
+  return manager_.ensureSyncFolder(cloudId, path);
 }
 
 bool FolderManagerAdapter::needsFolderRelocation() {
-  FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr && manager->needsFolderRelocation(features_.clouds.getCloudIds());
+  return manager_.needsFolderRelocation(clouds_.getCloudIds());
 }
 
-bool FolderManagerAdapter::relocateSyncFolders() {
-  FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr && manager->relocateFoundFolders();
-}
+bool FolderManagerAdapter::relocateSyncFolders() { return manager_.relocateFoundFolders(); }
 
 void FolderManagerAdapter::openSyncFolder(const std::u16string& cloudId) {
-  if (FolderManager* manager = features_.folderManager.get()) manager->openSyncFolder(cloudId);
+  manager_.openSyncFolder(cloudId);
 }
 
 void FolderManagerAdapter::showPathInSyncFolder(const std::u16string& cloudId,
                                                 const std::u16string& path) {
-  if (FolderManager* manager = features_.folderManager.get()) {
-    manager->showPathInSyncFolder(cloudId, path);
-  }
+  manager_.showPathInSyncFolder(cloudId, path);
 }
 
 bool FolderManagerAdapter::initFoldersForUser(const UserProfileCopy& user, const CloudNames& clouds,
                                               const std::u16string& bucketId) {
-  FolderManager* manager = features_.folderManager.get();
-  return manager != nullptr &&
-         manager->initFoldersForUser(UserProfile{user.email, user.userId, user.accountType}, clouds,
+  return manager_.initFoldersForUser(UserProfile{user.email, user.userId, user.accountType}, clouds,
                                      bucketId);
 }
 
 bool FolderManagerAdapter::updateCurrentUserCloudsData(const CloudNames& clouds) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr && store->updateCurrentUserCloudsData(clouds);
+  return store_.updateCurrentUserCloudsData(clouds);
 }
 
 void FolderManagerAdapter::hideSyncFolders(const std::vector<std::u16string>& cloudIds) {
-  if (FolderManager* manager = features_.folderManager.get()) manager->hideSyncFolders(cloudIds);
+  manager_.hideSyncFolders(cloudIds);
+}
+
+void HostStoreAnalytics::sendEvent(const std::u16string& eventName,
+                                   const std::map<std::u16string, std::u16string>& parameters) {
+  AnalyticsEvent event;
+  event.eventCode = eventName;
+  event.parameters.assign(parameters.begin(), parameters.end());
+  sendAnalyticsEvent(host_, event);
 }
 
 std::u16string CloudFolderRecordsAdapter::activeCloudId() {
@@ -104,21 +102,17 @@ void CloudFolderRecordsAdapter::recordSyncFolderPath(const std::u16string& cloud
 }
 
 StoreRead StoredSyncRecords::readSyncStatus(const std::u16string& cloudId, std::u16string& status) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr ? store->getSyncStatusForCloudId(cloudId, status) : StoreRead::kFailed;
+  return store_.getSyncStatusForCloudId(cloudId, status);
 }
 
 void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
                                         const std::u16string& status) {
-  if (FileSyncDataManager* store = features_.store.get()) {
-    store->setSyncStatusForCloudId(cloudId, status);
-  }
+  store_.setSyncStatusForCloudId(cloudId, status);
 }
 
 StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,
                                                 std::u16string& path) {
-  FileSyncDataManager* store = features_.store.get();
-  return store != nullptr ? store->getSyncFolderPathForCloudId(cloudId, path) : StoreRead::kFailed;
+  return store_.getSyncFolderPathForCloudId(cloudId, path);
 }
 
 }  // namespace filespanel

@@ -18,6 +18,7 @@
 #include "store/cloud_folder_records.h"
 #include "store/folder_manager.h"
 #include "store/sign_out_and_quit.h"
+#include "store/store_analytics.h"
 #include "sync/file_operation_ledger.h"
 #include "sync/panel_tray.h"
 #include "sync/preference_store.h"
@@ -28,7 +29,7 @@
 
 namespace filespanel {
 
-struct PanelFeatures;
+class PanelFeatures;
 class FileSyncDataManager;
 class PanelSession;
 
@@ -67,14 +68,14 @@ class CloudModelAdapter : public CloudModelPorts {
 // while it is unusable, nothing is found and nothing is stored.
 class StoredSyncRecords : public SyncRecordStore {
  public:
-  explicit StoredSyncRecords(PanelFeatures& features) : features_(features) {}
+  explicit StoredSyncRecords(FileSyncDataManager& store) : store_(store) {}
 
   StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
 
  private:
-  PanelFeatures& features_;
+  FileSyncDataManager& store_;
 };
 
 // The sync features' preference store: the panel's preferences reloaded from where they are kept.
@@ -87,11 +88,12 @@ class StoredPreferences : public PreferenceStore {
   PreferenceStorage& storage_;
 };
 
-// The folder manager as the sync features and the session see it. Before initialization, when
-// there is no folder manager yet, nothing is found and nothing is done.
+// The folder manager as the sync features and the session see it. Before initialization, while
+// the store is not open, nothing is found and nothing is done.
 class FolderManagerAdapter : public SyncFolders, public UserFolders {
  public:
-  explicit FolderManagerAdapter(PanelFeatures& features) : features_(features) {}
+  FolderManagerAdapter(FolderManager& manager, FileSyncDataManager& store, CloudModel& clouds)
+      : manager_(manager), store_(store), clouds_(clouds) {}
 
   bool ensureSyncFolder(const std::u16string& cloudId, std::u16string& path) override;
   bool needsFolderRelocation() override;
@@ -105,7 +107,20 @@ class FolderManagerAdapter : public SyncFolders, public UserFolders {
   void hideSyncFolders(const std::vector<std::u16string>& cloudIds) override;
 
  private:
-  PanelFeatures& features_;
+  FolderManager& manager_;
+  FileSyncDataManager& store_;
+  CloudModel& clouds_;
+};
+
+// The store's and the folder manager's analytics events, sent as the panel's own.
+class HostStoreAnalytics : public StoreAnalytics {
+ public:
+  explicit HostStoreAnalytics(HostSender& host) : host_(host) {}
+  void sendEvent(const std::u16string& eventName,
+                 const std::map<std::u16string, std::u16string>& parameters) override;
+
+ private:
+  HostSender& host_;
 };
 
 // The folder manager's view of the cloud model: the active cloud, and the panel's note of each

@@ -100,9 +100,7 @@ FolderMoves::Verdict FolderMoves::checkLocation(const std::u16string& cloudId,
   std::map<std::u16string, std::u16string> stored;
   // A failed read leaves the preference records alone to check here; the move itself refuses to
   // go ahead without the store's folders.
-  if (FileSyncDataManager* store = p_.store()) {
-    if (store->getSyncFoldersForCurrentUser(stored) == StoreRead::kFailed) stored.clear();
-  }
+  if (p_.store.getSyncFoldersForCurrentUser(stored) == StoreRead::kFailed) stored.clear();
   folders.insert(stored.begin(), stored.end());
 
   for (const auto& [id, folder] : folders) {
@@ -316,8 +314,6 @@ bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& 
   for (const std::u16string& other : p_.clouds.getCloudIds()) {
     if (other != cloudId) moves.push_back({other, location});
   }
-  FolderManager* manager = p_.folderManager();
-  if (manager == nullptr) return false;
   // A job still syncing a folder that is renamed from under it could take the vanished files as
   // deleted, so nothing moves before the engine has confirmed every stop.
   const AnswerOutcome stops =
@@ -330,7 +326,7 @@ bool FolderMoves::relocate(const std::u16string& cloudId, const std::u16string& 
     return false;
   }
   // A failure leaves the jobs stopped until the user answers the dialog.
-  if (!manager->moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) return false;
+  if (!p_.folderManager.moveSyncFolders(std::move(moves), CustomLocations::kUpdate)) return false;
   p_.lifecycle.recreateJobs();
   return true;
 }
@@ -364,9 +360,7 @@ void FolderMoves::keepHold(HoldSlot slot, std::unique_ptr<MoveHolds::Hold> hold)
 }
 
 void FolderMoves::showMoveFailure(const std::u16string& cloudId) {
-  FolderManager* manager = p_.folderManager();
-  showMoveFailure(cloudId,
-                  manager != nullptr ? manager->failedMoves() : std::set<std::u16string>());
+  showMoveFailure(cloudId, p_.folderManager.failedMoves());
 }
 
 void FolderMoves::showMoveFailure(const std::u16string& cloudId,
@@ -379,18 +373,16 @@ void FolderMoves::showMoveFailure(const std::u16string& cloudId,
   p_.clouds.getCloudName(reported, cloudName);
   std::u16string folderName = cloudName;
   std::u16string location;
-  if (FileSyncDataManager* store = p_.store()) {
-    folderName = store->folderNameForCloud(reported, cloudName);
-    if (store->getCustomFolderPathForCloudId(reported, location) != StoreRead::kFound) {
-      location.clear();
-    }
+  folderName = p_.store.folderNameForCloud(reported, cloudName);
+  if (p_.store.getCustomFolderPathForCloudId(reported, location) != StoreRead::kFound) {
+    location.clear();
   }
   if (location.empty()) location = userProfileFolder();
   p_.host.log(kLogTrace, kDriftwellTag,
               u"Showing FolderCreationFailedDialog due to move operation failure");
   p_.dialogs.show(
       {cloudId, kMoveFailure, folderName, location, SyncErrorDialogKind::kFolderCreationFailed});
-  if (FolderManager* manager = p_.folderManager()) manager->clearFailedMoves();
+  p_.folderManager.clearFailedMoves();
 }
 
 void FolderMoves::answerMoveFailure(const std::u16string& cloudId, const std::u16string& type,

@@ -58,9 +58,9 @@ class FolderMoves : public FolderMoveReports {
     JobLifecycle& lifecycle;
     SyncLinks& syncPorts;
     SyncErrorDialogSender& dialogs;
-    // Created when the controller connects; null before, and then no folder moves.
-    std::function<FileSyncDataManager*()> store;
-    std::function<FolderManager*()> folderManager;
+    // Opened when the controller connects; before that nothing is read and nothing moves.
+    FileSyncDataManager& store;
+    FolderManager& folderManager;
   };
   explicit FolderMoves(const Collaborators& collaborators);
 

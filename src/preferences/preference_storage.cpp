@@ -15,18 +15,16 @@ constexpr const char16_t* kLegacyMarker = u"Quorvin/OOBE/com.quorvin.hub.files.d
 }  // namespace
 
 void PreferenceStorage::loadPreferences() {
-  if (FileSyncDataManager* store = store_()) {
-    for (const std::u16string& cloudId : clouds_.getCloudIds()) {
-      std::u16string status;
-      if (store->getSyncStatusForCloudId(cloudId, status) == StoreRead::kFound) {
-        preferences_.setSyncPreference(cloudId, status);
-      }
-      std::u16string folder;
-      if (store->getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound) {
-        CloudPreference preference = preferences_.cloudPreference(cloudId);
-        preference.folderLocation = folder;
-        preferences_.setCloudPreference(cloudId, preference);
-      }
+  for (const std::u16string& cloudId : clouds_.getCloudIds()) {
+    std::u16string status;
+    if (store_.getSyncStatusForCloudId(cloudId, status) == StoreRead::kFound) {
+      preferences_.setSyncPreference(cloudId, status);
+    }
+    std::u16string folder;
+    if (store_.getSyncFolderPathForCloudId(cloudId, folder) == StoreRead::kFound) {
+      CloudPreference preference = preferences_.cloudPreference(cloudId);
+      preference.folderLocation = folder;
+      preferences_.setCloudPreference(cloudId, preference);
     }
   }
   preferences_.showTrayNotifications.store(isTrayNotificationEnabled());

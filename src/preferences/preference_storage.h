@@ -4,7 +4,6 @@
 // PanelPreferences; it keeps no state of its own. Thread-safe as far as its collaborators are.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "cloud/cloud_model.h"
@@ -16,12 +15,10 @@ namespace filespanel {
 
 class PreferenceStorage {
  public:
-  // The store is created at initialization; before that `store` answers null.
-  using StoreAccess = std::function<FileSyncDataManager*()>;
-
+  // The store is opened at initialization; before that its reads find nothing.
   PreferenceStorage(HostSender& host, CloudModel& clouds, PanelPreferences& preferences,
-                    StoreAccess store)
-      : host_(host), clouds_(clouds), preferences_(preferences), store_(std::move(store)) {}
+                    FileSyncDataManager& store)
+      : host_(host), clouds_(clouds), preferences_(preferences), store_(store) {}
 
   // Every cloud's stored sync status and folder, then the tray switch.
   void loadPreferences();
@@ -40,7 +37,7 @@ class PreferenceStorage {
   HostSender& host_;
   CloudModel& clouds_;
   PanelPreferences& preferences_;
-  StoreAccess store_;
+  FileSyncDataManager& store_;
 };
 
 }  // namespace filespanel

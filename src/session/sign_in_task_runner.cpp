@@ -57,9 +57,7 @@ void SignInTaskRunner::runSignInTasks() {
   }
   p_.host.log(kLogInfo, kContainerTag, u"User profile received successfully");
   const UserProfileCopy user = parseProfile(profileXml);
-  if (FileSyncDataManager* store = p_.store()) {
-    store->setCurrentUser(user.email, user.userId, user.accountType);
-  }
+  p_.store.setCurrentUser(user.email, user.userId, user.accountType);
   if (!folders_->initFoldersForUser(user, cloudNames(), p_.engine.userBucketId())) {
     screens_->showGlobalErrorScreen();
     return;
@@ -103,13 +101,12 @@ void SignInTaskRunner::migrateSyncPreference() {
   {
     // One commit for the whole list: a user may have a thousand clouds, and each write on its
     // own would commit and sync the file once.
-    std::optional<FileSyncDataManager::Transaction> batch;
-    if (FileSyncDataManager* store = p_.store()) batch.emplace(*store);
+    FileSyncDataManager::Transaction batch(p_.store);
     if (!target.empty()) records->storeSyncStatus(target, legacy);
     for (const std::u16string& id : ids) {
       if (id != target) records->storeSyncStatus(id, u"off");
     }
-    if (batch) batch->commit();
+    batch.commit();
   }
   p_.host.log(kLogInfo, kPanelTag, u"Migration activity is completed for sync preference");
 }

@@ -33,7 +33,7 @@ class SignInTaskRunner : public SignInTasks {
     CloudModel& clouds;
     PanelPreferences& preferences;
     PreferenceStorage& storage;
-    PreferenceStorage::StoreAccess store;
+    FileSyncDataManager& store;
     SyncLinks& syncPorts;
     JobLifecycle& lifecycle;
     EngineAnswers& engine;

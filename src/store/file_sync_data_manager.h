@@ -22,9 +22,10 @@
 #include "foundation/log_sink.h"
 #include "foundation/named_lock.h"
 #include "foundation/session_listener.h"
-#include "store/analytics_event_sender.h"
+#include "plugin/host_callbacks.h"
 #include "store/file_sync_schema.h"
 #include "store/file_sync_sqlite_db_wrapper.h"
+#include "store/store_analytics.h"
 #include "store/store_read.h"
 
 namespace filespanel {
@@ -39,9 +40,11 @@ enum class OwnerCheck { kCheckCurrentUser, kAnyOwner };
 
 class FileSyncDataManager : public SessionListener {
  public:
-  // `log` receives the store's log lines; `analytics` sends the recreation event (either may be
-  // empty).
-  explicit FileSyncDataManager(LogFn log = nullptr, AnalyticsEventSender analytics = {});
+  // The store's log lines go to the host's log callback, read when a line is written (so a store
+  // built before the host is known logs once it is; null: no lines); `analytics` sends the
+  // recreation event. The store stays unready until initDatabase().
+  explicit FileSyncDataManager(const HostCallbacks* callbacks = nullptr,
+                               StoreAnalytics& analytics = StoreAnalytics::none());
   // Neither commits nor closes; that is closeDatabase().
   ~FileSyncDataManager();
   FileSyncDataManager(const FileSyncDataManager&) = delete;
@@ -200,7 +203,8 @@ class FileSyncDataManager : public SessionListener {
  private:
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const {
-    writeLog(log_, level, kComponentPanel, u"FileSyncDataManager", format, args...);
+    writeLog(callbacks_ != nullptr ? callbacks_->log() : nullptr, level, kComponentPanel,
+             u"FileSyncDataManager", format, args...);
   }
 
   // Opening and migration, run by initDatabase() under the lock.
@@ -316,8 +320,8 @@ class FileSyncDataManager : public SessionListener {
     bool failed_ = false;
   };
 
-  const LogFn log_;
-  const AnalyticsEventSender analytics_;
+  const HostCallbacks* const callbacks_;
+  StoreAnalytics& analytics_;
 
   mutable NamedLock lock_{u"HUBC.FILES.BL.DB.LOCK.ID"};
   std::unique_ptr<FileSyncSqliteDbWrapper> database_ GUARDED_BY(lock_);

@@ -36,7 +36,7 @@ std::u16string joined(const std::u16string& folder, const std::u16string& name) 
 }  // namespace
 
 void FileSyncDataManager::sendAnalytics(const std::u16string& eventName) const {
-  if (analytics_) analytics_(eventName, {});
+  analytics_.sendEvent(eventName, {});
 }
 
 void FileSyncDataManager::KeyedTexts::set(const std::u16string& key, const std::u16string& text) {

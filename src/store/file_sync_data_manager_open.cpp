@@ -133,9 +133,9 @@ std::u16string driftwellDatabasePath() {
 
 }  // namespace
 
-FileSyncDataManager::FileSyncDataManager(LogFn log, AnalyticsEventSender analytics)
-    : log_(log),
-      analytics_(std::move(analytics)),
+FileSyncDataManager::FileSyncDataManager(const HostCallbacks* callbacks, StoreAnalytics& analytics)
+    : callbacks_(callbacks),
+      analytics_(analytics),
       freshStatements_(freshSchemaStatements()),
       versionOneStatements_(versionOneStatements()),
       migrationStatements_(migrationStatements()) {}
@@ -167,10 +167,8 @@ bool FileSyncDataManager::initDatabase() {
   }
   // The container is called only once the lock is released, so a re-entrant delivery that
   // needs the store cannot wait on this thread.
-  if (analytics_) {
-    for (const std::u16string& name : failedCodeNames) {
-      analytics_(u"HUBC_FILES_SYNC_ERROR", {{u"Error_Code", name}});
-    }
+  for (const std::u16string& name : failedCodeNames) {
+    analytics_.sendEvent(u"HUBC_FILES_SYNC_ERROR", {{u"Error_Code", name}});
   }
   return result;
 }

@@ -56,9 +56,9 @@ class SignOutAndQuitPause {
 
 }  // namespace
 
-FolderManager::FolderManager(FileSyncDataManager& store, FolderLinks& links, LogFn log,
-                             AnalyticsEventSender analytics)
-    : store_(store), links_(links), log_(log), analytics_(std::move(analytics)) {}
+FolderManager::FolderManager(FileSyncDataManager& store, FolderLinks& links,
+                             const HostCallbacks* callbacks, StoreAnalytics& analytics)
+    : store_(store), links_(links), callbacks_(callbacks), analytics_(analytics) {}
 
 std::set<std::u16string> FolderManager::failedMoves() const {
   MutexLock lock(mutex_);
@@ -115,7 +115,7 @@ bool FolderManager::setUpFoldersForUser(const UserProfile& profile,
   }
   if (!store_.updateBucketIdForCurrentUser(publicBucketId)) {
     log(kLogError, u"Failed in update bucket id for Current user");
-    if (analytics_) analytics_(u"HUBC_USER_UPDATE_BUCKET_FAILED", {});
+    analytics_.sendEvent(u"HUBC_USER_UPDATE_BUCKET_FAILED", {});
     return false;
   }
   resetFavoritesIfUserChanged();

@@ -18,9 +18,9 @@
 
 #include "foundation/log_sink.h"
 #include "foundation/mutex.h"
-#include "store/analytics_event_sender.h"
 #include "store/file_sync_data_manager.h"
 #include "store/folder_links.h"
+#include "store/store_analytics.h"
 
 namespace filespanel {
 
@@ -42,9 +42,10 @@ enum class CustomLocations { kKeep, kUpdate };
 
 class FolderManager {
  public:
-  // `log` receives the lines tagged "FolderManager"; `analytics` sends the bucket failure event.
-  FolderManager(FileSyncDataManager& store, FolderLinks& links, LogFn log,
-                AnalyticsEventSender analytics);
+  // The lines tagged "FolderManager" go to the host's log callback, read when a line is written
+  // (none for null callbacks); `analytics` sends the bucket failure event.
+  FolderManager(FileSyncDataManager& store, FolderLinks& links, const HostCallbacks* callbacks,
+                StoreAnalytics& analytics);
   FolderManager(const FolderManager&) = delete;
   FolderManager& operator=(const FolderManager&) = delete;
 
@@ -94,7 +95,8 @@ class FolderManager {
 
   template <typename... Args>
   void log(int32_t level, const char16_t* format, const Args&... args) const {
-    writeLog(log_, level, kComponentPanel, u"FolderManager", format, args...);
+    writeLog(callbacks_ != nullptr ? callbacks_->log() : nullptr, level, kComponentPanel,
+             u"FolderManager", format, args...);
   }
 
   bool setUpFoldersForUser(const UserProfile& profile,
@@ -115,8 +117,8 @@ class FolderManager {
 
   FileSyncDataManager& store_;
   FolderLinks& links_;
-  const LogFn log_;
-  const AnalyticsEventSender analytics_;
+  const HostCallbacks* const callbacks_;
+  StoreAnalytics& analytics_;
 
   mutable Mutex mutex_;
   UserProfile profile_ GUARDED_BY(mutex_);

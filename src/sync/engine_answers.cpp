@@ -10,12 +10,13 @@
 #include "sync/driftwell_state.h"
 #include "sync/engine_requests.h"
 #include "sync/sync_keywords.h"
-#include "sync/unknown_cloud_notice.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, log tags and log lines of this file are what peers and
 // log readers match on, byte for byte, misspellings included.
 namespace {
+
+using Concerns = KnownClouds::Concerns;
 
 constexpr const char16_t* kTag = u"FilesAppUIDriftwellMessageProcessor";
 constexpr const char16_t* kContainerTag = u"FilesAppUIContainerMessageProcessor";
@@ -56,7 +57,7 @@ bool isWebAddress(const std::u16string& url) {
 EngineAnswers::EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& ports,
                              JobLifecycle& lifecycle, CloudModel& clouds, CloudSyncStates& states,
                              SyncJobRecords& jobs, PanelPreferences& preferences,
-                             StatusIntake& intake, StatusProcessor& processor)
+                             KnownClouds& known, StatusIntake& intake, StatusProcessor& processor)
     : host_(host),
       links_(links),
       ports_(ports),
@@ -65,20 +66,9 @@ EngineAnswers::EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& port
       states_(states),
       jobs_(jobs),
       preferences_(preferences),
+      known_(known),
       intake_(intake),
-      processor_(processor),
-      unknownClouds_(host.hostCallbacks(), kTag, kUnknownCloudNotice) {
-  intake_.admitOnly([this](const std::u16string& cloudId) {
-    return admits(u"a sync status", cloudId, Concerns::kCloud);
-  });
-}
-
-bool EngineAnswers::admits(const char16_t* kind, const std::u16string& cloudId, Concerns concerns) {
-  if (jobs_.hasJobOrRequest(cloudId)) return true;
-  if (concerns == Concerns::kCloud && clouds_.listsCloud(cloudId)) return true;
-  unknownClouds_.note(kind, cloudId);
-  return false;
-}
+      processor_(processor) {}
 
 void EngineAnswers::registerMessages(HandlerTable& table) {
   using Member = HandlerResult (EngineAnswers::*)(HandlerResult, const std::u16string&);
@@ -134,8 +124,8 @@ HandlerResult EngineAnswers::onJobStatusResponse(HandlerResult result, const std
               u"Ignoring invalid xml from driftwell for SyncStatusResponseFromWelldrift: %s", data);
     return answer(std::move(result), kStatusFailure);
   }
-  if (!admits(u"a status response", parser.valueForXQuery(u"//message/cloudid"),
-              Concerns::kCloud)) {
+  if (!known_.admits(u"a status response", parser.valueForXQuery(u"//message/cloudid"),
+                     Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   const std::u16string major = parser.valueForXQuery(u"//message/majorstate");
@@ -186,7 +176,7 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (cloudId.empty() || !admits(u"a quota", cloudId, Concerns::kCloud)) {
+  if (cloudId.empty() || !known_.admits(u"a quota", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   askStatus(cloudId);
@@ -209,7 +199,7 @@ HandlerResult EngineAnswers::onProgress(HandlerResult result, const std::u16stri
   XMLParser parser;
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (!admits(u"a sync progress", cloudId, Concerns::kCloud)) {
+  if (!known_.admits(u"a sync progress", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   SyncProgressTexts progress;
@@ -276,7 +266,7 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
     const std::u16string type = parser.valueForXQuery(u"/message/type");
     const std::u16string status = parser.valueForXQuery(u"/message/status");
     cloudId = parser.valueForXQuery(u"/message/cloudid");
-    if (!admits(u"an enable or disable response", cloudId, Concerns::kJob)) {
+    if (!known_.admits(u"an enable or disable response", cloudId, Concerns::kJob)) {
       return answer(std::move(result), kStatusFailure);
     }
     jobs_.removePending(cloudId);
@@ -334,7 +324,7 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
     return answer(std::move(result), kStatusFailure);
   }
   // One nobody asked for would make its cloud the active one and wait to ask for its quota.
-  if (!admits(u"a job creation response", cloudId, Concerns::kJob)) {
+  if (!known_.admits(u"a job creation response", cloudId, Concerns::kJob)) {
     return answer(std::move(result), kStatusFailure);
   }
   clouds_.setCloudJobState(cloudId, kCloudJobSettled);
@@ -429,7 +419,7 @@ HandlerResult EngineAnswers::onJobRestarted(HandlerResult result, const std::u16
   }
   const std::u16string status = parser.valueForXQuery(u"//message/status");
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (!admits(u"a job restart response", cloudId, Concerns::kCloud)) {
+  if (!known_.admits(u"a job restart response", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   if (status != kSuccess) {
@@ -519,7 +509,7 @@ HandlerResult EngineAnswers::onMenuSelected(HandlerResult result, const std::u16
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   // The URL request it sends waits for the engine's authorization.
   const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  if (!admits(u"a menu selection", cloudId, Concerns::kCloud)) {
+  if (!known_.admits(u"a menu selection", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
   MenuSelection selection{cloudId, parser.valueForXQuery(u"//message/action"),

@@ -25,10 +25,10 @@
 #include "host/host_links.h"
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
-#include "plugin/once_notice.h"
 #include "preferences/panel_preferences.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/job_lifecycle.h"
+#include "sync/known_clouds.h"
 #include "sync/status_intake.h"
 #include "sync/status_processor.h"
 #include "sync/sync_job_records.h"
@@ -40,7 +40,8 @@ class EngineAnswers {
  public:
   EngineAnswers(HostSender& host, HostLinks& links, SyncLinks& ports, JobLifecycle& lifecycle,
                 CloudModel& clouds, CloudSyncStates& states, SyncJobRecords& jobs,
-                PanelPreferences& preferences, StatusIntake& intake, StatusProcessor& processor);
+                PanelPreferences& preferences, KnownClouds& known, StatusIntake& intake,
+                StatusProcessor& processor);
 
   void registerMessages(HandlerTable& table);
 
@@ -73,10 +74,6 @@ class EngineAnswers {
   HandlerResult onAuthWithdrawn(HandlerResult result, const std::u16string& data);
   HandlerResult onPing(HandlerResult result, const std::u16string& data);
 
-  // What a message must name to be acted on: a cloud the panel knows, or a job it has.
-  enum class Concerns { kCloud, kJob };
-  // False, with the notice given, when the message is to be ignored.
-  bool admits(const char16_t* kind, const std::u16string& cloudId, Concerns concerns);
   // The create failed: retry once after a remote path conflict, otherwise give the job up.
   void handleFailedCreate(const std::u16string& cloudId, const std::u16string& status,
                           const std::u16string& data);
@@ -96,10 +93,10 @@ class EngineAnswers {
   CloudSyncStates& states_;
   SyncJobRecords& jobs_;
   PanelPreferences& preferences_;
+  KnownClouds& known_;
   StatusIntake& intake_;
   StatusProcessor& processor_;
 
-  OnceNotice unknownClouds_;
   std::atomic<bool> notifyOfflineAfterUIQuit_{false};
   std::atomic<int32_t> remotePathConflictRetries_{0};
   mutable Mutex mutex_;

@@ -37,8 +37,8 @@ std::u16string fsuiRequest(const char16_t* type, const std::u16string& folderPat
 
 }  // namespace
 
-FSUIManager::FSUIManager(HostSender& host, HostLinks& links, FileSyncStoreAccess store)
-    : host_(host), links_(links), store_(std::move(store)) {}
+FSUIManager::FSUIManager(HostSender& host, HostLinks& links, FileSyncDataManager& store)
+    : host_(host), links_(links), store_(store) {}
 
 void FSUIManager::registerMessages(HandlerTable& table) {
   table.onData(u"fsui.out.response.favorite.create",
@@ -57,7 +57,7 @@ bool FSUIManager::createFavorite(const std::u16string& folderPath, const std::u1
   if (sender == nullptr) return false;
   const std::u16string xml = fsuiRequest(kFavoriteCreateRequest, folderPath, nullptr);
   if (xml.empty()) return false;
-  if (!claimFavorite(store_ ? store_() : nullptr, cloudId)) {
+  if (!claimFavorite(cloudId)) {
     host_.log(kLogInfo, kTag, u"Favorite already exist for cloudID = %s", cloudId);
     return false;
   }
@@ -67,30 +67,24 @@ bool FSUIManager::createFavorite(const std::u16string& folderPath, const std::u1
   return true;
 }
 
-bool FSUIManager::claimFavorite(FileSyncDataManager* store, const std::u16string& cloudId) {
-  // Without a store the flag cannot be read, which counts as "still to request".
-  if (store == nullptr) return true;
+bool FSUIManager::claimFavorite(const std::u16string& cloudId) {
   // One hold over the read and the write, so two callers for one cloud cannot both claim it.
-  NamedLockHolder hold(store->databaseLock());
+  NamedLockHolder hold(store_.databaseLock());
   std::u16string favorite;
-  const StoreRead read = store->getFavoriteForCloudId(cloudId, favorite);
+  const StoreRead read = store_.getFavoriteForCloudId(cloudId, favorite);
   // A flag that cannot be read may say the favorite was asked for already: it is not asked again.
   if (read == StoreRead::kFailed) return false;
   if (read == StoreRead::kNone) favorite.clear();
   if (favorite == kFavoriteRequested) return false;
   // A failed write is logged by the store and does not stop the request.
-  store->setFavoriteForCloudId(cloudId, kFavoriteRequested);
+  store_.setFavoriteForCloudId(cloudId, kFavoriteRequested);
   return true;
 }
 
 bool FSUIManager::destroyFavorite(const std::u16string& folderPath, const std::u16string& cloudId) {
   // The next create for the cloud (at the folder's new place, or after the next sign-in) must be
   // sent again.
-  if (!cloudId.empty()) {
-    if (FileSyncDataManager* store = store_ ? store_() : nullptr) {
-      store->setFavoriteForCloudId(cloudId, kFavoriteToRequest);
-    }
-  }
+  if (!cloudId.empty()) store_.setFavoriteForCloudId(cloudId, kFavoriteToRequest);
   const CommandCenterSender* sender = links_.commandSender();
   if (sender == nullptr) return false;
   const std::u16string xml = fsuiRequest(kFavoriteDestroyRequest, folderPath, nullptr);

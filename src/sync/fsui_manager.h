@@ -23,14 +23,11 @@
 
 namespace filespanel {
 
-// The local store, or null while it has not been created.
-using FileSyncStoreAccess = std::function<FileSyncDataManager*()>;
-
 class FSUIManager : public FolderFavorites {
  public:
   // `links` gives the command sender (null before initialization: then nothing is sent); `store`
-  // gives the store holding the favorite flags.
-  FSUIManager(HostSender& host, HostLinks& links, FileSyncStoreAccess store);
+  // holds the favorite flags.
+  FSUIManager(HostSender& host, HostLinks& links, FileSyncDataManager& store);
   FSUIManager(const FSUIManager&) = delete;
   FSUIManager& operator=(const FSUIManager&) = delete;
 
@@ -70,13 +67,13 @@ class FSUIManager : public FolderFavorites {
 
   bool setFolderIcon(const std::u16string& folderPath, FolderIcon icon);
   // Claims the cloud's favorite: true when its flag did not say "no" and now does.
-  bool claimFavorite(FileSyncDataManager* store, const std::u16string& cloudId);
+  bool claimFavorite(const std::u16string& cloudId);
   HandlerResult onFavoriteCreated(HandlerResult result, const std::u16string& data);
   HandlerResult onFavoriteDestroyed(HandlerResult result, const std::u16string& data);
 
   HostSender& host_;
   HostLinks& links_;
-  const FileSyncStoreAccess store_;
+  FileSyncDataManager& store_;
   Decorations decorations_{*this};
 };
 

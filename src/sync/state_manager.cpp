@@ -81,9 +81,9 @@ std::optional<int32_t> driftwellStateForStatus(int32_t major, int32_t minor, uin
   return std::nullopt;
 }
 
-StateManager::StateManager(CloudSyncStates& states, FileOperationLedger& ledger,
-                           const HostCallbacks* callbacks, FileOperationsHandOver handOver)
-    : states_(states), ledger_(ledger), callbacks_(callbacks), handOver_(std::move(handOver)) {}
+StateManager::StateManager(CloudSyncStates& states, FileOperationLedger& ledger, SyncLinks& ports,
+                           const HostCallbacks* callbacks)
+    : states_(states), ledger_(ledger), ports_(ports), callbacks_(callbacks) {}
 
 bool StateManager::apply(const std::u16string& cloudId, int32_t major, int32_t minor) {
   const bool completion = major == kMajorIdle && minor == kMinorComplete;
@@ -101,7 +101,7 @@ bool StateManager::apply(const std::u16string& cloudId, int32_t major, int32_t m
   });
   if (matched && completion) {
     const FileOperationTally finished = ledger_.completeBatch(cloudId);
-    if (!finished.empty() && handOver_) handOver_(cloudId, finished);
+    if (!finished.empty()) ports_.fileOperations->notifyFileOperations(cloudId, finished);
   }
   return matched;
 }

@@ -1,16 +1,17 @@
 // StateManager: the rules that turn a status's major and minor codes into the cloud's
 // DriftwellState, and the completion step that closes a batch of file events when the engine
-// reports idle/complete. Shared between handler threads; holds no state of its own.
+// reports idle/complete and hands its local operations to the `FileOperationsNotifier` port.
+// Shared between handler threads; holds no state of its own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "plugin/host_callbacks.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/file_operation_ledger.h"
+#include "sync/sync_links.h"
 
 namespace filespanel {
 
@@ -20,12 +21,8 @@ std::optional<int32_t> driftwellStateForStatus(int32_t major, int32_t minor, uin
 
 class StateManager {
  public:
-  // Receives the local operations of a completed batch (never an empty tally).
-  using FileOperationsHandOver =
-      std::function<void(const std::u16string& cloudId, const FileOperationTally&)>;
-
-  StateManager(CloudSyncStates& states, FileOperationLedger& ledger, const HostCallbacks* callbacks,
-               FileOperationsHandOver handOver);
+  StateManager(CloudSyncStates& states, FileOperationLedger& ledger, SyncLinks& ports,
+               const HostCallbacks* callbacks);
 
   // True when a rule matched and the cloud's driftwellState was set (even to the value it had).
   bool apply(const std::u16string& cloudId, int32_t major, int32_t minor);
@@ -33,8 +30,8 @@ class StateManager {
  private:
   CloudSyncStates& states_;
   FileOperationLedger& ledger_;
+  SyncLinks& ports_;
   const HostCallbacks* callbacks_;
-  FileOperationsHandOver handOver_;
 };
 
 }  // namespace filespanel

@@ -9,12 +9,9 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppUIDriftwellMessageProcessor";
 }  // namespace
 
-StatusIntake::StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate,
-                           Processor processor)
-    : lock_(lock),
-      callbacks_(callbacks),
-      gate_(std::move(gate)),
-      processor_(std::move(processor)) {}
+StatusIntake::StatusIntake(NamedLock& lock, SyncLinks& ports, KnownClouds& known,
+                           StatusProcessor& processor, const HostCallbacks* callbacks)
+    : lock_(lock), ports_(ports), known_(known), processor_(processor), callbacks_(callbacks) {}
 
 const char16_t* StatusIntake::accept(const std::u16string& message) {
   return acceptStatus(message, true, std::nullopt);
@@ -36,7 +33,7 @@ const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool i
   LogFn sink = callbacks_->log();
   writeLog(sink, kLogFine, kComponentPanel, kTag, u"Recieved sync status from Driftwell: %s",
            message);
-  if (gate_ && !gate_()) {
+  if (!ports_.gate->isPanelActive()) {
     writeLog(sink, kLogWarning, kComponentPanel, kTag,
              u"Ignoring sync status message recieved when user is not signed in or "
              u"driftwelllaunch or panel frozen not recieved");
@@ -48,7 +45,9 @@ const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool i
              u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
     return kStatusFailure;
   }
-  if (admits_ && !admits_(fields.cloudId)) return kStatusFailure;
+  if (!known_.admits(u"a sync status", fields.cloudId, KnownClouds::Concerns::kCloud)) {
+    return kStatusFailure;
+  }
   {
     NamedLockHolder hold(lock_);
     uint64_t& seen = reportsSeen_[fields.cloudId];
@@ -135,7 +134,7 @@ void StatusIntake::processQueued(const std::u16string& cloudId, const StatusFiel
   } else {
     minor = minorStateCode(fields.status);
   }
-  if (processor_) processor_(cloudId, major, minor, fields);
+  processor_.process(cloudId, major, minor, fields);
 }
 
 void StatusIntake::clear() {

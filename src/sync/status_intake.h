@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,27 +16,22 @@
 #include "foundation/session_listener.h"
 #include "foundation/text_order.h"
 #include "plugin/host_callbacks.h"
+#include "sync/known_clouds.h"
 #include "sync/status_fields.h"
+#include "sync/status_processor.h"
+#include "sync/sync_links.h"
 
 namespace filespanel {
 
 class StatusIntake : public SessionListener {
  public:
-  // Asked before a status is looked at; false drops it. Runs with no lock held.
-  using Gate = std::function<bool()>;
-  // Process one status: cloud id, major code, minor code, and what was read from the message.
-  using Processor =
-      std::function<void(const std::u16string&, int32_t, int32_t, const StatusFields&)>;
-
-  // Asked, with no lock held, for the cloud of each readable status before it is queued; false
-  // answers the status "Failure" and keeps nothing of it, so statuses for clouds the panel does
-  // not know cannot fill the pending map.
-  using CloudFilter = std::function<bool(const std::u16string& cloudId)>;
-
-  StatusIntake(NamedLock& lock, const HostCallbacks* callbacks, Gate gate, Processor processor);
-
-  // Set once, while the feature that decides is built, before any status arrives.
-  void admitOnly(CloudFilter filter) { admits_ = std::move(filter); }
+  // Before a status is looked at, the panel gate is asked whether the panel is active (false
+  // drops it). Then `known` is asked, with no lock held, for the cloud of each readable status
+  // before it is queued; a cloud it does not know answers the status "Failure" and keeps nothing
+  // of it, so statuses for clouds the panel does not know cannot fill the pending map. Each
+  // dequeued status goes to `processor`.
+  StatusIntake(NamedLock& lock, SyncLinks& ports, KnownClouds& known, StatusProcessor& processor,
+               const HostCallbacks* callbacks);
 
   // The handler of a status notification; returns "Success" or "Failure" (not XML).
   const char16_t* accept(const std::u16string& message);
@@ -67,10 +61,10 @@ class StatusIntake : public SessionListener {
   void processQueued(const std::u16string& cloudId, const StatusFields& fields);
 
   NamedLock& lock_;
+  SyncLinks& ports_;
+  KnownClouds& known_;
+  StatusProcessor& processor_;
   const HostCallbacks* callbacks_;
-  Gate gate_;
-  Processor processor_;
-  CloudFilter admits_;
   std::map<std::u16string, StatusFields, TextOrder> pendingStatusByCloud_ GUARDED_BY(lock_);
   std::deque<std::u16string> statusCloudQueue_ GUARDED_BY(lock_);
   bool statusProcessingActive_ GUARDED_BY(lock_) = false;

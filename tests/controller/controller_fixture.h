@@ -14,6 +14,7 @@
 #include "foundation/payload_builder.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
+#include "panel_features_probe.h"
 #include "payload_outline.h"
 #include "recording_host.h"
 #include "temp_home.h"
@@ -63,7 +64,7 @@ class ControllerTest : public ::testing::Test {
     host.clear();
   }
   FilesPanelBLMessageProcessor& controller() { return getController(); }
-  PanelFeatures& features() { return controller().features(); }
+  testing::PanelFeaturesProbe features() { return controller().features(); }
   PanelSession& session() { return features().session; }
   JobLifecycle& lifecycle() { return features().lifecycle; }
   EngineAnswers& engine() { return features().engine; }

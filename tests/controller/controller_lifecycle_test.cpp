@@ -50,32 +50,31 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_EQ(requestedKeys(requests[1].data),
             std::vector<std::u16string>{textKeyInfo(TextKey::LoadTimeDelayHeading).key});
 
-  FilesPanelBLMessageProcessor& controller = getController();
-  EXPECT_EQ(controller.features().localization.text(TextKey::Title), u"Files");
-  EXPECT_EQ(controller.features().localization.text(TextKey::DecimalSeperator), u".");
-  EXPECT_EQ(controller.features().cloudPorts.publicCloudName(), kLocalizedPublicCloudName);
+  testing::PanelFeaturesProbe graph = getController().features();
+  EXPECT_EQ(graph.localization.text(TextKey::Title), u"Files");
+  EXPECT_EQ(graph.localization.text(TextKey::DecimalSeperator), u".");
+  EXPECT_EQ(graph.cloudPorts.publicCloudName(), kLocalizedPublicCloudName);
   // The preference texts wait for the preference page.
-  EXPECT_EQ(controller.features().localization.text(TextKey::PreferencesSyncing), u"");
+  EXPECT_EQ(graph.localization.text(TextKey::PreferencesSyncing), u"");
 
   auto masked = host.sentNamed(u"IsPanelMasked");
   EXPECT_EQ(masked[0].targetVersion, u"2.5");
   EXPECT_EQ(masked[0].data, u"FilesPanel_UI");
-  EXPECT_TRUE(controller.features().session.flags().isPanelMasked.load());
+  EXPECT_TRUE(graph.session.flags().isPanelMasked.load());
   EXPECT_TRUE(host.hasLogContaining(u"Is Files Panel masked - 1"));
   EXPECT_TRUE(host.hasLogContaining(u"Files panel initialize"));
   EXPECT_TRUE(host.hasLogContaining(u"initLocalization done"));
-  ASSERT_NE(controller.features().store.get(), nullptr);
-  EXPECT_TRUE(controller.features().store.get()->isReady());
+  EXPECT_TRUE(graph.store.isReady());
   EXPECT_TRUE(std::filesystem::is_regular_file(home.dataHome() / "Quorvin/OOBE/filesync.db"));
   EXPECT_FALSE(host.hasLogContaining(u"There is some error in initialising the database"));
 
   // The two container clients speak for this instance, each to its own container applet.
   host.clear();
-  ASSERT_NE(controller.features().links.container(), nullptr);
-  ASSERT_NE(controller.features().links.nativeContainer(), nullptr);
+  ASSERT_NE(graph.links.container(), nullptr);
+  ASSERT_NE(graph.links.nativeContainer(), nullptr);
   host.reply(u"K7Container_BL", u"HideStatusBar", u"true");
-  EXPECT_TRUE(controller.features().links.container()->hideStatusBar());
-  EXPECT_FALSE(controller.features().links.nativeContainer()->showReLaunchDialog());
+  EXPECT_TRUE(graph.links.container()->hideStatusBar());
+  EXPECT_FALSE(graph.links.nativeContainer()->showReLaunchDialog());
   auto sent = host.sent();
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& m : sent) {
@@ -91,6 +90,26 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
   EXPECT_EQ(sent[1].name, u"ShowReLaunchDialog");
 }
 
+// The store exists from the start; until initialization opens it, it reads nothing and writes
+// nothing, and its lines reach the host once the host is known.
+TEST(ControllerInitialization, BeforeInitializationTheStoreIsUnreadyAndFailsItsOperations) {
+  testing::TempHome home;
+  startFreshController();
+  FileSyncDataManager& store = testing::PanelFeaturesProbe(getController().features()).store;
+  EXPECT_FALSE(store.isReady());
+  std::u16string path;
+  EXPECT_EQ(store.getSyncFolderPathForCurrentUser(path), StoreRead::kFailed);
+  EXPECT_FALSE(store.setSyncStatusForCloudId(u"cloud-1", u"on"));
+  EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Quorvin/OOBE/filesync.db"));
+
+  RecordingHost host;
+  HostInterface table = host.table();
+  std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+  ASSERT_EQ(initialize(line.c_str(), &table), 1);
+  EXPECT_TRUE(store.isReady());
+  EXPECT_TRUE(host.hasLogContaining(u"Going to create the filesync DB at path"));
+}
+
 TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoesOn) {
   testing::TempHome home;
   // The folder that should hold filesync.db is a file, so the store can be neither opened nor
@@ -101,9 +120,8 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
   startFreshController();
   ASSERT_EQ(initialize(line.c_str(), &table), 1);
-  FilesPanelBLMessageProcessor& controller = getController();
-  ASSERT_NE(controller.features().store.get(), nullptr);
-  EXPECT_FALSE(controller.features().store.get()->isReady());
+  testing::PanelFeaturesProbe graph = getController().features();
+  EXPECT_FALSE(graph.store.isReady());
   bool logged = false;
   for (const auto& entry : host.logs()) {
     if (entry.line == u"There is some error in initialising the database") {
@@ -122,11 +140,10 @@ TEST(ControllerInitialization, AStoreThatCannotOpenIsLoggedAndInitializationGoes
   EXPECT_TRUE(event.rows[2].second.starts_with(u"SQLITE_"));
   EXPECT_EQ(host.sentNamed(u"IsPanelMasked").size(), 1u);
   std::u16string path;
-  EXPECT_EQ(controller.features().store.get()->getSyncFolderPathForCurrentUser(path),
-            StoreRead::kFailed);
+  EXPECT_EQ(graph.store.getSyncFolderPathForCurrentUser(path), StoreRead::kFailed);
   // Shutting down without a store is still a clean answer.
   EXPECT_EQ(host.deliver(u"ShuttingDown", u"").text, u"Success");
-  EXPECT_TRUE(controller.features().session.flags().isShuttingDown.load());
+  EXPECT_TRUE(graph.session.flags().isShuttingDown.load());
 }
 
 // A localization extension that is missing or answers garbage leaves every text empty, and the
@@ -155,13 +172,13 @@ TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
                                                             u"LocalizeData", u"IsPanelMasked"}));
   // Nothing was cached, so every text of the main list was asked for on its own.
   EXPECT_EQ(host.sentNamed(u"LocalizeData").size(), 1 + kMainTextCount);
-  FilesPanelBLMessageProcessor& controller = getController();
+  testing::PanelFeaturesProbe graph = getController().features();
   for (const TextKeyInfo& row : kMainTextKeys) {
     SCOPED_TRACE(RecordingHost::utf8(row.key));
-    EXPECT_EQ(controller.features().localization.text(row.id), u"");
+    EXPECT_EQ(graph.localization.text(row.id), u"");
   }
-  EXPECT_EQ(controller.features().cloudPorts.publicCloudName(), u"");
-  EXPECT_NE(controller.features().links.container(), nullptr);
+  EXPECT_EQ(graph.cloudPorts.publicCloudName(), u"");
+  EXPECT_NE(graph.links.container(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,8 +362,7 @@ TEST_F(ControllerHandlers, SignInEventConcurrencySignOutDropsItWhileAWaiterHolds
 }
 
 TEST_F(ControllerHandlers, ShuttingDownCommitsAndClosesTheStore) {
-  FileSyncDataManager* store = features().store.get();
-  ASSERT_NE(store, nullptr);
+  FileSyncDataManager* store = &features().store;
   ASSERT_TRUE(store->isReady());
   store->setCurrentUser(u"me@example.com", u"user-1", u"type-1");
   ASSERT_TRUE(store->addNewRecordInUserBucketMappingTable(u"cloud-1", u"Cloud", u"b1", u"on"));

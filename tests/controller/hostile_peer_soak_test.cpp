@@ -9,6 +9,7 @@
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
 #include "hostile_peer.h"
+#include "panel_features_probe.h"
 #include "recording_host.h"
 #include "temp_home.h"
 
@@ -43,7 +44,7 @@ class HostilePeerSoak : public ::testing::Test {
     host_.sendMessage = &answerNothing;
     const std::u16string line = testing::commandLine();
     ASSERT_EQ(initialize(line.c_str(), &host_), 1);
-    PanelFeatures& f = features();
+    testing::PanelFeaturesProbe f = features();
     f.session.privateCloudFeatureReported(true);
     ASSERT_TRUE(f.clouds.parseCloudFeatureData(
         u"<plq-response><payload>[{\"id\":\"p1\",\"name\":\"Work\"}]</payload></plq-response>"));
@@ -55,7 +56,7 @@ class HostilePeerSoak : public ::testing::Test {
     f.preferences.setSyncPreference(kKnown, u"on");
     f.jobs.setJobState(kKnown, kJobOn);
   }
-  PanelFeatures& features() { return getController().features(); }
+  testing::PanelFeaturesProbe features() { return getController().features(); }
 
   testing::TempHome home_;
   HostInterface host_{};
@@ -71,7 +72,7 @@ TEST_F(HostilePeerSoak, StrayIdsAndWordsKeepNothingAndHoldNoThread) {
       << figures.rssBeforeKb << " kB before, " << figures.rssAfterKb << " kB after";
 #endif
 
-  PanelFeatures& f = features();
+  testing::PanelFeaturesProbe f = features();
   size_t kept = 0;
   for (const std::u16string& id : f.syncStates.cloudIds()) {
     kept += id != kKnown && id != kPublicCloudIdentifier;

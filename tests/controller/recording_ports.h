@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/panel_features.h"
+#include "panel_features_probe.h"
 #include "recording_host.h"
 #include "session/panel_screens.h"
 #include "session/recent_file_lists.h"
@@ -32,7 +32,7 @@ class RecordingPorts : public SyncFolders,
                        public RecentFileLists,
                        public std::enable_shared_from_this<RecordingPorts> {
  public:
-  void bindTo(PanelFeatures& features) {
+  void bindTo(testing::PanelFeaturesProbe features) {
     SyncLinks& links = features.syncLinks;
     links.folders.bind(std::shared_ptr<SyncFolders>(shared_from_this(), this));
     links.records.bind(std::shared_ptr<SyncRecordStore>(shared_from_this(), this));
@@ -44,7 +44,7 @@ class RecordingPorts : public SyncFolders,
     bindScreensAndFolders(features);
   }
   // Only the ports of the features not built yet, with the real sign-in tasks kept.
-  void bindScreensAndFolders(PanelFeatures& features) {
+  void bindScreensAndFolders(testing::PanelFeaturesProbe features) {
     const std::shared_ptr<UserFolders> folders(shared_from_this(), this);
     const std::shared_ptr<PanelScreens> screens(shared_from_this(), this);
     features.session.bindFolders(folders);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "controller/panel_features.h"
+#include "panel_features_probe.h"
 
 namespace filespanel {
 
@@ -18,7 +18,7 @@ class RecordingViewUpdates : public ViewUpdates {
   RecordingViewUpdates(ViewUpdates& real, Recorder recorder)
       : real_(real), recorder_(std::move(recorder)) {}
 
-  static void bindTo(PanelFeatures& features, Recorder recorder) {
+  static void bindTo(testing::PanelFeaturesProbe features, Recorder recorder) {
     features.syncLinks.view.bind(
         std::make_shared<RecordingViewUpdates>(features.view, std::move(recorder)));
   }
@@ -46,7 +46,7 @@ class FunctionFileOperationsNotifier : public FileOperationsNotifier {
  public:
   using Notify = std::function<void(const std::u16string&, const FileOperationTally&)>;
   explicit FunctionFileOperationsNotifier(Notify notify) : notify_(std::move(notify)) {}
-  static void bindTo(PanelFeatures& features, Notify notify) {
+  static void bindTo(testing::PanelFeaturesProbe features, Notify notify) {
     features.syncLinks.fileOperations.bind(
         std::make_shared<FunctionFileOperationsNotifier>(std::move(notify)));
   }

@@ -18,7 +18,7 @@ class StoredSyncRecordsTest : public ControllerTest {
     signInAndLaunch();
     lifecycle().setAuthorized(true);
   }
-  FileSyncDataManager& store() { return *features().store; }
+  FileSyncDataManager& store() { return features().store; }
   std::shared_ptr<RecordingPorts> ports = std::make_shared<RecordingPorts>();
 };
 

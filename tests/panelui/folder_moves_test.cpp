@@ -80,7 +80,7 @@ class FolderMovesTest : public ControllerTest {
         u"</payload></plq-response>"));
     cloudModel().updateClouds(true, true);
     cloudModel().setActiveCloud(kPublic, u"Tessary");
-    FileSyncDataManager& store = *features().store;
+    FileSyncDataManager& store = features().store;
     ASSERT_TRUE(store.isReady());
     store.setCurrentUser(u"me@example.com", u"me", u"type1");
     ASSERT_TRUE(store.addNewRecordInUsersTable());
@@ -103,7 +103,7 @@ class FolderMovesTest : public ControllerTest {
   fs::path workFolder() const { return root / "sync" / "Tessary Files (Work)"; }
   void addCloud(const std::u16string& cloudId, const std::u16string& name, const fs::path& folder,
                 const Tree& tree) {
-    FileSyncDataManager& store = *features().store;
+    FileSyncDataManager& store = features().store;
     const std::u16string bucket = u"me_" + cloudId;
     ASSERT_TRUE(store.addNewRecordInUserBucketMappingTable(cloudId, name, bucket, u"on"));
     ASSERT_TRUE(store.addNewRecordInBucketTable(bucket, u16(folder)));
@@ -112,7 +112,7 @@ class FolderMovesTest : public ControllerTest {
   }
   std::u16string storedPath(const std::u16string& cloudId) {
     std::u16string path;
-    if (features().store->getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) {
+    if (features().store.getSyncFolderPathForCloudId(cloudId, path) != StoreRead::kFound) {
       return u"<not found>";
     }
     return path;
@@ -357,7 +357,7 @@ TEST_F(FolderMovesTest, AMoveThatFailsHalfWayLosesNothingAndReportsTheFolderThat
   EXPECT_EQ(moveSteps(), expected);
   EXPECT_TRUE(host.sentNamed(u"ChangeFolderLocationInPrefUI").empty());
   EXPECT_EQ(ports->callsOf(u"announceCloudList").size(), 1u);
-  EXPECT_TRUE(features().folderManager->failedMoves().empty());
+  EXPECT_TRUE(features().folderManager.failedMoves().empty());
   // A failed move leaves the user's choice to sync as it was, in memory and in filesync.db, so the
   // next reconnect brings the jobs back.
   for (const std::u16string& cloudId : {std::u16string(kPublic), std::u16string(kWork)}) {
@@ -508,7 +508,7 @@ TEST_F(FolderMovesTest, AMoveAskedForWhileOneRunsIsRefused) {
 }
 
 TEST_F(FolderMovesTest, TheMoveFailureNamesTheCloudThatStayedWhereItWanted) {
-  ASSERT_TRUE(features().store->addNewRecordInCustomFolderLocationsTable(kWork, u16(root / "c")));
+  ASSERT_TRUE(features().store.addNewRecordInCustomFolderLocationsTable(kWork, u16(root / "c")));
   const std::u16string work = u"MoveFailure,Tessary Files (Work)," + u16(root / "c");
   const std::u16string publicCloud = u"MoveFailure,Tessary Files," + home.u16();
   struct Case {

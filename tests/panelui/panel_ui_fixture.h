@@ -50,7 +50,7 @@ class PanelUiTest : public ControllerTest {
     lifecycle().setAuthorized(true);
     session().markSignInComplete();
     cloudModel().updateClouds(true, false);
-    FileSyncDataManager& store = *features().store;
+    FileSyncDataManager& store = features().store;
     ASSERT_TRUE(store.isReady());
     store.setCurrentUser(u"a@b.test", u"user-1", u"free");
     ASSERT_TRUE(

@@ -26,7 +26,7 @@ class UiRequestsTest : public PanelUiTest {
         u"</plq-response>"));
     session().privateCloudFeatureReported(true);
     cloudModel().updateClouds(true, true);
-    FileSyncDataManager& store = *features().store;
+    FileSyncDataManager& store = features().store;
     ASSERT_TRUE(store.addNewRecordInUserBucketMappingTable(u"p1", u"Team", u"bucket-2", u"off"));
     ASSERT_TRUE(store.addNewRecordInBucketTable(u"bucket-2", home.u16(u"sync/Team")));
     ASSERT_TRUE(store.addNewRecordInCustomFolderLocationsTable(u"p1", home.u16(u"sync")));

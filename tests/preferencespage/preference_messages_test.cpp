@@ -33,7 +33,7 @@ class PreferenceMessagesTest : public ControllerTest {
     signInAndLaunch();
     lifecycle().setAuthorized(true);
     cloudModel().updateClouds(true, false);
-    FileSyncDataManager& store = *features().store;
+    FileSyncDataManager& store = features().store;
     ASSERT_TRUE(store.isReady());
     store.setCurrentUser(u"a@b.test", u"user-1", u"free");
     ASSERT_TRUE(
@@ -102,7 +102,7 @@ TEST_F(PreferenceMessagesTest, TheContainerReadsAndTurnsOnFileSyncInTheStore) {
   // A constant status: the host has nothing to release.
   EXPECT_FALSE(reply.released);
   std::u16string status;
-  ASSERT_EQ(features().store->getSyncStatusForCloudId(kPublic, status), StoreRead::kFound);
+  ASSERT_EQ(features().store.getSyncStatusForCloudId(kPublic, status), StoreRead::kFound);
   EXPECT_EQ(status, u"on");
   EXPECT_EQ(
       parsePayload(host.deliver(u"GetFileSyncPref",

@@ -58,7 +58,8 @@ class PreferencePageTest : public ::testing::Test {
       : syncLinks(fh.manager.hostCallbacks()),
         localization(fh.manager),
         clouds(cloudPorts, fh.manager.hostCallbacks()),
-        storage(fh.manager, clouds, preferences, [] { return nullptr; }),
+        store(fh.manager.hostCallbacks()),
+        storage(fh.manager, clouds, preferences, store),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
         page(PreferencePage::Collaborators{fh.manager, fh.links, localization, clouds, preferences,
                                            storage, syncLinks, lifecycle}) {
@@ -134,6 +135,7 @@ class PreferencePageTest : public ::testing::Test {
   PanelLocalization localization;
   CloudModel clouds;
   PanelPreferences preferences;
+  FileSyncDataManager store;  // never opened: the page's stored records come through its ports
   PreferenceStorage storage;
   SyncJobRecords jobs;
   JobLifecycle lifecycle;

@@ -294,7 +294,7 @@ TEST_F(ContainerNotificationsTest, SignInStopsAtAnEmptyProfileOrUnusableFolders)
   EXPECT_EQ(ports->callsOf(u"initFoldersForUser").size(), 1u);
   EXPECT_EQ(ports->callsOf(u"showGlobalErrorScreen").size(), 2u);
   EXPECT_FALSE(session().flags().isSignedIn.load());
-  EXPECT_EQ(features().store->currentUserId(), u"user-1");
+  EXPECT_EQ(features().store.currentUserId(), u"user-1");
 }
 
 TEST_F(ContainerNotificationsTest, TheSignInTasksReadyEveryListedCloudsRecords) {

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "../controller/panel_features_probe.h"
 #include "../sync/feature_host.h"
-#include "controller/panel_features.h"
 #include "foundation/clock.h"
 #include "temp_home.h"
 
@@ -36,7 +36,7 @@ struct CountingTasks : SignInTasks {
 
 class PanelSessionTest : public ::testing::Test {
  protected:
-  PanelSessionTest() : features(fh.manager) {
+  PanelSessionTest() : graph(fh.manager) {
     features.session.addListener(*listener);
     features.session.bindSignInTasks(tasks);
     features.session.registerMessages(fh.manager.handlers());
@@ -48,7 +48,8 @@ class PanelSessionTest : public ::testing::Test {
 
   testing::TempHome home;
   FeatureHost fh;
-  PanelFeatures features;
+  PanelFeatures graph;
+  testing::PanelFeaturesProbe features{graph};
   std::unique_ptr<CountingListener> listener = std::make_unique<CountingListener>();
   std::shared_ptr<CountingTasks> tasks = std::make_shared<CountingTasks>();
 };

@@ -131,7 +131,7 @@ TEST_F(SignInRoadTest, FromSignInToTheSyncedCloud) {
 
   // The store: the user, the public cloud's row (its bucket as the engine reported it) and its
   // folder, which exists on disk.
-  FileSyncDataManager& store = *features().store;
+  FileSyncDataManager& store = features().store;
   EXPECT_EQ(store.currentUserId(), u"user-1");
   std::u16string bucket;
   ASSERT_EQ(store.getBucketIdForCloudId(kPublic, bucket), StoreRead::kFound);
@@ -164,7 +164,7 @@ TEST_F(SignInRoadTest, SignOutHidesTheFoldersAndAnotherUserMovesTheFirstUsersFol
   signIn(u"a@b.test", u"user-1");
   ASSERT_TRUE(settlesAt(kPublic, FA_STATE_SYNCED));
   std::u16string folder16;
-  ASSERT_EQ(features().store->getSyncFolderPathForCloudId(kPublic, folder16), StoreRead::kFound);
+  ASSERT_EQ(features().store.getSyncFolderPathForCloudId(kPublic, folder16), StoreRead::kFound);
   const std::filesystem::path folder = testing::RecordingHost::utf8(folder16);
   std::ofstream(folder / "notes.txt") << "user one's notes";
 
@@ -191,7 +191,7 @@ TEST_F(SignInRoadTest, SignOutHidesTheFoldersAndAnotherUserMovesTheFirstUsersFol
   host.clear();
   signIn(u"c@d.test", u"user-2");
   ASSERT_TRUE(settlesAt(kPublic, FA_STATE_SYNC_OFF));
-  EXPECT_EQ(features().store->currentUserId(), u"user-2");
+  EXPECT_EQ(features().store.currentUserId(), u"user-2");
   EXPECT_FALSE(host.hasLogContaining(u"Ignore the creation of favorites as the same user"));
   const std::filesystem::path aside =
       folder.parent_path() / ("a@b.test " + folder.filename().string());
@@ -199,7 +199,7 @@ TEST_F(SignInRoadTest, SignOutHidesTheFoldersAndAnotherUserMovesTheFirstUsersFol
   std::ifstream notes(aside / "notes.txt");
   std::string text((std::istreambuf_iterator<char>(notes)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "user one's notes");
-  EXPECT_EQ(features().store->isPathOfKnownUser(UTF8ToNative(aside.string())), StoreRead::kFound);
+  EXPECT_EQ(features().store.isPathOfKnownUser(UTF8ToNative(aside.string())), StoreRead::kFound);
   EXPECT_TRUE(host.sentNamed(u"sync.in.request.job.create").empty());
 }
 

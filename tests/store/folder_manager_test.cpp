@@ -104,11 +104,7 @@ class FolderManagerTest : public FolderTest {
     links_.signOutAndQuit.bind(ports_);
     links_.clouds.bind(ports_);
     links_.reports.bind(ports_);
-    manager_ = std::make_unique<FolderManager>(
-        *store_, links_, host_.table().log,
-        [this](const std::u16string& name, const std::map<std::u16string, std::u16string>&) {
-          analytics_.push_back(utf8(name));
-        });
+    manager_ = std::make_unique<FolderManager>(*store_, links_, &hostCallbacks(), analytics());
     ASSERT_TRUE(store_->addNewRecordInUsersTable());
   }
   void TearDown() override {
@@ -132,7 +128,6 @@ class FolderManagerTest : public FolderTest {
   FolderLinks links_{nullptr};
   std::shared_ptr<RecordingPorts> ports_;
   std::unique_ptr<FolderManager> manager_;
-  std::vector<std::string> analytics_;
 };
 
 TEST_F(FolderManagerTest, AnEmptyProfileInitializesNothing) {
@@ -167,7 +162,7 @@ TEST_F(FolderManagerTest, SignInRecordsTheCloudsAndDecoratesTheFoldersThatExist)
             (Calls{"createFavorite ~/Tessary Files " + pub, "offlineIcon ~/Tessary Files (Acme)",
                    "createFavorite ~/Tessary Files (Acme) " + acme}));
   EXPECT_TRUE(logged(u"Ignore the creation of favorites as the same user has been signedIn again"));
-  EXPECT_TRUE(analytics_.empty());
+  EXPECT_TRUE(events().empty());
 }
 
 TEST_F(FolderManagerTest, FavoritesAreResetOnlyWhenAnotherUserSignedInLast) {
@@ -587,7 +582,7 @@ TEST_F(FolderManagerTest, UnboundPortsLeaveTheFolderWorkDoneAndSayEachSkipOnce) 
   HostCallbacks callbacks;
   callbacks.store(host_.table());
   FolderLinks unbound(&callbacks);
-  FolderManager manager(*store_, unbound, host_.table().log, {});
+  FolderManager manager(*store_, unbound, &callbacks, StoreAnalytics::none());
   addCloudWithTree(kAcme, u"Acme", home() / "Tessary Files (Acme)");
   ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "a")}}, CustomLocations::kKeep));
   ASSERT_TRUE(manager.moveSyncFolders({{kAcme, u16(home() / "b")}}, CustomLocations::kKeep));

@@ -27,29 +27,41 @@ class StoreTest : public ::testing::Test {
     return home_.configHome() / "Quorvin" / "Driftwell" / "driftwell.db";
   }
   std::unique_ptr<FileSyncDataManager> makeStore() {
-    return std::make_unique<FileSyncDataManager>(
-        host_.table().log,
-        [this](const std::u16string& name, const std::map<std::u16string, std::u16string>& params) {
-          std::lock_guard<std::mutex> hold(eventsMutex_);
-          std::string line = RecordingHost::utf8(name);
-          for (const auto& [key, value] : params) {
-            line += " " + RecordingHost::utf8(key) + "=" + RecordingHost::utf8(value);
-          }
-          events_.push_back(line);
-        });
+    return std::make_unique<FileSyncDataManager>(&hostCallbacks(), analytics_);
   }
+  StoreAnalytics& analytics() { return analytics_; }
+  // Each event as its name and its "key=value" parameters.
   std::vector<std::string> events() {
-    std::lock_guard<std::mutex> hold(eventsMutex_);
-    return events_;
+    std::lock_guard<std::mutex> hold(analytics_.mutex);
+    return analytics_.lines;
   }
   bool logged(const std::u16string& text) const { return host_.hasLogContaining(text); }
+  // The recording host's callbacks, as the store and the folder manager read them.
+  const HostCallbacks& hostCallbacks() {
+    if (callbacks_.log() == nullptr) callbacks_.store(host_.table());
+    return callbacks_;
+  }
 
   TempHome home_;
   RecordingHost host_;
 
  private:
-  std::mutex eventsMutex_;
-  std::vector<std::string> events_;
+  struct RecordedAnalytics : StoreAnalytics {
+    void sendEvent(const std::u16string& name,
+                   const std::map<std::u16string, std::u16string>& params) override {
+      std::lock_guard<std::mutex> hold(mutex);
+      std::string line = RecordingHost::utf8(name);
+      for (const auto& [key, value] : params) {
+        line += " " + RecordingHost::utf8(key) + "=" + RecordingHost::utf8(value);
+      }
+      lines.push_back(line);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+
+  HostCallbacks callbacks_;
+  RecordedAnalytics analytics_;
 };
 
 }  // namespace filespanel::testing

@@ -21,20 +21,12 @@ class EngineAnswersTest : public ::testing::Test {
   EngineAnswersTest()
       : syncLinks(fh.manager.hostCallbacks()),
         clouds(cloudPorts, fh.manager.hostCallbacks()),
-        stateManager(states, ledger, fh.manager.hostCallbacks(), nullptr),
-        processor(states, stateManager, fh.manager.hostCallbacks(),
-                  StatusProcessorHooks{
-                      [this](const std::u16string& id) { return preferences.syncPreference(id); },
-                      [] { return std::u16string(); },
-                      [this](int32_t state, const StatusFields& status, const std::u16string& id) {
-                        view->updateViewStateFromStatus(state, status, id);
-                      }}),
-        intake(
-            locks.driftwell, fh.manager.hostCallbacks(), [this] { return gate->isPanelActive(); },
-            [this](const std::u16string& id, int32_t major, int32_t minor,
-                   const StatusFields& status) { processor.process(id, major, minor, status); }),
+        stateManager(states, ledger, syncLinks, fh.manager.hostCallbacks()),
+        processor(states, stateManager, preferences, clouds, syncLinks, fh.manager.hostCallbacks()),
+        known(clouds, jobs, fh.manager.hostCallbacks()),
+        intake(locks.driftwell, syncLinks, known, processor, fh.manager.hostCallbacks()),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
-        engine(fh.manager, fh.links, syncLinks, lifecycle, clouds, states, jobs, preferences,
+        engine(fh.manager, fh.links, syncLinks, lifecycle, clouds, states, jobs, preferences, known,
                intake, processor) {
     lifecycle.hostConnected();
     syncLinks.gate.bind(gate);
@@ -54,6 +46,7 @@ class EngineAnswersTest : public ::testing::Test {
   PanelPreferences preferences;
   StateManager stateManager;
   StatusProcessor processor;
+  KnownClouds known;
   StatusIntake intake;
   JobLifecycle lifecycle;
   EngineAnswers engine;

@@ -51,15 +51,28 @@ std::u16string fileEvent(const std::u16string& cloudId, const std::u16string& ev
   return u"<message><cloudid>" + cloudId + u"</cloudid><events>" + events + u"</events></message>";
 }
 
+// The state manager's hand-over of a completed batch, passed on to the file events and counted.
+struct HandOver : FileOperationsNotifier {
+  explicit HandOver(FileEvents& events) : events(events) {}
+  void notifyFileOperations(const std::u16string& cloudId,
+                            const FileOperationTally& operations) override {
+    events.notifyFileOperations(cloudId, operations);
+    notified += operations.total();
+    ++handOvers;
+  }
+  FileEvents& events;
+  std::atomic<uint64_t> notified{0};
+  std::atomic<int> handOvers{0};
+};
+
 class FileEventsTest : public ::testing::Test {
  protected:
   FileEventsTest()
       : clouds(cloudPorts, fh.manager.hostCallbacks()),
         events(fh.manager, clouds, ledger, texts),
-        stateManager(states, ledger, fh.manager.hostCallbacks(),
-                     [this](const std::u16string& cloudId, const FileOperationTally& operations) {
-                       events.notifyFileOperations(cloudId, operations);
-                     }) {
+        syncLinks(fh.manager.hostCallbacks()),
+        stateManager(states, ledger, syncLinks, fh.manager.hostCallbacks()) {
+    syncLinks.fileOperations.bind(std::make_shared<HandOver>(events));
     events.registerMessages(fh.manager.handlers());
     events.bindTray(tray);
     // Each text is its key and a "#", so a notification shows which text it took and what
@@ -83,6 +96,7 @@ class FileEventsTest : public ::testing::Test {
   LocalizedTextTable texts;
   CloudModel clouds;
   FileEvents events;
+  SyncLinks syncLinks;
   StateManager stateManager;
   std::shared_ptr<RecordingTray> tray = std::make_shared<RecordingTray>();
 };
@@ -332,15 +346,12 @@ TEST(FileEventsConcurrency, EveryLocalEventIsNotifiedOnceAcrossRacingCompletions
   LocalizedTextTable texts;
   CloudModel clouds(cloudPorts, fh.manager.hostCallbacks());
   FileEvents events(fh.manager, clouds, ledger, texts);
-  std::atomic<uint64_t> notified{0};
-  std::atomic<int> handOvers{0};
-  StateManager stateManager(
-      states, ledger, fh.manager.hostCallbacks(),
-      [&](const std::u16string& cloudId, const FileOperationTally& operations) {
-        events.notifyFileOperations(cloudId, operations);
-        notified += operations.total();
-        ++handOvers;
-      });
+  auto handOver = std::make_shared<HandOver>(events);
+  std::atomic<uint64_t>& notified = handOver->notified;
+  std::atomic<int>& handOvers = handOver->handOvers;
+  SyncLinks syncLinks(fh.manager.hostCallbacks());
+  syncLinks.fileOperations.bind(handOver);
+  StateManager stateManager(states, ledger, syncLinks, fh.manager.hostCallbacks());
   auto tray = std::make_shared<RecordingTray>();
   events.bindTray(tray);
   events.registerMessages(fh.manager.handlers());

@@ -33,7 +33,6 @@ class FSUIManagerTest : public ::testing::Test {
   FSUIManagerTest() {
     std::filesystem::create_directories(home.path() / kFolderName);
     folder = home.u16(kFolderName);
-    store = std::make_unique<FileSyncDataManager>(testing::RecordingHost::logCallback());
     fsui.registerMessages(fh.manager.handlers());
   }
   void SetUp() override {
@@ -88,8 +87,9 @@ class FSUIManagerTest : public ::testing::Test {
   testing::TempHome home;
   FeatureHost fh;
   std::u16string folder;
-  std::unique_ptr<FileSyncDataManager> store;
-  FSUIManager fsui{fh.manager, fh.links, [this] { return store.get(); }};
+  std::unique_ptr<FileSyncDataManager> store =
+      std::make_unique<FileSyncDataManager>(fh.manager.hostCallbacks());
+  FSUIManager fsui{fh.manager, fh.links, *store};
 };
 
 TEST_F(FSUIManagerTest, AFavoriteIsRequestedOnceUntilItIsDestroyed) {
@@ -222,7 +222,7 @@ TEST_F(FSUIManagerTest, TheEngineAnswersPortNamesTheCloudFirst) {
 
 TEST_F(FSUIManagerTest, BeforeTheHostIsConnectedNothingIsSentOrMarked) {
   HostLinks unconnected(fh.manager);
-  FSUIManager early(fh.manager, unconnected, [this] { return store.get(); });
+  FSUIManager early(fh.manager, unconnected, *store);
   EXPECT_FALSE(early.createFavorite(folder, kCloud));
   EXPECT_FALSE(early.setOnlineFolderIcon(folder));
   EXPECT_FALSE(early.setOfflineFolderIcon(folder));
@@ -231,11 +231,13 @@ TEST_F(FSUIManagerTest, BeforeTheHostIsConnectedNothingIsSentOrMarked) {
   // The create is still owed once the sender exists.
   EXPECT_EQ(favoriteFlag(kCloud), u"yes");
 
-  // Without a store the flag cannot be read, so the favorite is requested.
-  FSUIManager storeless(fh.manager, fh.links, [] { return nullptr; });
-  EXPECT_TRUE(storeless.createFavorite(folder, kCloud));
+  // A store that is not open cannot tell whether the favorite was asked for already, so it is
+  // not asked again; a destroy still goes out.
+  FileSyncDataManager unopened(fh.manager.hostCallbacks());
+  FSUIManager storeless(fh.manager, fh.links, unopened);
+  EXPECT_FALSE(storeless.createFavorite(folder, kCloud));
   EXPECT_TRUE(storeless.destroyFavorite(folder, kCloud));
-  EXPECT_EQ(requests(kCreate).size(), 1u);
+  EXPECT_EQ(requests(kCreate).size(), 0u);
   EXPECT_EQ(requests(kDestroy).size(), 1u);
 }
 

@@ -367,23 +367,29 @@ TEST(QuotaPercentage, Cases) {
 
 class StateManagerTest : public ::testing::Test {
  protected:
-  StateManagerTest() : ledger(locks.recentlyChangedFiles) {
+  // Keeps what the state manager hands over to the tray notification.
+  struct HandOvers : FileOperationsNotifier {
+    void notifyFileOperations(const std::u16string& id, const FileOperationTally& ops) override {
+      seen.emplace_back(id, ops);
+    }
+    std::vector<std::pair<std::u16string, FileOperationTally>> seen;
+  };
+
+  StateManagerTest() : ledger(locks.recentlyChangedFiles), links(&callbacks) {
     table = host.table();
     callbacks.store(table);
+    links.fileOperations.bind(notifier);
   }
-  StateManager make() {
-    return StateManager(states, ledger, &callbacks,
-                        [this](const std::u16string& id, const FileOperationTally& ops) {
-                          handedOver.emplace_back(id, ops);
-                        });
-  }
+  StateManager make() { return StateManager(states, ledger, links, &callbacks); }
   RecordingHost host;
   HostInterface table{};
   HostCallbacks callbacks;
   PanelLocks locks;
   CloudSyncStates states;
   FileOperationLedger ledger;
-  std::vector<std::pair<std::u16string, FileOperationTally>> handedOver;
+  SyncLinks links;
+  std::shared_ptr<HandOvers> notifier = std::make_shared<HandOvers>();
+  std::vector<std::pair<std::u16string, FileOperationTally>>& handedOver = notifier->seen;
 };
 
 TEST_F(StateManagerTest, GuardKeepsRecordAndAnswersFalse) {

@@ -1,4 +1,5 @@
-// The status intake: gate, parsing, keyword fallback, per-cloud coalescing and one drainer.
+// The status intake: gate, known clouds, parsing, keyword fallback, per-cloud coalescing and one
+// drainer, with the real processor behind it.
 #include "sync/status_intake.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "feature_fakes.h"
 #include "foundation/text_utils.h"
 #include "latch.h"
 #include "recording_host.h"
+#include "sync/driftwell_state.h"
 #include "sync/panel_locks.h"
 
 namespace filespanel {
@@ -27,62 +30,95 @@ std::u16string status(const std::u16string& cloud, const std::u16string& major,
          u"</majorstate><minorstate>" + minor + u"</minorstate>" + extra + u"</message>";
 }
 
+// One status that reached the view update: the cloud, the engine state it settled on, and what
+// the intake read from the message.
 struct Processed {
   std::u16string cloud;
-  int32_t major;
-  int32_t minor;
+  int32_t state;
   std::u16string message;
   StatusFields fields;
 };
 
+// The view update at the end of the status road: records each status and runs `during` inside it.
+class RecordingStatusView : public RecordingViewPort {
+ public:
+  void updateViewStateFromStatus(int32_t state, const StatusFields& fields,
+                                 const std::u16string& cloud) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      processed.push_back({cloud, state, fields.message, fields});
+    }
+    if (during) during(cloud, fields.message);
+  }
+  std::mutex mutex;
+  std::vector<Processed> processed;
+  std::function<void(const std::u16string&, const std::u16string&)> during;
+};
+
+// The real intake, processor and state rules; the panel gate and the view are the test's.
 class StatusIntakeTest : public ::testing::Test {
  protected:
-  StatusIntakeTest() {
+  StatusIntakeTest()
+      : links(&callbacks),
+        clouds(cloudPorts, &callbacks),
+        known(clouds, jobs, &callbacks),
+        stateManager(states, ledger, links, &callbacks),
+        processor(states, stateManager, preferences, clouds, links, &callbacks),
+        intake(locks.driftwell, links, known, processor, &callbacks) {
     table = host.table();
     callbacks.store(table);
-  }
-  // An intake whose processor records every call and runs `during` (if set) inside it.
-  StatusIntake make(std::function<bool()> gate = nullptr) {
-    return StatusIntake(locks.driftwell, &callbacks, std::move(gate),
-                        [this](const std::u16string& cloud, int32_t major, int32_t minor,
-                               const StatusFields& fields) {
-                          {
-                            std::lock_guard<std::mutex> lock(mutex);
-                            processed.push_back({cloud, major, minor, fields.message, fields});
-                          }
-                          if (during) during(cloud, fields.message);
-                        });
+    gate->active = true;
+    links.gate.bind(gate);
+    links.view.bind(view);
+    // The clouds the tests name have jobs, so the intake takes their statuses.
+    for (const char16_t* cloud : {u"a", u"b", u"c", u"d", u"x", u"busy", u"queued", u"late"}) {
+      jobs.setJobState(cloud, kJobOn);
+    }
   }
   std::vector<Processed> snapshot() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return processed;
+    std::lock_guard<std::mutex> lock(view->mutex);
+    return view->processed;
   }
 
   RecordingHost host;
   HostInterface table{};
   HostCallbacks callbacks;
   PanelLocks locks;
-  std::mutex mutex;
-  std::vector<Processed> processed;
-  std::function<void(const std::u16string&, const std::u16string&)> during;
+  SyncLinks links;
+  SilentCloudPorts cloudPorts;
+  CloudModel clouds;
+  SyncJobRecords jobs;
+  KnownClouds known;
+  PanelPreferences preferences;
+  CloudSyncStates states;
+  FileOperationLedger ledger{locks.recentlyChangedFiles};
+  StateManager stateManager;
+  StatusProcessor processor;
+  StatusIntake intake;
+  std::shared_ptr<FakePanelState> gate = std::make_shared<FakePanelState>();
+  std::shared_ptr<RecordingStatusView> view = std::make_shared<RecordingStatusView>();
+  std::function<void(const std::u16string&, const std::u16string&)>& during = view->during;
 };
 
 TEST_F(StatusIntakeTest, ClosedGateDropsWithoutParsing) {
-  int asked = 0;
-  StatusIntake intake = make([&] {
-    ++asked;
-    return false;
-  });
+  gate->active = false;
   EXPECT_EQ(std::u16string(intake.accept(u"not xml at all")), u"Success");
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(gate->activeAsked.load(), 1);
   EXPECT_TRUE(snapshot().empty());
   EXPECT_TRUE(
       host.hasLogContaining(u"Ignoring sync status message recieved when user is not "
                             u"signed in or driftwelllaunch or panel frozen not recieved"));
 }
 
+TEST_F(StatusIntakeTest, AStatusOfACloudThePanelDoesNotKnowFailsAndKeepsNothing) {
+  EXPECT_EQ(std::u16string(intake.accept(status(u"stranger", u"idle", u"complete"))), u"Failure");
+  EXPECT_TRUE(snapshot().empty());
+  EXPECT_EQ(intake.reportsSeen(u"stranger"), 0u);
+  EXPECT_TRUE(
+      host.hasLogContaining(u"Ignoring a sync status from Driftwell for cloudId : stranger"));
+}
+
 TEST_F(StatusIntakeTest, InvalidXmlFailsAndIsLogged) {
-  StatusIntake intake = make();
   EXPECT_EQ(std::u16string(intake.accept(u"<message><cloudid>a</message>")), u"Failure");
   EXPECT_TRUE(snapshot().empty());
   EXPECT_TRUE(
@@ -91,26 +127,25 @@ TEST_F(StatusIntakeTest, InvalidXmlFailsAndIsLogged) {
 }
 
 TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatus) {
-  StatusIntake intake = make();
   EXPECT_EQ(std::u16string(intake.accept(status(u"a", u"idle", u"complete"))), u"Success");
   EXPECT_EQ(std::u16string(intake.accept(
                 u"<message><cloudid>b</cloudid><status>connectivity</status></message>")),
             u"Success");
-  EXPECT_EQ(std::u16string(intake.accept(u"<message><cloudid>c</cloudid><majorstate>stopped"
-                                         u"</majorstate><status>auth</status></message>")),
-            u"Success");
+  EXPECT_EQ(
+      std::u16string(intake.accept(u"<message><cloudid>c</cloudid><majorstate>stopped"
+                                   u"</majorstate><status>db_inconsistent</status></message>")),
+      u"Success");
   EXPECT_EQ(std::u16string(intake.accept(status(u"d", u"bogus", u"nonsense"))), u"Success");
   std::vector<Processed> got = snapshot();
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[0].cloud, u"a");
-  EXPECT_EQ(got[0].major, 3);
-  EXPECT_EQ(got[0].minor, 23);
-  EXPECT_EQ(got[1].major, 4);  // no states: error plus the status text as minor keyword
-  EXPECT_EQ(got[1].minor, 5);
-  EXPECT_EQ(got[2].major, 4);  // one state missing counts as both missing
-  EXPECT_EQ(got[2].minor, 3);
-  EXPECT_EQ(got[3].major, 0);
-  EXPECT_EQ(got[3].minor, 0);
+  EXPECT_EQ(got[0].state, DriftwellStateSyncOk);  // idle, complete
+  // No states: error plus the status text as minor keyword.
+  EXPECT_EQ(got[1].state, DriftwellStateOffline);
+  // One state missing counts as both missing: error, db_inconsistent (stopped has no such rule).
+  EXPECT_EQ(got[2].state, DriftwellStateDbCorrupt);
+  // Unknown words read as the first codes: disabled, unconfigured.
+  EXPECT_EQ(got[3].state, DriftwellStateWelcome);
   EXPECT_TRUE(host.hasLogContaining(u"Recieved 'idle' majorState in sync status from Driftwell."));
   EXPECT_TRUE(
       host.hasLogContaining(u"Recieved 'connectivity' status in sync status from "
@@ -122,7 +157,6 @@ TEST_F(StatusIntakeTest, KeywordsBecomeCodesAndMissingStatesFallBackToErrorStatu
 // What the intake read when it accepted a status reaches the processor with it: the processor
 // gets the newest status's own fields and a document that is that status, parsed.
 TEST_F(StatusIntakeTest, WhatWasReadTravelsWithTheNewestStatus) {
-  StatusIntake intake = make();
   Latch latch;
   during = [&](const std::u16string& cloud, const std::u16string&) {
     if (cloud == u"busy") latch.enterAndWait();
@@ -156,18 +190,17 @@ TEST_F(StatusIntakeTest, WhatWasReadTravelsWithTheNewestStatus) {
 }
 
 TEST_F(StatusIntakeTest, ProcessorThatThrowsDoesNotStrandTheQueue) {
-  StatusIntake intake = make();
   during = [](const std::u16string&, const std::u16string& message) {
     if (message.find(u"boom") != std::u16string::npos) throw std::runtime_error("boom");
   };
-  EXPECT_THROW(intake.accept(status(u"a", u"idle", u"boom")), std::runtime_error);
+  EXPECT_THROW(intake.accept(status(u"a", u"idle", u"complete", u"<x>boom</x>")),
+               std::runtime_error);
   EXPECT_FALSE(intake.isDraining());
   EXPECT_EQ(std::u16string(intake.accept(status(u"b", u"idle", u"complete"))), u"Success");
   EXPECT_EQ(snapshot().back().cloud, u"b");
 }
 
 TEST_F(StatusIntakeTest, ConcurrencyThreeStatusesWhileDrainingGiveOneProcessingOfTheLast) {
-  StatusIntake intake = make();
   Latch latch;
   during = [&](const std::u16string& cloud, const std::u16string&) {
     if (cloud == u"busy") latch.enterAndWait();
@@ -193,7 +226,6 @@ TEST_F(StatusIntakeTest, ConcurrencyThreeStatusesWhileDrainingGiveOneProcessingO
 }
 
 TEST_F(StatusIntakeTest, ConcurrencyEightThreadsOneDrainerNewestStatusLast) {
-  StatusIntake intake = make();
   std::atomic<int> inside{0};
   std::atomic<int> maxInside{0};
   during = [&](const std::u16string&, const std::u16string&) {
@@ -207,6 +239,11 @@ TEST_F(StatusIntakeTest, ConcurrencyEightThreadsOneDrainerNewestStatusLast) {
   constexpr int kThreads = 8;
   constexpr int kCloudsPerThread = 3;
   constexpr int kStatusesPerCloud = 60;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int c = 0; c < kCloudsPerThread; ++c) {
+      jobs.setJobState(IntToString(t) + u"-" + IntToString(c), kJobOn);
+    }
+  }
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -239,7 +276,6 @@ TEST_F(StatusIntakeTest, ConcurrencyEightThreadsOneDrainerNewestStatusLast) {
 }
 
 TEST_F(StatusIntakeTest, ConcurrencyReentrantStatusIsQueuedAndDrainedBySameThread) {
-  StatusIntake intake = make();
   const std::thread::id self = std::this_thread::get_id();
   std::vector<std::thread::id> threadsSeen;
   during = [&](const std::u16string& cloud, const std::u16string&) {
@@ -258,7 +294,6 @@ TEST_F(StatusIntakeTest, ConcurrencyReentrantStatusIsQueuedAndDrainedBySameThrea
 }
 
 TEST_F(StatusIntakeTest, ConcurrencyClearWhileDrainingNeverLetsTwoThreadsDrain) {
-  StatusIntake intake = make();
   Latch latch;
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};

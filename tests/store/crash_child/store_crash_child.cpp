@@ -26,7 +26,7 @@ int run(const std::string& mode) {
   if (!store.initDatabase()) return 2;
   store.setCurrentUser(u"me@example.com", kUserId, u"type1");
   FolderLinks links(nullptr);
-  FolderManager manager(store, links, nullptr, {});
+  FolderManager manager(store, links, nullptr, StoreAnalytics::none());
   bool done = false;
   if (mode == kSignIn) {
     announceStart();
