@@ -28,7 +28,7 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
               [this](const std::u16string& cloudId) { return preferences.syncPreference(cloudId); },
               [this] { return clouds.getActiveCloudId(ActiveCloudCheck::kAsStored); },
               [this](int32_t state, const StatusFields& status, const std::u16string& cloudId) {
-                syncLinks.view->updateViewStateFromStatus(state, status, cloudId);
+                syncLinks.view->updateViewState(state, status, cloudId);
               }}),
       statusIntake(
           locks.driftwell, hostSender.hostCallbacks(), [this] { return session.isPanelActive(); },

@@ -82,7 +82,7 @@ HandlerResult ContainerNotifications::onShowView(HandlerResult result, const std
                                 u"<TabId>FilesPanel_BL</TabId>");
     p_.host.log(kLogInfo, kTag, u"Showing Files App Panel. Refreshing all info on ShowView");
     p_.lifecycle.refreshQuota(EnginePreferences::kKeep, u"");
-    p_.view.updateViewState(DriftwellStateNone, u"", u"");
+    p_.view.updateViewState(DriftwellStateNone, StatusFields(), u"");
   } else {
     p_.ui.setPanelVisible(false);
     if (p_.view.flags().isErrorPinShown.load()) p_.view.setErrorPin(false);

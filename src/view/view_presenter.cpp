@@ -171,16 +171,11 @@ void ViewPresenter::showEngineStopped() {
   const std::u16string preference = preferences_.syncPreference(cloudId);
   setDriftwellState(states_, host_.hostCallbacks(), cloudId, DriftwellStateStopped,
                     preference == u"on", preference, cloudId);
-  settleViewState(DriftwellStateStopped, u"", cloudId);
+  settleViewState(DriftwellStateStopped, StatusFields(), cloudId);
 }
 
-void ViewPresenter::updateViewState(int32_t driftwellState, const std::u16string& message,
+void ViewPresenter::updateViewState(int32_t driftwellState, const StatusFields& status,
                                     const std::u16string& cloudId) {
-  settleViewState(driftwellState, message, cloudId);
-}
-
-void ViewPresenter::updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
-                                              const std::u16string& cloudId) {
   settleViewState(driftwellState, status, cloudId);
 }
 
@@ -225,34 +220,15 @@ bool ViewPresenter::panelActive(std::optional<bool>& asked) {
   return *asked;
 }
 
-bool ViewPresenter::settleViewState(int32_t d, const std::u16string& message,
-                                    const std::u16string& requestedCloudId) {
-  return settle(d, message, nullptr, requestedCloudId);
-}
-
 bool ViewPresenter::settleViewState(int32_t d, const StatusFields& status,
                                     const std::u16string& requestedCloudId) {
-  return settle(d, status.message, status.read ? &status : nullptr, requestedCloudId);
-}
-
-bool ViewPresenter::settle(int32_t d, const std::u16string& message, const StatusFields* read,
-                           const std::u16string& requestedCloudId) {
   host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
             driftwellStateName(d));
   const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   ViewOutcome outcome;
   // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
-  if (read != nullptr) {
-    outcome.doNotNotify = read->doNotNotify == u"true";
-  } else {
-    XMLParser parser;
-    std::u16string doNotNotify;
-    if (parser.initWithXMLString(message)) {
-      parser.stringValueForXQuery(u"//message/doNotNotify", doNotNotify);
-    }
-    outcome.doNotNotify = doNotNotify == u"true";
-  }
+  outcome.doNotNotify = status.doNotNotify == u"true";
   // Whether the panel is active is asked of the container at most once for the steps below, when
   // one first needs it, and once more for the pin and icon at the end.
   std::optional<bool> active;
@@ -333,8 +309,7 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, message, read ? read->document.get() : nullptr, cloudId, active,
-                           outcome)) {
+      if (!settleSyncError(d, status.document.get(), cloudId, active, outcome)) {
         return false;
       }
       break;
@@ -355,9 +330,8 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
   return true;
 }
 
-bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XMLParser* parsed,
-                                    const std::u16string& cloudId, std::optional<bool>& active,
-                                    ViewOutcome& outcome) {
+bool ViewPresenter::settleSyncError(int32_t d, XMLParser* parsed, const std::u16string& cloudId,
+                                    std::optional<bool>& active, ViewOutcome& outcome) {
   updateQuotaString(cloudId);
   hideStatusBar();
   records_.emptyItemErrors(cloudId);
@@ -444,7 +418,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
     }
     case DriftwellStateAuthError:
       changeNotificationIcon(kIconOffline);
-      return collectItemErrors(message, parsed, cloudId, outcome);
+      return collectItemErrors(parsed, cloudId, outcome);
     case DriftwellStateSyncLocalError:
     case DriftwellStateSyncServerError:
     case DriftwellStateOffline:
@@ -457,16 +431,15 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
     case DriftwellStateRemotePathConflict:
       return true;
     default:
-      return collectItemErrors(message, parsed, cloudId, outcome);
+      return collectItemErrors(parsed, cloudId, outcome);
   }
 }
 
-bool ViewPresenter::collectItemErrors(const std::u16string& message, XMLParser* parsed,
-                                      const std::u16string& cloudId, ViewOutcome& outcome) {
-  // A message that does not parse ends the view update here.
-  XMLParser own;
-  if (parsed == nullptr && !own.initWithXMLString(message)) return false;
-  XMLParser& parser = parsed != nullptr ? *parsed : own;
+bool ViewPresenter::collectItemErrors(XMLParser* parsed, const std::u16string& cloudId,
+                                      ViewOutcome& outcome) {
+  // A message that did not parse ends the view update here.
+  if (parsed == nullptr) return false;
+  XMLParser& parser = *parsed;
   long count = 0;
   XMLNodeList nodes = parser.getNodeListForXQuery(u"//message/errors/error", count);
   if (count > 0) {

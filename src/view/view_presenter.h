@@ -50,10 +50,8 @@ class ViewPresenter : public ViewUpdates {
   void bindPanelState(std::shared_ptr<ViewPanelState> state) { panel_.bind(std::move(state)); }
 
   // ViewUpdates.
-  void updateViewState(int32_t driftwellState, const std::u16string& message,
+  void updateViewState(int32_t driftwellState, const StatusFields& status,
                        const std::u16string& cloudId) override;
-  void updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
-                                 const std::u16string& cloudId) override;
   void updateQuotaTexts(const std::u16string& cloudId) override { updateQuotaString(cloudId); }
   void refreshView(const std::u16string& cloudId) override;
   void hideStatusBar() override;
@@ -61,10 +59,7 @@ class ViewPresenter : public ViewUpdates {
   void showPausedByUser() override;
   void showResumedByUser() override;
 
-  // False when the view update ended early (an item-error message that does not parse).
-  bool settleViewState(int32_t driftwellState, const std::u16string& message,
-                       const std::u16string& cloudId);
-  // The same with what the intake read from the status (its text when nothing was read).
+  // False when the view update ended early (item errors asked of a message that did not parse).
   bool settleViewState(int32_t driftwellState, const StatusFields& status,
                        const std::u16string& cloudId);
   // False when the active cloud is not the public one, whose quota is shown.
@@ -110,19 +105,13 @@ class ViewPresenter : public ViewUpdates {
   };
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
-  // `read` is what the intake read from the message, or null when only the text is known.
-  bool settle(int32_t driftwellState, const std::u16string& message, const StatusFields* read,
-              const std::u16string& requestedCloudId);
   // `active` is the settle's answer whether the panel is active, once asked (panelActive).
-  bool settleSyncError(int32_t driftwellState, const std::u16string& message, XMLParser* parsed,
-                       const std::u16string& cloudId, std::optional<bool>& active,
-                       ViewOutcome& outcome);
+  bool settleSyncError(int32_t driftwellState, XMLParser* parsed, const std::u16string& cloudId,
+                       std::optional<bool>& active, ViewOutcome& outcome);
   // Whether the panel is active, asked of the container only the first time for one settle.
   bool panelActive(std::optional<bool>& asked);
-  // False when the message does not parse: the view update ends there. `parsed`, when given,
-  // is the message already parsed.
-  bool collectItemErrors(const std::u16string& message, XMLParser* parsed,
-                         const std::u16string& cloudId, ViewOutcome& outcome);
+  // False when the message did not parse (`parsed` is null): the view update ends there.
+  bool collectItemErrors(XMLParser* parsed, const std::u16string& cloudId, ViewOutcome& outcome);
   // The tray's one line for `count` item errors; `fileName` names the one when there is one.
   std::u16string itemErrorSummary(long count, const std::u16string& fileName) const;
   std::u16string text(TextKey key) const { return localization_.text(key); }

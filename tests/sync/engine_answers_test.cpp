@@ -27,7 +27,7 @@ class EngineAnswersTest : public ::testing::Test {
                       [this](const std::u16string& id) { return preferences.syncPreference(id); },
                       [] { return std::u16string(); },
                       [this](int32_t state, const StatusFields& status, const std::u16string& id) {
-                        view->updateViewStateFromStatus(state, status, id);
+                        view->updateViewState(state, status, id);
                       }}),
         intake(
             locks.driftwell, fh.manager.hostCallbacks(), [this] { return gate->isPanelActive(); },
