@@ -62,11 +62,11 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
   operational();
   preferences.setSyncPreference(u"p1", u"off");
   ui.setPanelVisible(true);
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   EXPECT_TRUE(fh.host.sentNamed(u"UPDATE_VIEW").empty());
 
   ui.setInitialized(true);
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");
@@ -74,11 +74,11 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
             viewStateName(FA_STATE_SYNC_OFF));
   EXPECT_EQ(states.get(u"p1").viewState, FA_STATE_SYNC_OFF);
 
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 1u);
   // A cloud other than the active one settles its state and sends nothing.
   preferences.setSyncPreference(u"p2", u"paused");
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, StatusFields(), u"p2"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p2"));
   EXPECT_EQ(states.get(u"p2").viewState, FA_STATE_SYNC_PAUSED);
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 1u);
 }
@@ -106,7 +106,8 @@ TEST_F(ViewPresenterTest, OneSettleAsksWhetherThePanelIsActiveAtMostTwice) {
     preferences.setSyncPreference(u"p1", c.preference);
     states.update(u"p1", [&](CloudSyncState& s) { s.viewState = c.viewState; });
     panel->activeAsked = 0;
-    EXPECT_TRUE(view.settleViewState(c.driftwellState, StatusFields::parsed(u"<message/>"), u"p1"));
+    EXPECT_TRUE(view.settler().settleViewState(c.driftwellState,
+                                               StatusFields::parsed(u"<message/>"), u"p1"));
     EXPECT_LE(panel->activeAsked.load(), 2);
   }
 }
@@ -208,11 +209,11 @@ TEST_F(ViewPresenterTest, ProgressTextsAreFilledWholeInTheSingularForOne) {
 }
 
 TEST_F(ViewPresenterTest, AFrozenPanelShowsNoPinTheNormalIconAndNoBar) {
-  view.setErrorPin(true);
-  view.setErrorPin(true);  // the same pin goes out once
+  view.tray().setErrorPin(true);
+  view.tray().setErrorPin(true);  // the same pin goes out once
   ASSERT_EQ(fh.host.sentNamed(u"SET_PIN_STATUS").size(), 1u);
   fh.host.clear();
-  view.showFrozen();
+  view.settler().showFrozen();
   auto pins = fh.host.sentNamed(u"SET_PIN_STATUS");
   ASSERT_EQ(pins.size(), 1u);
   EXPECT_EQ(valueOf(pins[0].data, u"//showError"), u"FALSE");
@@ -272,7 +273,7 @@ TEST_F(ViewPresenterTest, AViewOvertakenOnItsWayIsFollowedByTheNewestOne) {
     movedOn = true;
     states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_PAUSED; });
   });
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/currentViewState"),
@@ -306,7 +307,7 @@ TEST_F(ViewPresenterTest, AViewSentBeforeItsTextsWereFilledIsFollowedByOneWithTh
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/statusText"), u"");
 
-  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
   sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(valueOf(sent[1].data, u"//viewUpdate/currentViewState"),
@@ -315,7 +316,7 @@ TEST_F(ViewPresenterTest, AViewSentBeforeItsTextsWereFilledIsFollowedByOneWithTh
   EXPECT_FALSE(states.get(u"p1").statusText.empty());
   // Nothing changed since: no third view.
   view.refreshView(u"p1");
-  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 2u);
 }
 
