@@ -19,7 +19,11 @@ QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds
 
 bool QuotaTexts::update(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
-  if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
+  return update(cloudId, clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored));
+}
+
+bool QuotaTexts::update(const std::u16string& cloudId, const std::u16string& activeCloudId) {
+  if (activeCloudId != kPublicCloudIdentifier) return false;
   bool warn = false;
   {
     // Only the building of the texts is exclusive; the notification goes out after the lock.

@@ -26,6 +26,8 @@ class QuotaTexts {
   // Writes the cloud's quota texts into its sync record. False when the active cloud is not the
   // public one, whose quota is shown.
   bool update(const std::u16string& cloudId);
+  // The same for a caller that has just read the active cloud's id (a settle reads it once).
+  bool update(const std::u16string& cloudId, const std::u16string& activeCloudId);
 
  private:
   const PanelLocalization& localization_;

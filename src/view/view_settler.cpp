@@ -152,7 +152,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   };
   switch (viewState) {
     case FA_STATE_SYNCED:
-      quotaTexts_.update(cloudId);
+      quotaTexts_.update(cloudId, activeCloudId);
       setStatusText(TextKey::SyncedStatusText);
       [[fallthrough]];
     case FA_STATE_UNDEFINED:
@@ -164,7 +164,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
       break;
     case FA_STATE_SYNC_PAUSED:
       if (panelActive(active)) {
-        quotaTexts_.update(cloudId);
+        quotaTexts_.update(cloudId, activeCloudId);
         setStatusText(TextKey::PausedStatusText);
         statusBar_.show(kBarImageNone, kBarActionResume, text(TextKey::StatusBarSyncPaused),
                         u"StatusBarResumeSync");
@@ -174,7 +174,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
       }
       break;
     case FA_STATE_SYNCING:
-      quotaTexts_.update(cloudId);
+      quotaTexts_.update(cloudId, activeCloudId);
       setStatusText(TextKey::SyncingStatusText);
       outcome.icon = kIconSync;
       if (!flags_.isStatusBarShown.load()) {
@@ -207,7 +207,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
       setStatusText(TextKey::ResumingText);
       break;
     case FA_STATE_SYNC_ERROR:
-      if (!settleSyncError(d, status.document.get(), cloudId, active, outcome)) {
+      if (!settleSyncError(d, status.document.get(), cloudId, activeCloudId, active, outcome)) {
         return false;
       }
       break;
@@ -230,8 +230,9 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
 }
 
 bool ViewSettler::settleSyncError(int32_t d, XMLParser* parsed, const std::u16string& cloudId,
-                                  std::optional<bool>& active, ViewOutcome& outcome) {
-  quotaTexts_.update(cloudId);
+                                  const std::u16string& activeCloudId, std::optional<bool>& active,
+                                  ViewOutcome& outcome) {
+  quotaTexts_.update(cloudId, activeCloudId);
   statusBar_.hide();
   records_.emptyItemErrors(cloudId);
   std::u16string errorStatus = text(TextKey::SyncErrorStatusText);

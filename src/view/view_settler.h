@@ -80,9 +80,11 @@ class ViewSettler {
   };
   // The view state after the overrides that win over the engine's state; logs a change.
   uint32_t applyViewStateOverrides(const std::u16string& cloudId);
-  // `active` is the settle's answer whether the panel is active, once asked (panelActive).
+  // `activeCloudId` is the settle's reading of it; `active` is the settle's answer whether the
+  // panel is active, once asked (panelActive).
   bool settleSyncError(int32_t driftwellState, XMLParser* parsed, const std::u16string& cloudId,
-                       std::optional<bool>& active, ViewOutcome& outcome);
+                       const std::u16string& activeCloudId, std::optional<bool>& active,
+                       ViewOutcome& outcome);
   // Whether the panel is active, asked of the container only the first time for one settle.
   bool panelActive(std::optional<bool>& asked);
   // False when the message did not parse (`parsed` is null): the view update ends there.
