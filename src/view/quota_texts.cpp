@@ -19,11 +19,18 @@ QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds
 
 bool QuotaTexts::update(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
-  return update(cloudId, clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored));
+  if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
+  return build(cloudId);
 }
 
 bool QuotaTexts::update(const std::u16string& cloudId, const std::u16string& activeCloudId) {
+  // None read yet: the lookup asks the host again, as it always did.
+  if (activeCloudId.empty()) return update(cloudId);
   if (activeCloudId != kPublicCloudIdentifier) return false;
+  return build(cloudId);
+}
+
+bool QuotaTexts::build(const std::u16string& cloudId) {
   bool warn = false;
   {
     // Only the building of the texts is exclusive; the notification goes out after the lock.

@@ -26,10 +26,14 @@ class QuotaTexts {
   // Writes the cloud's quota texts into its sync record. False when the active cloud is not the
   // public one, whose quota is shown.
   bool update(const std::u16string& cloudId);
-  // The same for a caller that has just read the active cloud's id (a settle reads it once).
+  // The same for a caller that has just read the active cloud's id (a settle reads it once); an
+  // empty one is looked up again.
   bool update(const std::u16string& cloudId, const std::u16string& activeCloudId);
 
  private:
+  // Builds the public cloud's texts; always true.
+  bool build(const std::u16string& cloudId);
+
   const PanelLocalization& localization_;
   CloudModel& clouds_;
   CloudSyncStates& states_;
