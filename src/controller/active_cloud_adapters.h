@@ -10,7 +10,7 @@
 #include "preferences/preference_storage.h"
 #include "session/panel_session.h"
 #include "sync/job_lifecycle.h"
-#include "view/view_presenter.h"
+#include "view/tray_and_icon.h"
 
 namespace filespanel {
 
@@ -40,8 +40,8 @@ class ActiveCloudContextAdapter : public ActiveCloudContext {
 class CloudSwitchNoticesAdapter : public CloudSwitchNotices {
  public:
   CloudSwitchNoticesAdapter(PreferenceStorage& storage, const PanelLocalization& localization,
-                            ViewPresenter& view)
-      : storage_(storage), localization_(localization), view_(view) {}
+                            TrayAndIcon& tray)
+      : storage_(storage), localization_(localization), tray_(tray) {}
 
   bool isTrayNotificationEnabled() override { return storage_.isTrayNotificationEnabled(); }
   CloudSwitchTexts cloudSwitchTexts() override {
@@ -49,13 +49,13 @@ class CloudSwitchNoticesAdapter : public CloudSwitchNotices {
             localization_.text(TextKey::CloudSwitchSuccess)};
   }
   void showTrayNotification(TrayNotificationData record) override {
-    view_.showPanelTrayNotification(std::move(record));
+    tray_.showPanelTrayNotification(std::move(record));
   }
 
  private:
   PreferenceStorage& storage_;
   const PanelLocalization& localization_;
-  ViewPresenter& view_;
+  TrayAndIcon& tray_;
 };
 
 }  // namespace filespanel

@@ -32,13 +32,14 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
              knownClouds, statusIntake, statusProcessor),
       view(hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
            locks.updateQuotaString),
-      session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view, ui),
+      session(hostSender, links, clouds, jobs, syncLinks, lifecycle, engine, view.settler(),
+              view.statusBar(), ui),
       signIn(SignInTaskRunner::Collaborators{hostSender, links, clouds, preferences,
                                              preferenceStorage, store, syncLinks, lifecycle, engine,
-                                             view, session}),
+                                             view.sender(), view.tray(), session}),
       notifications(ContainerNotifications::Collaborators{
           hostSender, links, ui, localization, clouds, syncStates, preferences, jobs, syncLinks,
-          lifecycle, view, session, signIn}),
+          lifecycle, view.settler(), view.tray(), view.records(), session, signIn}),
       activeCloud(clouds, cloudPorts, hostSender.hostCallbacks()),
       preferencePage(PreferencePage::Collaborators{hostSender, links, localization, clouds,
                                                    preferences, preferenceStorage, syncLinks,
@@ -46,20 +47,24 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
       fileEvents(hostSender, clouds, fileOperations, localization.texts()),
       filesService(FilesService::Collaborators{hostSender, links, session.flags(), clouds,
                                                preferences, lifecycle, jobs}),
-      errorList(ErrorList::Collaborators{hostSender, links, localization, clouds, syncStates, view,
-                                         session, lifecycle, notifications}),
+      errorList(ErrorList::Collaborators{hostSender, links, localization, clouds, syncStates,
+                                         view.records(), view.scrim(), view.tray(), session,
+                                         lifecycle, notifications}),
       errorDialogSender(hostSender, localization, locks),
       folderMoves(FolderMoves::Collaborators{hostSender, links, localization, clouds, preferences,
                                              session, lifecycle, syncLinks, errorDialogSender,
                                              store, folderManager}),
       errorDialogs(ErrorDialogs::Collaborators{hostSender, errorDialogSender, lifecycle, clouds,
                                                folderMoves}),
-      globalError(hostSender, ui, localization, view, signIn),
+      globalError(hostSender, ui, localization, view.tray(), signIn),
       noNetwork(hostSender, locks, jobs, lifecycle, session),
-      uiRequests(UiRequests::Collaborators{hostSender, links, ui, localization, clouds, preferences,
-                                           preferenceStorage, syncStates, jobs, lifecycle, engine,
-                                           view, session, notifications, activeCloud, errorDialogs,
-                                           globalError}) {
+      uiRequests(UiRequests::Collaborators{hostSender,        links,         ui,
+                                           localization,      clouds,        preferences,
+                                           preferenceStorage, syncStates,    jobs,
+                                           lifecycle,         engine,        view.sender(),
+                                           view.records(),    view.tray(),   view.statusBar(),
+                                           session,           notifications, activeCloud,
+                                           errorDialogs,      globalError}) {
   // The ports the features declare, bound to the features above them and to the adapters.
   syncLinks.gate.bind(borrowed<PanelGate>(session));
   syncLinks.view.bind(borrowed<ViewUpdates>(view));
@@ -93,11 +98,11 @@ PanelFeatures::PanelFeatures(HostSender& hostSender)
   syncLinks.preferences.bind(std::make_shared<StoredPreferences>(preferenceStorage));
   activeCloud.bindContext(std::make_shared<ActiveCloudContextAdapter>(session, lifecycle, links));
   activeCloud.bindNotices(
-      std::make_shared<CloudSwitchNoticesAdapter>(preferenceStorage, localization, view));
+      std::make_shared<CloudSwitchNoticesAdapter>(preferenceStorage, localization, view.tray()));
   preferencePage.bindPanelState(borrowed<ViewPanelState>(session));
   preferencePage.bindSession(std::make_shared<PreferencePageSessionAdapter>(session));
   syncLinks.fileOperations.bind(borrowed<FileOperationsNotifier>(fileEvents));
-  fileEvents.bindTray(std::make_shared<PresenterTray>(view));
+  fileEvents.bindTray(std::make_shared<PresenterTray>(view.tray()));
   notifications.bindRecentFiles(std::make_shared<LedgerRecentFiles>(fileOperations));
   syncLinks.filesService.bind(borrowed<FilesServiceEvents>(filesService));
   syncLinks.dialogs.bind(borrowed<SyncErrorDialogs>(errorDialogs));

@@ -158,17 +158,17 @@ class HeldSignOutAndQuit : public SignOutAndQuit {
   MoveHolds& holds_;
 };
 
-// The file events' tray: the view presenter's, which drops a notification while the user has
+// The file events' tray: the view's TrayAndIcon, which drops a notification while the user has
 // them switched off.
 class PresenterTray : public PanelTray {
  public:
-  explicit PresenterTray(ViewPresenter& view) : view_(view) {}
+  explicit PresenterTray(TrayAndIcon& tray) : tray_(tray) {}
   void showPanelTrayNotification(TrayNotificationData record) override {
-    view_.showPanelTrayNotification(std::move(record));
+    tray_.showPanelTrayNotification(std::move(record));
   }
 
  private:
-  ViewPresenter& view_;
+  TrayAndIcon& tray_;
 };
 
 // The container menu's recent files, read from the file events' ledger (sync/ cannot name the

@@ -1,5 +1,6 @@
 #include "foundation/markup_writer.h"
 
+#include <array>
 #include <cerrno>
 
 #include "foundation/log_sink.h"
@@ -12,6 +13,28 @@ namespace {
 // The line the parser logs when it cannot append an element.
 void logRefusedElement() {
   logUtility(kLogWarning, u"XMLParser", u"Caught exception in ... addChildToNode error:%d", errno);
+}
+
+// Per ASCII unit: 1 when it may start an element name, 2 when it may follow in one; the same
+// units isXmlElementName takes below 0x80.
+constexpr std::array<unsigned char, 128> kAsciiNameUnits = [] {
+  std::array<unsigned char, 128> units{};
+  for (int c = 0; c < 128; ++c) {
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+    const bool follow = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    units[c] = static_cast<unsigned char>((start ? 1 : 0) | (follow ? 2 : 0));
+  }
+  return units;
+}();
+
+// The names written are fixed ASCII words: one look per unit answers both of the parser's checks
+// for them (an accepted name, valid UTF-16). False sends a name to the full checks.
+bool isAsciiElementName(std::u16string_view name) {
+  if (name.empty() || name[0] >= 128 || (kAsciiNameUnits[name[0]] & 1) == 0) return false;
+  for (char16_t c : name) {
+    if (c >= 128 || (kAsciiNameUnits[c] & 2) == 0) return false;
+  }
+  return true;
 }
 
 bool isValidUtf16(std::u16string_view text) {
@@ -29,7 +52,7 @@ bool isValidUtf16(std::u16string_view text) {
 }  // namespace
 
 MarkupWriter::MarkupWriter(std::u16string_view root) {
-  if (!isXmlElementName(root)) {
+  if (!isAsciiElementName(root) && !isXmlElementName(root)) {
     ok_ = false;
     return;
   }
@@ -42,6 +65,7 @@ MarkupWriter::MarkupWriter(std::u16string_view root) {
 
 bool MarkupWriter::acceptName(std::u16string_view name) {
   if (!ok_) return false;
+  if (isAsciiElementName(name)) return true;
   if (!isXmlElementName(name)) {
     refuse(u"");
   } else if (!isValidUtf16(name)) {
@@ -124,14 +148,15 @@ MarkupWriter& MarkupWriter::add(std::u16string_view name, std::u16string_view te
   if (!ok_) return *this;
   // Checked in the parser's order: the name, then the text (while it is written), then the
   // name's own conversion.
-  if (!isXmlElementName(name)) return refuse(u"");
+  const bool ascii = isAsciiElementName(name);
+  if (!ascii && !isXmlElementName(name)) return refuse(u"");
   endStartTag();
   out_.push_back(u'<');
   out_.append(name);
   out_.push_back(u'>');
   const size_t content = out_.size();
   if (!appendEscaped(text)) return refuse(text);
-  if (!isValidUtf16(name)) return refuse(name);
+  if (!ascii && !isValidUtf16(name)) return refuse(name);
   if (out_.size() == content) {
     out_.back() = u'/';  // no text: "<name/>"
     out_.push_back(u'>');

@@ -37,6 +37,8 @@ struct AlertData {
   std::u16string okText;
   std::u16string cancelText;
   ReceiverInfo receiver;
+
+  bool operator==(const AlertData&) const = default;
 };
 
 struct AlertListItem {

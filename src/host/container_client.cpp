@@ -77,7 +77,7 @@ void ContainerClient::fillReceiver(ReceiverInfo& receiver) const {
 
 bool ContainerClient::showStatusBar(StatusBar record) {
   fillReceiver(record.receiver);
-  return sendExpectingTrue(u"ShowStatusBar", statusBarXml(record), 1, 0);
+  return sendExpectingTrue(u"ShowStatusBar", lastStatusBar_.get(record, statusBarXml), 1, 0);
 }
 
 bool ContainerClient::hideStatusBar() {
@@ -106,7 +106,7 @@ std::u16string ContainerClient::currentNotificationIcon() {
 
 bool ContainerClient::showAlert(AlertData record) {
   fillReceiver(record.receiver);
-  return sendExpectingTrue(u"ShowAlert", alertDataXml(record), 0, 0);
+  return sendExpectingTrue(u"ShowAlert", lastAlert_.get(record, alertDataXml), 0, 0);
 }
 
 bool ContainerClient::showAlertWithList(AlertWithList record) {

@@ -16,6 +16,7 @@
 
 #include "host/alert_records.h"
 #include "host/jump_url_record.h"
+#include "host/last_payload.h"
 #include "host/notification_icon_record.h"
 #include "host/proxy_credentials.h"
 #include "host/status_bar_record.h"
@@ -91,6 +92,8 @@ class ContainerClient {
   std::u16string kindOverride_;
   const HostCallbacks* callbacks_;
   std::atomic<bool> fillReceiverInfo_{true};
+  LastPayload<StatusBar> lastStatusBar_;
+  LastPayload<AlertData> lastAlert_;
 };
 
 // The leading decimal integer of `text` as the container's numeric replies are read.

@@ -26,6 +26,8 @@ struct StatusBar {
   ReceiverInfo receiver;
   std::u16string onActionMessage;
   std::u16string context;
+
+  bool operator==(const StatusBar&) const = default;
 };
 
 // The "StatusBar" document; the empty text when it cannot be built.

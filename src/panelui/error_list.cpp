@@ -35,7 +35,7 @@ void ErrorList::registerMessages(HandlerTable& table) {
 }
 
 void ErrorList::showErrorList(const std::u16string& cloudId) {
-  const std::vector<std::u16string> errors = p_.view.records().itemErrors(cloudId);
+  const std::vector<std::u16string> errors = p_.viewRecords.itemErrors(cloudId);
   if (errors.empty()) {
     showNothingToList(cloudId);
     return;
@@ -78,10 +78,10 @@ void ErrorList::showErrorList(const std::u16string& cloudId) {
 }
 
 void ErrorList::showNothingToList(const std::u16string& cloudId) {
-  if (!p_.view.isOnline()) {
-    p_.view.changeNotificationIcon(kIconOffline);
+  if (!p_.scrim.isOnline()) {
+    p_.tray.changeNotificationIcon(kIconOffline);
     if (ContainerClient* container = p_.links.container()) {
-      container->showAlert(ViewPresenter::noNetworkAlert(kNoInternetScrimClick));
+      container->showAlert(NoNetworkScrim::alert(kNoInternetScrimClick));
     }
     return;
   }
@@ -92,8 +92,7 @@ void ErrorList::showNothingToList(const std::u16string& cloudId) {
       }) == DriftwellStateOffline;
   TextKey page = TextKey::LearnMoreWebPage;
   if (offline) {
-    page = p_.view.flags().isNoNetworkScrimShown.load() ? TextKey::LearnMoreOfflineWebPage
-                                                        : TextKey::LearnMoreOutageWebPage;
+    page = p_.scrim.isShown() ? TextKey::LearnMoreOfflineWebPage : TextKey::LearnMoreOutageWebPage;
   }
   openUrlInBrowser(text(page));
 }
@@ -122,7 +121,7 @@ HandlerResult ErrorList::onGetHelpClicked(HandlerResult result) {
 
 HandlerResult ErrorList::onNoInternetScrimClick(HandlerResult result) {
   if (!p_.session.isPanelActive()) return answer(std::move(result), kStatusFailure);
-  p_.view.raiseScrimIfOffline(kNoInternetScrimClick);
+  p_.scrim.raiseIfOffline(kNoInternetScrimClick);
   return answer(std::move(result), kStatusSuccess);
 }
 

@@ -18,7 +18,9 @@
 #include "session/panel_session.h"
 #include "sync/cloud_sync_state.h"
 #include "sync/job_lifecycle.h"
-#include "view/view_presenter.h"
+#include "view/no_network_scrim.h"
+#include "view/tray_and_icon.h"
+#include "view/view_records.h"
 
 namespace filespanel {
 
@@ -30,7 +32,9 @@ class ErrorList {
     const PanelLocalization& localization;
     CloudModel& clouds;
     CloudSyncStates& states;
-    ViewPresenter& view;
+    ViewRecords& viewRecords;
+    NoNetworkScrim& scrim;
+    TrayAndIcon& tray;
     PanelSession& session;
     JobLifecycle& lifecycle;
     ContainerNotifications& notifications;

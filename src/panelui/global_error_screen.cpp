@@ -5,9 +5,9 @@
 
 namespace filespanel {
 GlobalErrorScreen::GlobalErrorScreen(HostSender& host, UiChannel& ui,
-                                     const PanelLocalization& localization, ViewPresenter& view,
+                                     const PanelLocalization& localization, TrayAndIcon& tray,
                                      SignInTasks& signIn)
-    : host_(host), ui_(ui), localization_(localization), view_(view), signIn_(signIn) {}
+    : host_(host), ui_(ui), localization_(localization), tray_(tray), signIn_(signIn) {}
 
 void GlobalErrorScreen::registerMessages(HandlerTable& table) {
   table.onData(u"GlobalErrorRetryClicked", [this](HandlerResult result, const std::u16string&) {
@@ -32,7 +32,7 @@ void GlobalErrorScreen::show() {
   notice.iconType = kTrayIconError;
   notice.message = localization_.text(TextKey::Err_GlobalErrorScreen_Notification);
   notice.onActionMessage = u"FilesGlobalErrorNotificationclicked";
-  view_.showPanelTrayNotification(std::move(notice));
+  tray_.showPanelTrayNotification(std::move(notice));
 }
 
 bool GlobalErrorScreen::reshow() {

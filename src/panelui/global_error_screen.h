@@ -11,15 +11,15 @@
 #include "plugin/handler_table.h"
 #include "plugin/host_sender.h"
 #include "session/sign_in_tasks.h"
+#include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
-#include "view/view_presenter.h"
 
 namespace filespanel {
 
 class GlobalErrorScreen : public SessionListener {
  public:
   GlobalErrorScreen(HostSender& host, UiChannel& ui, const PanelLocalization& localization,
-                    ViewPresenter& view, SignInTasks& signIn);
+                    TrayAndIcon& tray, SignInTasks& signIn);
 
   void registerMessages(HandlerTable& table);
 
@@ -37,7 +37,7 @@ class GlobalErrorScreen : public SessionListener {
   HostSender& host_;
   UiChannel& ui_;
   const PanelLocalization& localization_;
-  ViewPresenter& view_;
+  TrayAndIcon& tray_;
   SignInTasks& signIn_;
   std::atomic<bool> isGlobalErrorScreenPending_{false};
 };

@@ -152,7 +152,7 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   p_.ui.setInitialized(true);
   const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
   if (parser.valueForXQuery(u"//reloadData") == u"true") {
-    for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
+    for (const std::u16string& cloudId : cloudIds) p_.viewRecords.forgetLastSent(cloudId);
     p_.view.refreshView(p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
   }
   const std::u16string instanceId = parser.valueForXQuery(u"//uiInstanceID");
@@ -161,7 +161,7 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
                 instanceId);
   }
   p_.dialogs.forgetShownDialogs();
-  for (const std::u16string& cloudId : cloudIds) p_.view.records().forgetLastSent(cloudId);
+  for (const std::u16string& cloudId : cloudIds) p_.viewRecords.forgetLastSent(cloudId);
   p_.dialogs.reshowSyncErrorDialogs();
   p_.clouds.sendCloudList();
   if (!p_.globalError.reshow()) {
@@ -172,18 +172,18 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
       p_.clouds.setChooseCloudPending(false);
     }
   }
-  p_.view.reshowErrorPin();
+  p_.tray.reshowErrorPin();
   p_.lifecycle.requestQuota(u"");
   return answer(std::move(result), kStatusSuccess);
 }
 
 HandlerResult UiRequests::onUIQuit(HandlerResult result, const std::u16string& data) {
-  p_.view.hideStatusBar();
+  p_.statusBar.hide();
   hasUIQuit_.store(true);
   for (const std::u16string& cloudId : p_.clouds.getCloudIds()) {
     p_.syncStates.update(cloudId,
                          [](CloudSyncState& state) { state.viewState = FA_STATE_UNDEFINED; });
-    p_.view.records().forgetLastSent(cloudId);
+    p_.viewRecords.forgetLastSent(cloudId);
   }
   p_.dialogs.forgetShownDialogs();
   p_.ui.setPanelVisible(false);

@@ -29,8 +29,11 @@
 #include "sync/engine_answers.h"
 #include "sync/job_lifecycle.h"
 #include "sync/sync_job_records.h"
+#include "view/status_bar_presenter.h"
+#include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
-#include "view/view_presenter.h"
+#include "view/view_records.h"
+#include "view/view_sender.h"
 
 namespace filespanel {
 
@@ -48,7 +51,10 @@ class UiRequests {
     SyncJobRecords& jobs;
     JobLifecycle& lifecycle;
     EngineAnswers& engine;
-    ViewPresenter& view;
+    ViewSender& view;
+    ViewRecords& viewRecords;
+    TrayAndIcon& tray;
+    StatusBarPresenter& statusBar;
     PanelSession& session;
     ContainerNotifications& notifications;
     ActiveCloudRequests& activeCloud;

@@ -14,6 +14,8 @@ struct ReceiverInfo {
   std::u16string id;
   std::u16string version;
   std::u16string instanceId;
+
+  bool operator==(const ReceiverInfo&) const = default;
 };
 
 // Appends the ActionReceiverClientInfo element as the last child of the builder's root.

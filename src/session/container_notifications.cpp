@@ -82,10 +82,10 @@ HandlerResult ContainerNotifications::onShowView(HandlerResult result, const std
                                 u"<TabId>FilesPanel_BL</TabId>");
     p_.host.log(kLogInfo, kTag, u"Showing Files App Panel. Refreshing all info on ShowView");
     p_.lifecycle.refreshQuota(EnginePreferences::kKeep, u"");
-    p_.view.updateViewState(DriftwellStateNone, u"", u"");
+    p_.view.settleViewState(DriftwellStateNone, StatusFields(), u"");
   } else {
     p_.ui.setPanelVisible(false);
-    if (p_.view.flags().isErrorPinShown.load()) p_.view.setErrorPin(false);
+    if (p_.tray.isErrorPinShown()) p_.tray.setErrorPin(false);
   }
   p_.host.sendToRelatedApplet(u"ShowView", data, 1);
   return answer(std::move(result), kStatusSuccess);
@@ -176,7 +176,7 @@ HandlerResult ContainerNotifications::onPanelsApsData(HandlerResult result) {
   if (hidden) {
     p_.lifecycle.destroyAllJobs(active);
     p_.jobs.takeJobs();
-    p_.view.records().clearLastSent();
+    p_.viewRecords.clearLastSent();
   } else {
     p_.lifecycle.applyStoredSyncState(active);
   }

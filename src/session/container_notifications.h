@@ -21,8 +21,10 @@
 #include "sync/job_lifecycle.h"
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
+#include "view/tray_and_icon.h"
 #include "view/ui_channel.h"
-#include "view/view_presenter.h"
+#include "view/view_records.h"
+#include "view/view_settler.h"
 
 namespace filespanel {
 
@@ -39,7 +41,9 @@ class ContainerNotifications {
     SyncJobRecords& jobs;
     SyncLinks& syncPorts;
     JobLifecycle& lifecycle;
-    ViewPresenter& view;
+    ViewSettler& view;
+    TrayAndIcon& tray;
+    ViewRecords& viewRecords;
     PanelSession& session;
     SignInTaskRunner& signIn;
   };

@@ -17,7 +17,8 @@ constexpr const char16_t* kContainerApplet = u"K7Container_BL";
 
 PanelSession::PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds,
                            SyncJobRecords& jobs, SyncLinks& syncPorts, JobLifecycle& lifecycle,
-                           EngineAnswers& engine, ViewPresenter& view, UiChannel& ui)
+                           EngineAnswers& engine, ViewSettler& view, StatusBarPresenter& statusBar,
+                           UiChannel& ui)
     : host_(host),
       clouds_(clouds),
       jobs_(jobs),
@@ -25,6 +26,7 @@ PanelSession::PanelSession(HostSender& host, HostLinks& links, CloudModel& cloud
       lifecycle_(lifecycle),
       engine_(engine),
       view_(view),
+      statusBar_(statusBar),
       ui_(ui),
       signInTasks_(std::make_shared<UnboundSignInTasks>(host.hostCallbacks())),
       folders_(std::make_shared<UnboundUserFolders>(host.hostCallbacks())),
@@ -94,7 +96,7 @@ void PanelSession::registerMessages(HandlerTable& table) {
 }
 
 HandlerResult PanelSession::onSigningOut(HandlerResult result) {
-  view_.hideStatusBar();
+  statusBar_.hide();
   view_.forgetSignedInUser();
   flags_.isSignedIn.store(false);
   lifecycle_.setAuthorized(false);

@@ -29,8 +29,9 @@
 #include "sync/sign_in_progress.h"
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
+#include "view/status_bar_presenter.h"
 #include "view/view_panel_state.h"
-#include "view/view_presenter.h"
+#include "view/view_settler.h"
 
 namespace filespanel {
 
@@ -56,7 +57,7 @@ class PanelSession : public ViewPanelState, public SignInProgress {
  public:
   PanelSession(HostSender& host, HostLinks& links, CloudModel& clouds, SyncJobRecords& jobs,
                SyncLinks& syncPorts, JobLifecycle& lifecycle, EngineAnswers& engine,
-               ViewPresenter& view, UiChannel& ui);
+               ViewSettler& view, StatusBarPresenter& statusBar, UiChannel& ui);
 
   void registerMessages(HandlerTable& table);
   void bindSignInTasks(std::shared_ptr<SignInTasks> tasks) { signInTasks_.bind(std::move(tasks)); }
@@ -150,7 +151,8 @@ class PanelSession : public ViewPanelState, public SignInProgress {
   SyncLinks& syncPorts_;
   JobLifecycle& lifecycle_;
   EngineAnswers& engine_;
-  ViewPresenter& view_;
+  ViewSettler& view_;
+  StatusBarPresenter& statusBar_;
   UiChannel& ui_;
   PortSlot<SignInTasks> signInTasks_;
   PortSlot<UserFolders> folders_;

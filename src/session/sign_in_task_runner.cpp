@@ -114,8 +114,8 @@ void SignInTaskRunner::migrateSyncPreference() {
 void SignInTaskRunner::postUserContextData() {
   p_.host.log(kLogInfo, kContainerTag, u"Inside postUserContextData");
   if (!p_.session.isSignedIn()) return;
-  p_.view.setErrorPin(false);
-  p_.view.changeNotificationIcon(kIconNormal);
+  p_.tray.setErrorPin(false);
+  p_.tray.changeNotificationIcon(kIconNormal);
   folders_->updateCurrentUserCloudsData(cloudNames());
   const std::u16string previous = p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
   const bool changed = p_.clouds.cloudListChanged();

@@ -21,7 +21,8 @@
 #include "sync/engine_answers.h"
 #include "sync/job_lifecycle.h"
 #include "sync/sync_links.h"
-#include "view/view_presenter.h"
+#include "view/tray_and_icon.h"
+#include "view/view_sender.h"
 
 namespace filespanel {
 
@@ -37,7 +38,8 @@ class SignInTaskRunner : public SignInTasks {
     SyncLinks& syncPorts;
     JobLifecycle& lifecycle;
     EngineAnswers& engine;
-    ViewPresenter& view;
+    ViewSender& view;
+    TrayAndIcon& tray;
     PanelSession& session;
   };
   explicit SignInTaskRunner(const Collaborators& collaborators);

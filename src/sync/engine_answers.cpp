@@ -105,9 +105,9 @@ HandlerResult EngineAnswers::onJobStatus(HandlerResult result, const std::u16str
   return result;
 }
 
-bool EngineAnswers::parseJobAnswer(XMLParser& parser, const std::u16string& data,
+bool EngineAnswers::parseJobAnswer(StatusFields& fields, const std::u16string& data,
                                    const char16_t* context) {
-  if (parser.initWithXMLString(data)) return true;
+  if (StatusFields::parse(data, fields)) return true;
   writeLogWithContext(host_.hostCallbacks()->log(), kLogWarning, kComponentPanel, kTag, context,
                       u"Input XML is not valid!!!");
   return false;
@@ -257,12 +257,14 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
   host_.log(kLogFine, kTag, u"Recieved EnableDisableSyncResponse response from Driftwell: %s",
             data);
   const std::shared_ptr<FilesServiceEvents> filesService = ports_.filesService.get();
-  XMLParser parser;
+  // Parsed once: a failed answer goes on to the rules and the view with what was read here.
+  StatusFields fields;
   std::u16string cloudId;
   bool isEnable = false;
   bool succeeded = false;
-  const bool parsed = parser.initWithXMLString(data);
+  const bool parsed = StatusFields::parse(data, fields);
   if (parsed) {
+    XMLParser& parser = *fields.document;
     const std::u16string type = parser.valueForXQuery(u"/message/type");
     const std::u16string status = parser.valueForXQuery(u"/message/status");
     cloudId = parser.valueForXQuery(u"/message/cloudid");
@@ -282,14 +284,14 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
                                   : status == kFailedUnauthorized ? kFailedUnauthorized
                                                                   : kFailedGeneric;
       jobs_.addFailedEnable(kind, cloudId);
-      processor_.process(cloudId, kMajorError, minorStateCode(status), data);
+      processor_.process(cloudId, kMajorError, minorStateCode(status), fields);
       filesService->reportSyncSwitchResult(cloudId, SyncSwitch::kEnable, SwitchOutcome::kFailed);
     } else if (succeeded) {
       filesService->reportSyncSwitchResult(cloudId, SyncSwitch::kDisable,
                                            SwitchOutcome::kSucceeded);
       sendUpdatePreferences(cloudId, u"off");
     } else {
-      processor_.process(cloudId, kMajorError, minorStateCode(status), data);
+      processor_.process(cloudId, kMajorError, minorStateCode(status), fields);
     }
   }
   lifecycle_.refreshQuota(EnginePreferences::kAskAgain, cloudId);
@@ -298,7 +300,7 @@ HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u1
   if (parsed && isEnable == succeeded) {
     if (jobs_.takeOpenFolderAfterEnable(cloudId)) lifecycle_.openFolder(cloudId, u"");
   } else if (preferences_.syncPreference(cloudId) != kJobOn) {
-    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+    ports_.view->updateViewState(DriftwellStateNone, StatusFields(), cloudId);
   }
   return answer(std::move(result), kStatusSuccess);
 }
@@ -308,16 +310,16 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
   const LogFn sink = host_.hostCallbacks()->log();
   host_.log(kLogInfo, kTag, u"JobCreationResponse....%s", data);
   lifecycle_.createAnswered();
-  XMLParser parser;
-  if (!parseJobAnswer(parser, data, kContext)) return answer(std::move(result), kStatusFailure);
-  if (!parser.nodeExistsXQuery(u"//message/requestid")) {
+  StatusFields fields;
+  if (!parseJobAnswer(fields, data, kContext)) return answer(std::move(result), kStatusFailure);
+  if (!fields.document->nodeExistsXQuery(u"//message/requestid")) {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"RequestID tag is missing in the input XML");
     return answer(std::move(result), kStatusFailure);
   }
   // A response that names no cloud cannot be applied to one.
-  const std::u16string status = parser.valueForXQuery(u"//message/status");
-  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
+  const std::u16string status = fields.status;
+  const std::u16string cloudId = fields.cloudId;
   if (cloudId.empty()) {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"CloudID tag is missing in the input XML");
@@ -331,7 +333,7 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
   if (status != kSuccess && status != u"already_exists") {
     writeLogWithContext(sink, kLogWarning, kComponentPanel, kTag, kContext,
                         u"Received error code : %s from DRFW", status);
-    handleFailedCreate(cloudId, status, data);
+    handleFailedCreate(cloudId, fields);
     return answer(std::move(result), kStatusFailure);
   }
   remotePathConflictRetries_.store(0);
@@ -358,8 +360,9 @@ HandlerResult EngineAnswers::onJobCreated(HandlerResult result, const std::u16st
   return answer(std::move(result), kStatusSuccess);
 }
 
-void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std::u16string& status,
-                                       const std::u16string& data) {
+void EngineAnswers::handleFailedCreate(const std::u16string& cloudId,
+                                       const StatusFields& answerFields) {
+  const std::u16string& status = answerFields.status;
   const LogFn sink = host_.hostCallbacks()->log();
   const bool syncOn = jobs_.syncOnAfterCreate(cloudId);
   if (syncOn) lifecycle_.setSyncPreference(cloudId, kJobOn);
@@ -376,7 +379,7 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std:
     return;
   }
   if (isMinorStateKeyword(status)) {
-    processor_.process(cloudId, kMajorError, minorStateCode(status), data);
+    processor_.process(cloudId, kMajorError, minorStateCode(status), answerFields);
   }
   ports_.view->hideStatusBar();
   jobs_.removeJob(cloudId);
@@ -391,13 +394,13 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId, const std:
 
 HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16string& data) {
   host_.log(kLogTrace, kTag, u"JobDestroyResponse....%s", data);
-  XMLParser parser;
-  if (!parseJobAnswer(parser, data, u"JobDestroyResponse")) {
+  StatusFields fields;
+  if (!parseJobAnswer(fields, data, u"JobDestroyResponse")) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string status = parser.valueForXQuery(u"//message/status");
-  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
-  const std::u16string requestId = parser.valueForXQuery(u"//message/requestid");
+  const std::u16string& status = fields.status;
+  const std::u16string& cloudId = fields.cloudId;
+  const std::u16string requestId = fields.document->valueForXQuery(u"//message/requestid");
   const bool stopped = status == kSuccess || status == u"does_not_exist";
   // What turning sync on, reconnecting and the folder moves wait for; a refusal ends their wait
   // too, as a stop that did not happen.
@@ -413,12 +416,12 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
 
 HandlerResult EngineAnswers::onJobRestarted(HandlerResult result, const std::u16string& data) {
   host_.log(kLogTrace, kTag, u"JobRestartResponse....%s", data);
-  XMLParser parser;
-  if (!parseJobAnswer(parser, data, u"JobRestartResponse")) {
+  StatusFields fields;
+  if (!parseJobAnswer(fields, data, u"JobRestartResponse")) {
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string status = parser.valueForXQuery(u"//message/status");
-  const std::u16string cloudId = parser.valueForXQuery(u"//message/cloudid");
+  const std::u16string& status = fields.status;
+  const std::u16string& cloudId = fields.cloudId;
   if (!known_.admits(u"a job restart response", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }

@@ -75,10 +75,9 @@ class EngineAnswers {
   HandlerResult onPing(HandlerResult result, const std::u16string& data);
 
   // The create failed: retry once after a remote path conflict, otherwise give the job up.
-  void handleFailedCreate(const std::u16string& cloudId, const std::u16string& status,
-                          const std::u16string& data);
-  // Loads a job answer; one that is not XML is logged with `context` as its error context.
-  bool parseJobAnswer(XMLParser& parser, const std::u16string& data, const char16_t* context);
+  void handleFailedCreate(const std::u16string& cloudId, const StatusFields& answerFields);
+  // Reads a job answer; one that is not XML is logged with `context` as its error context.
+  bool parseJobAnswer(StatusFields& fields, const std::u16string& data, const char16_t* context);
   void sendUpdatePreferences(const std::u16string& cloudId, const std::u16string& sync);
   // Asks the engine for the cloud's status, noting how many of its reports had come by then.
   void askStatus(const std::u16string& cloudId);

@@ -144,7 +144,7 @@ void JobLifecycle::applyStoredSyncState(const std::u16string& cloudId) {
   } else if (status == kJobPaused) {
     startJobCreation(cloudId, CreatedJob::kPaused, u"");
   } else {
-    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+    ports_.view->updateViewState(DriftwellStateNone, StatusFields(), cloudId);
   }
 }
 
@@ -247,7 +247,7 @@ bool JobLifecycle::turnSyncOn(SyncOnKind kind, const std::u16string& triggeredFr
     jobManager_.enableJob(cloudId, host_.appletInstanceId());
   }
   if (!triggeredFrom.empty() && kind != SyncOnKind::kResume) {
-    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+    ports_.view->updateViewState(DriftwellStateNone, StatusFields(), cloudId);
   }
   return true;
 }
@@ -273,7 +273,7 @@ std::u16string JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string&
   }
   jobs_.refreshPendingIfPresent(cloudId);
   if (!triggeredFrom.empty() && !isPause) {
-    ports_.view->updateViewState(DriftwellStateNone, u"", cloudId);
+    ports_.view->updateViewState(DriftwellStateNone, StatusFields(), cloudId);
   }
   return destroyId;
 }

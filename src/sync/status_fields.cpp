@@ -3,7 +3,8 @@
 namespace filespanel {
 
 bool StatusFields::parse(const std::u16string& text, StatusFields& fields) {
-  fields = ofText(text);
+  fields = StatusFields();
+  fields.message = text;
   auto parser = std::make_shared<XMLParser>();
   if (!parser->initWithXMLString(text)) return false;
   XMLParser::XQueryValue queries[] = {{u"//message/cloudid", &fields.cloudId},

@@ -1,11 +1,11 @@
-// StatusFields: what the status intake read from one engine status notification. The intake
-// parses the text once, keeps what it read with the waiting status and hands it along the
-// status's road (the rules, the view update), so nothing on the road parses the text again.
+// StatusFields: what was read from one message of the engine that settles a cloud's state (a
+// status notification, a failed answer). Its receiver parses the text once, and what it read goes
+// along the status's road (the rules, the view update), so nothing on the road parses it again.
 //
-// A status that did not come through the intake carries only its text (`read` is false), and
-// whoever needs more parses the text as before. The parsed document is used by one thread at a
-// time: the intake hands it from the thread that accepted the status to the one that drains it
-// under its lock.
+// Text that does not parse, or no message at all, leaves `read` false and no document: the view
+// update then has no item errors to read. The parsed document is used by one thread at a time:
+// the intake hands it from the thread that accepted the status to the one that drains it under
+// its lock.
 #pragma once
 
 #include <memory>
@@ -25,15 +25,15 @@ struct StatusFields {
   std::u16string doNotNotify;
   std::shared_ptr<XMLParser> document;
 
-  // Only the text: the readers parse it themselves.
-  static StatusFields ofText(const std::u16string& text) {
-    StatusFields fields;
-    fields.message = text;
-    return fields;
-  }
   // Parses the text and reads every field (an absent element reads as empty); false, with only
   // the text kept, when it does not parse.
   static bool parse(const std::u16string& text, StatusFields& fields);
+  // The same, for a caller that needs the fields whether or not the text parsed.
+  static StatusFields parsed(const std::u16string& text) {
+    StatusFields fields;
+    parse(text, fields);
+    return fields;
+  }
 };
 
 }  // namespace filespanel

@@ -24,7 +24,7 @@ bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int3
     return states_.read(cloudId, [](const CloudSyncState& s) { return s.driftwellState; });
   };
   setDriftwellState(states_, callbacks_, cloudId, driftwellState(), syncOn, preference, active);
-  ports_.view->updateViewStateFromStatus(driftwellState(), status, cloudId);
+  ports_.view->updateViewState(driftwellState(), status, cloudId);
   return true;
 }
 

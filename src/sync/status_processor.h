@@ -26,11 +26,6 @@ class StatusProcessor {
   // False when no rule matched: nothing changed and no view update follows.
   bool process(const std::u16string& cloudId, int32_t major, int32_t minor,
                const StatusFields& status);
-  // The same for a status known only by its text.
-  bool process(const std::u16string& cloudId, int32_t major, int32_t minor,
-               const std::u16string& message) {
-    return process(cloudId, major, minor, StatusFields::ofText(message));
-  }
 
  private:
   CloudSyncStates& states_;

@@ -22,15 +22,10 @@ struct SyncProgressTexts {
 class ViewUpdates {
  public:
   virtual ~ViewUpdates() = default;
-  // Settles the cloud's view state after an engine state (or none) and shows what follows.
-  virtual void updateViewState(int32_t driftwellState, const std::u16string& message,
+  // Settles the cloud's view state after an engine state (or none) and shows what follows;
+  // `status` is what was read from the engine's message (empty when there was none).
+  virtual void updateViewState(int32_t driftwellState, const StatusFields& status,
                                const std::u16string& cloudId) = 0;
-  // The same after a status, with what the intake read from it; unless a view reads the fields,
-  // it gets the text.
-  virtual void updateViewStateFromStatus(int32_t driftwellState, const StatusFields& status,
-                                         const std::u16string& cloudId) {
-    updateViewState(driftwellState, status.message, cloudId);
-  }
   // Rebuilds the cloud's quota texts from its used and total space.
   virtual void updateQuotaTexts(const std::u16string& cloudId) = 0;
   // Sends the panel UI the view of the cloud (empty: the active cloud) when it changed.
@@ -48,7 +43,7 @@ class ViewUpdates {
 class UnboundViewUpdates : public ViewUpdates {
  public:
   explicit UnboundViewUpdates(const HostCallbacks* callbacks) : notice_(callbacks) {}
-  void updateViewState(int32_t, const std::u16string&, const std::u16string& cloudId) override {
+  void updateViewState(int32_t, const StatusFields&, const std::u16string& cloudId) override {
     notice_.skipped(u"updateViewState", cloudId);
   }
   void updateQuotaTexts(const std::u16string& cloudId) override {

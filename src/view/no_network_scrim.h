@@ -30,6 +30,8 @@ class NoNetworkScrim {
   void lower();
   // The alert went to the container and was not taken down since.
   bool isRaised() const { return raised_.load(); }
+  // The panel counts the scrim as shown: an offline status raised it and no online answer since.
+  bool isShown() const { return flags_.isNoNetworkScrimShown.load(); }
   // The container's "no network" alert, modal with the warning icon.
   static AlertData alert(const std::u16string& onActionMessage);
 

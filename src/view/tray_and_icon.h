@@ -30,6 +30,7 @@ class TrayAndIcon {
   void setErrorPin(bool shown);
   // A UI that starts while the pin is shown gets it again, with the error icon.
   void reshowErrorPin();
+  bool isErrorPinShown() const { return flags_.isErrorPinShown.load(); }
 
  private:
   void sendErrorPin(bool shown);

@@ -446,11 +446,11 @@ TEST_F(ControllerSharedOperations, PanelActiveAsksTheContainerOnlyWhenTheFlagsAl
 }
 
 TEST_F(ControllerSharedOperations, ErrorPinIsSentOnlyOnChange) {
-  view().setErrorPin(false);
+  view().tray().setErrorPin(false);
   EXPECT_TRUE(host.sent().empty());
-  view().setErrorPin(true);
-  view().setErrorPin(true);
-  view().setErrorPin(false);
+  view().tray().setErrorPin(true);
+  view().tray().setErrorPin(true);
+  view().tray().setErrorPin(false);
   auto sent = host.sentNamed(u"SET_PIN_STATUS");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");  // even though the UI has not started

@@ -567,7 +567,8 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
       {"offline while the network is up",
        [&] {
          syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_ERROR; });
-         view().settleViewState(DriftwellStateOffline, u"<message/>", kPublic);
+         view().settler().settleViewState(DriftwellStateOffline,
+                                          StatusFields::parsed(u"<message/>"), kPublic);
        }},
   };
   for (const Case& c : cases) {
@@ -577,7 +578,7 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
     preferences().setSyncPreference(kPublic, u"on");
     host.reply(u"", u"IsOnline", u"true");
     syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
-    view().settleViewState(DriftwellStateSyncing, u"", kPublic);
+    view().settler().settleViewState(DriftwellStateSyncing, StatusFields(), kPublic);
     ASSERT_TRUE(view().flags().isStatusBarShown);
     c.hide();
     EXPECT_FALSE(host.sentNamed(u"HideStatusBar").empty());
@@ -586,7 +587,7 @@ TEST_F(ResponsesTest, HidingTheStatusBarForgetsTheSyncingBar) {
     host.clear();
     session().panelUnfrozen();
     syncStates().update(kPublic, [](CloudSyncState& s) { s.viewState = FA_STATE_SYNCING; });
-    view().settleViewState(DriftwellStateSyncing, u"", kPublic);
+    view().settler().settleViewState(DriftwellStateSyncing, StatusFields(), kPublic);
     EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
   }
 }

@@ -23,9 +23,9 @@ class RecordingViewUpdates : public ViewUpdates {
         std::make_shared<RecordingViewUpdates>(features.view, std::move(recorder)));
   }
 
-  void updateViewState(int32_t state, const std::u16string& message,
+  void updateViewState(int32_t state, const StatusFields& status,
                        const std::u16string& cloudId) override {
-    recorder_(state, message, cloudId);
+    recorder_(state, status.message, cloudId);
   }
   void updateQuotaTexts(const std::u16string& cloudId) override { real_.updateQuotaTexts(cloudId); }
   void refreshView(const std::u16string& cloudId) override { real_.refreshView(cloudId); }

@@ -37,7 +37,7 @@ TEST_F(ViewTest, OverridesDecideTheViewStateInOrder) {
     jobs().clear();
     if (c.pending) jobs().markPending(u"p1");
     setState(u"p1", c.before, 0, 0);
-    EXPECT_TRUE(view().settleViewState(DriftwellStateNone, u"", u"p1"));
+    EXPECT_TRUE(view().settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
     EXPECT_EQ(syncStates().get(u"p1").viewState, c.after);
   }
 }
@@ -45,7 +45,7 @@ TEST_F(ViewTest, OverridesDecideTheViewStateInOrder) {
 TEST_F(ViewTest, SyncedHidesTheBarAndSendsTheViewWithEscapedTexts) {
   showing();
   setState(kPublic, FA_STATE_SYNCED, 1 << 20, 8 << 20);
-  ASSERT_TRUE(view().settleViewState(DriftwellStateSyncOk, u"", u""));
+  ASSERT_TRUE(view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u""));
   EXPECT_EQ(host.sentNamed(u"HideStatusBar").size(), 1u);
   EXPECT_EQ(iconsAsked(), std::vector<std::u16string>{u"normal"});
   EXPECT_EQ(lastView(), (Outline{{u"viewUpdate", u""},
@@ -114,7 +114,7 @@ TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
   showing();
   setState(kPublic, FA_STATE_SYNC_PAUSED, 0, 0);
   preferences().setSyncPreference(kPublic, u"paused");
-  view().settleViewState(DriftwellStateNone, u"", u"");
+  view().settler().settleViewState(DriftwellStateNone, StatusFields(), u"");
   auto bars = host.sentNamed(u"ShowStatusBar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(valueOf(bars[0].data, u"//actionType"), u"resume");
@@ -125,7 +125,7 @@ TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
   host.clear();
   preferences().setSyncPreference(kPublic, u"on");
   setState(kPublic, FA_STATE_SYNCING, 0, 0);
-  view().settleViewState(DriftwellStateSyncing, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncing, StatusFields(), u"");
   bars = host.sentNamed(u"ShowStatusBar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(valueOf(bars[0].data, u"//imageType"), u"spinner");
@@ -134,12 +134,12 @@ TEST_F(ViewTest, PausedSyncingAndMigratingDriveTheStatusBar) {
   EXPECT_EQ(valueOf(host.sentNamed(u"ShowAlert").back().data, u"//visibilityState"),
             u"hide_no_network");
   // The bar stays as it is while it is shown.
-  view().settleViewState(DriftwellStateSyncing, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncing, StatusFields(), u"");
   EXPECT_EQ(host.sentNamed(u"ShowStatusBar").size(), 1u);
 
   host.clear();
   setState(kPublic, FA_STATE_MIGRATING, 0, 0);
-  view().settleViewState(DriftwellStateMigrating, u"", u"");
+  view().settler().settleViewState(DriftwellStateMigrating, StatusFields(), u"");
   EXPECT_EQ(valueOf(host.sentNamed(u"ShowStatusBar").back().data, u"//actionType"), u"none");
   EXPECT_EQ(syncStates().get(kPublic).statusText, u"$$$/FilesPanel/MigratingStatusText");
 }
@@ -148,8 +148,8 @@ TEST_F(ViewTest, QuotaLimitNotifiesOnceAndListsTheError) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   const std::u16string message = u"<message><cloudid>x</cloudid></message>";
-  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
-  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
+  view().settler().settleViewState(DriftwellStateQuotaLimited, StatusFields::parsed(message), u"");
+  view().settler().settleViewState(DriftwellStateQuotaLimited, StatusFields::parsed(message), u"");
   EXPECT_EQ(trayMessages(),
             std::vector<std::u16string>{u"$$$/FilesPanel/Err_OutOfStorage_Notification"});
   auto errors = view().records().itemErrors(kPublic);
@@ -159,13 +159,16 @@ TEST_F(ViewTest, QuotaLimitNotifiesOnceAndListsTheError) {
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"cloudId"), kPublic);
   EXPECT_EQ(syncStates().get(kPublic).statusText, u"Out of storage");
   // Another state clears the notified flag, so the next limit notifies again.
-  view().settleViewState(DriftwellStateSyncServerError, message, u"");
-  view().settleViewState(DriftwellStateQuotaLimited, message, u"");
+  view().settler().settleViewState(DriftwellStateSyncServerError, StatusFields::parsed(message),
+                                   u"");
+  view().settler().settleViewState(DriftwellStateQuotaLimited, StatusFields::parsed(message), u"");
   EXPECT_EQ(trayMessages().size(), 2u);
   // The status response's doNotNotify keeps the tray quiet.
-  view().settleViewState(DriftwellStateSyncServerError, message, u"");
-  view().settleViewState(DriftwellStateQuotaLimited,
-                         u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  view().settler().settleViewState(DriftwellStateSyncServerError, StatusFields::parsed(message),
+                                   u"");
+  view().settler().settleViewState(
+      DriftwellStateQuotaLimited,
+      StatusFields::parsed(u"<message><doNotNotify>true</doNotNotify></message>"), u"");
   EXPECT_EQ(trayMessages().size(), 2u);
 }
 
@@ -173,9 +176,12 @@ TEST_F(ViewTest, ErrorStatesAskForTheirDialogs) {
   showing();
   preferences().setCloudPreference(kPublic, {u"on", u"/home/u/Tessary Files"});
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  view().settleViewState(DriftwellStateLocalFolderMissing, u"<message/>", u"");
-  view().settleViewState(DriftwellStateLocalFolderInaccessible, u"<message/>", u"");
-  view().settleViewState(DriftwellStateProxyAuthError, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateLocalFolderMissing,
+                                   StatusFields::parsed(u"<message/>"), u"");
+  view().settler().settleViewState(DriftwellStateLocalFolderInaccessible,
+                                   StatusFields::parsed(u"<message/>"), u"");
+  view().settler().settleViewState(DriftwellStateProxyAuthError,
+                                   StatusFields::parsed(u"<message/>"), u"");
   EXPECT_EQ(ports->callsOf(u"showFolderMissingDialog"),
             std::vector<std::u16string>{std::u16string(kPublic) +
                                         u":LocalFolderMissing,Tessary Files,/home/u"});
@@ -191,7 +197,8 @@ TEST_F(ViewTest, HiddenWindowPinsTheErrorAndShowsTheErrorIcon) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   host.reply(u"K7Container_BL", u"IsWindowVisible", u"false");
-  view().settleViewState(DriftwellStateSyncServerError, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateSyncServerError,
+                                   StatusFields::parsed(u"<message/>"), u"");
   EXPECT_TRUE(view().flags().isErrorPinShown);
   EXPECT_EQ(valueOf(host.sentNamed(u"SET_PIN_STATUS").back().data, u"//showError"), u"TRUE");
   EXPECT_EQ(iconsAsked().back(), u"syncerror");
@@ -210,35 +217,35 @@ TEST_F(ViewTest, TheScrimComesDownWhenTheNetworkCheckAnswersOnlineWhateverStateF
     }
     return shown;
   };
-  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"");
   EXPECT_TRUE(visibilities().empty());
   EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
 
   host.reply(u"", u"IsOnline", u"false");
   setState(kPublic, FA_STATE_SYNC_ERROR, 10, 100);
-  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateOffline, StatusFields::parsed(u"<message/>"), u"");
   EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"no_network"});
   // Still offline: a paused cloud's view leaves the scrim up.
   preferences().setSyncPreference(kPublic, u"paused");
-  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"");
   EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"no_network"});
 
   host.reply(u"", u"IsOnline", u"true");
   preferences().setSyncPreference(kPublic, u"on");
   setState(kPublic, FA_STATE_SYNCED, 10, 100);
   host.clear();
-  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"");
   EXPECT_EQ(visibilities(), std::vector<std::u16string>{u"hide_no_network"});
   EXPECT_FALSE(view().flags().isNoNetworkScrimShown);
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Synced &amp; &lt;up to date&gt;");
   host.clear();
-  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"");
   EXPECT_TRUE(visibilities().empty());
 
   // The user's click on the scrim finds the network back: the scrim goes too.
   host.reply(u"", u"IsOnline", u"false");
   setState(kPublic, FA_STATE_SYNC_ERROR, 10, 100);
-  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateOffline, StatusFields::parsed(u"<message/>"), u"");
   host.reply(u"", u"IsOnline", u"true");
   host.clear();
   EXPECT_EQ(host.deliver(u"NoInternetScrimClick", u"").text, u"Success");
@@ -250,7 +257,7 @@ TEST_F(ViewTest, TheScrimComesDownWhenTheNetworkCheckAnswersOnlineWhateverStateF
 TEST_F(ViewTest, TheEngineStoppingShowsThatFilesAreNotSyncedUntilItReportsAgain) {
   showing();
   setState(kPublic, FA_STATE_SYNCED, 10, 100);
-  view().settleViewState(DriftwellStateSyncOk, u"", u"");
+  view().settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"");
   host.clear();
   EXPECT_EQ(host.deliver(u"driftwellTerminated", u"").text, u"Success");
   EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNC_ERROR);
@@ -270,7 +277,7 @@ TEST_F(ViewTest, TheEngineStoppingShowsThatFilesAreNotSyncedUntilItReportsAgain)
   EXPECT_EQ(valueOf(views().back().data, u"//statusText"), u"Synced &amp; &lt;up to date&gt;");
 
   preferences().setSyncPreference(kPublic, u"paused");
-  view().settleViewState(DriftwellStateNone, u"", u"");
+  view().settler().settleViewState(DriftwellStateNone, StatusFields(), u"");
   host.deliver(u"driftwellTerminated", u"");
   EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNC_PAUSED);
 }
@@ -279,19 +286,20 @@ TEST_F(ViewTest, OfflineRaisesTheScrimUnlessTheNetworkIsUpOrNotificationsAreHeld
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
   // Held by the status response: the scrim flag is set, but no check, no icon and no view.
-  view().settleViewState(DriftwellStateOffline,
-                         u"<message><doNotNotify>true</doNotNotify></message>", u"");
+  view().settler().settleViewState(
+      DriftwellStateOffline,
+      StatusFields::parsed(u"<message><doNotNotify>true</doNotNotify></message>"), u"");
   EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
   EXPECT_TRUE(views().empty());
   EXPECT_TRUE(iconsAsked().empty());
   // The network is up after all: no view either.
-  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateOffline, StatusFields::parsed(u"<message/>"), u"");
   EXPECT_EQ(host.sentNamed(u"IsOnline").size(), 1u);
   EXPECT_FALSE(view().flags().isNoNetworkScrimShown);
   EXPECT_TRUE(views().empty());
   // Down: the no-network alert, the offline icon and the view.
   host.reply(u"", u"IsOnline", u"false");
-  view().settleViewState(DriftwellStateOffline, u"<message/>", u"");
+  view().settler().settleViewState(DriftwellStateOffline, StatusFields::parsed(u"<message/>"), u"");
   EXPECT_TRUE(view().flags().isNoNetworkScrimShown);
   auto alerts = host.sentNamed(u"ShowAlert");
   ASSERT_FALSE(alerts.empty());
@@ -314,7 +322,8 @@ std::u16string withErrors(int count, const std::u16string& type = u"local_err",
 TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  ASSERT_TRUE(view().settleViewState(DriftwellStateSyncItemError, withErrors(60), u""));
+  ASSERT_TRUE(view().settler().settleViewState(DriftwellStateSyncItemError,
+                                               StatusFields::parsed(withErrors(60)), u""));
   auto errors = view().records().itemErrors(kPublic);
   ASSERT_EQ(errors.size(), 50u);
   EXPECT_EQ(attributeOf(errors[49], u"/error", u"path"), u"/d/file49.txt");
@@ -324,7 +333,8 @@ TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
   EXPECT_EQ(views().size(), 1u);
 
   host.clear();
-  view().settleViewState(DriftwellStateSyncItemError, withErrors(1), u"");
+  view().settler().settleViewState(DriftwellStateSyncItemError, StatusFields::parsed(withErrors(1)),
+                                   u"");
   EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Could not sync file0.txt"});
   EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
 
@@ -333,7 +343,8 @@ TEST_F(ViewTest, ItemErrorsAreKeptUpToFiftyWithOneSummary) {
        {std::u16string(u"<message><errors><error type=\"x\" code=\"y\"/></errors></message>"),
         std::u16string(u"<message/>")}) {
     host.clear();
-    view().settleViewState(DriftwellStateSyncItemError, nameless, u"");
+    view().settler().settleViewState(DriftwellStateSyncItemError, StatusFields::parsed(nameless),
+                                     u"");
     EXPECT_EQ(trayMessages(), std::vector<std::u16string>{u"Sync error"});
   }
 }
@@ -345,13 +356,15 @@ TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
   const std::u16string transient =
       u"<message><errors><error path=\"/a\" type=\"x\" code=\"y\"/><error path=\"/b\" "
       u"type=\"local_err\" code=\"transient_error\"/><error path=\"/c\"/></errors></message>";
-  view().settleViewState(DriftwellStateSyncItemError, transient, u"");
+  view().settler().settleViewState(DriftwellStateSyncItemError, StatusFields::parsed(transient),
+                                   u"");
   EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
   EXPECT_TRUE(trayMessages().empty());
   EXPECT_TRUE(views().empty());
   // A full cloud ends the list after itself and opens the web page when clicked.
   host.clear();
-  view().settleViewState(DriftwellStateSyncItemError, withErrors(3, u"disk_full", u"none"), u"");
+  view().settler().settleViewState(DriftwellStateSyncItemError,
+                                   StatusFields::parsed(withErrors(3, u"disk_full", u"none")), u"");
   auto errors = view().records().itemErrors(kPublic);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(attributeOf(errors[0], u"/error", u"forceOpenWeb"), u"true");
@@ -361,7 +374,8 @@ TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
   EXPECT_TRUE(view().flags().isQuotaLimitNotified);
   // A full disk likewise.
   host.clear();
-  view().settleViewState(DriftwellStateSyncItemError, withErrors(2, u"memory_full"), u"");
+  view().settler().settleViewState(DriftwellStateSyncItemError,
+                                   StatusFields::parsed(withErrors(2, u"memory_full")), u"");
   EXPECT_EQ(view().records().itemErrors(kPublic).size(), 1u);
   EXPECT_EQ(trayMessages().front(), u"$$$/FilesPanel/Err_HardDriveFull_Notification");
 }
@@ -369,8 +383,9 @@ TEST_F(ViewTest, ItemErrorKindsEndTheLoopOrHoldTheNotifications) {
 TEST_F(ViewTest, AMessageThatDoesNotParseEndsTheItemErrorSteps) {
   showing();
   setState(kPublic, FA_STATE_SYNC_ERROR, 0, 0);
-  EXPECT_FALSE(view().settleViewState(DriftwellStateNone, u"", u""));
-  EXPECT_FALSE(view().settleViewState(DriftwellStateSyncItemError, u"<message>", u""));
+  EXPECT_FALSE(view().settler().settleViewState(DriftwellStateNone, StatusFields(), u""));
+  EXPECT_FALSE(view().settler().settleViewState(DriftwellStateSyncItemError,
+                                                StatusFields::parsed(u"<message>"), u""));
   EXPECT_TRUE(views().empty());
   EXPECT_TRUE(iconsAsked().empty());
   EXPECT_TRUE(host.sentNamed(u"SET_PIN_STATUS").empty());
@@ -379,7 +394,7 @@ TEST_F(ViewTest, AMessageThatDoesNotParseEndsTheItemErrorSteps) {
 
 TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   showing(u"p1");
-  EXPECT_FALSE(view().updateQuotaString(u"p1"));
+  EXPECT_FALSE(view().quotaTexts().update(u"p1"));
   EXPECT_EQ(syncStates().get(u"p1").quotaText, u"");
 
   host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
@@ -392,7 +407,7 @@ TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.used);
     setState(kPublic, FA_STATE_SYNCED, c.used, 100);
-    EXPECT_TRUE(view().updateQuotaString(kPublic));
+    EXPECT_TRUE(view().quotaTexts().update(kPublic));
     EXPECT_EQ(trayMessages().size(), c.warnings);
     EXPECT_EQ(view().flags().isStorageLimitWarningShown, c.flag);
   }
@@ -400,9 +415,9 @@ TEST_F(ViewTest, QuotaTextsOnlyForThePublicCloudWithTheNearFullWarningOnce) {
   // With tray notifications off the warning is dropped with a log line.
   preferences().showTrayNotifications = false;
   setState(kPublic, FA_STATE_SYNCED, 1, 100);
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   setState(kPublic, FA_STATE_SYNCED, 97, 100);
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   EXPECT_EQ(trayMessages().size(), 2u);
   EXPECT_TRUE(host.hasLogContaining(u"Not showing notification as off from preferences"));
 }
@@ -415,22 +430,22 @@ TEST_F(ViewTest, QuotaTextsFollowTheSpaceTheRecordAndTheLocalizedTexts) {
   cloudModel().setActiveCloud(kPublic, u"Personal");
   const auto percentage = [&] { return syncStates().get(kPublic).percentageText; };
   setState(kPublic, FA_STATE_SYNCED, 25, 100);
-  ASSERT_TRUE(view().updateQuotaString(kPublic));
+  ASSERT_TRUE(view().quotaTexts().update(kPublic));
   EXPECT_EQ(percentage(), u"25% used");
-  ASSERT_TRUE(view().updateQuotaString(kPublic));
+  ASSERT_TRUE(view().quotaTexts().update(kPublic));
   EXPECT_EQ(percentage(), u"25% used");
 
   setState(kPublic, FA_STATE_SYNCED, 50, 100);
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   EXPECT_EQ(percentage(), u"50% used");
 
   syncStates().update(kPublic, [](CloudSyncState& s) { s.percentageText = u"Migrating"; });
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   EXPECT_EQ(percentage(), u"50% used");
 
   // A migrating cloud shows no percentage, whatever its space.
   setState(kPublic, FA_STATE_MIGRATING, 50, 100);
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   EXPECT_EQ(percentage(), u"0% used");
 
   setState(kPublic, FA_STATE_SYNCED, 50, 100);
@@ -439,16 +454,14 @@ TEST_F(ViewTest, QuotaTextsFollowTheSpaceTheRecordAndTheLocalizedTexts) {
   });
   features().localization.initLocalization();
   host.setResponder(nullptr);
-  view().updateQuotaString(kPublic);
+  view().quotaTexts().update(kPublic);
   EXPECT_EQ(percentage(), u"50% full");
 }
 
-TEST_F(ViewTest, NetworkCheckNeedsAnOperationalPanel) {
-  EXPECT_FALSE(view().checkNetwork());
-  EXPECT_TRUE(host.sentNamed(u"IsOnline").empty());
+TEST_F(ViewTest, OnlyTheCoresTrueCountsAsOnline) {
   showing();
   host.reply(u"", u"IsOnline", u"nope");
-  EXPECT_TRUE(view().checkNetwork());
+  EXPECT_TRUE(view().scrim().raiseIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY"));
   EXPECT_EQ(valueOf(host.sentNamed(u"IsOnline")[0].data, u"/valid"), u"");
   EXPECT_TRUE(view().flags().isNoNetworkScrimShown);
 }

@@ -122,6 +122,24 @@ TEST_F(MarkupWriterTest, WritesWhatTheBuilderSerializesAndLogsWhatItLogs) {
   }
 }
 
+// Names are taken or refused as the builder takes them, for every ASCII unit first, inside and
+// last, in an element and in an opened one.
+TEST_F(MarkupWriterTest, EveryAsciiUnitInANameIsTakenAsTheBuilderTakesIt) {
+  for (char16_t c = 1; c < 128; ++c) {
+    const std::u16string unit(1, c);
+    for (const std::u16string& name : {unit, unit + u"a", u"a" + unit, u"a" + unit + u"b"}) {
+      SCOPED_TRACE(static_cast<int>(c));
+      for (const std::vector<Step>& steps :
+           {std::vector<Step>{add(name, u"x")}, std::vector<Step>{open(name), add(u"y", u"z")}}) {
+        const Written expected = withBuilder(steps);
+        const Written written = withWriter(steps);
+        EXPECT_EQ(RecordingHost::utf8(written.markup), RecordingHost::utf8(expected.markup));
+        EXPECT_EQ(written.logs, expected.logs);
+      }
+    }
+  }
+}
+
 TEST_F(MarkupWriterTest, WhatItWritesParsesBackToItsTexts) {
   const std::u16string texts[] = {everyAsciiButNul(), u"\U0001F600 & <\u00E9>", u"",
                                   u" a\tb\r\nc\rd "};

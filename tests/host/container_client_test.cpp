@@ -471,6 +471,63 @@ TEST_F(ContainerClientTest, StatusBarGoesOutWithTheClientsOwnReceiver) {
   EXPECT_EQ(rowText(onlySent().data, u"ActionReceiverClientInfo/id"), u"AnotherApplet");
 }
 
+// The alert and the bar go out with the same record status after status and reuse the document
+// last written: what goes out is still the document written for the record sent, each time, and a
+// record that cannot be written logs its fault each time.
+TEST_F(ContainerClientTest, AnAlertOrBarSentAgainCarriesTheDocumentWrittenForIt) {
+  const ReceiverInfo own{u"FilesPanel_BL", u"1.0", u"inst-1"};
+  const std::u16string lone(u"x\xD800", 2);
+  AlertData hide;
+  hide.visibilityState = kAlertHideNoNetwork;
+  hide.onActionMessage = u"NoInternetScrimClick";
+  AlertData raise = hide;
+  raise.visibilityState = kAlertNoNetwork;
+  AlertData refusedAlert = hide;
+  refusedAlert.alertText = lone;
+  StatusBar syncing;
+  syncing.imageType = 1;
+  syncing.message = u"Syncing";
+  StatusBar paused = syncing;
+  paused.actionType = 2;
+  StatusBar refusedBar = syncing;
+  refusedBar.message = lone;
+  struct Step {
+    const AlertData* alert;
+    const StatusBar* bar;
+    bool fillReceiver;
+  };
+  const Step steps[] = {
+      {&hide, nullptr, true},         {&hide, nullptr, true},         {&raise, nullptr, true},
+      {&hide, nullptr, true},         {&hide, nullptr, false},        {&hide, nullptr, true},
+      {&refusedAlert, nullptr, true}, {&refusedAlert, nullptr, true}, {nullptr, &syncing, true},
+      {nullptr, &syncing, true},      {nullptr, &paused, true},       {nullptr, &syncing, true},
+      {nullptr, &syncing, false},     {nullptr, &refusedBar, true},   {nullptr, &refusedBar, true}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    client_->setFillReceiverInfo(step.fillReceiver);
+    host_.clear();
+    std::u16string expected;
+    if (step.alert != nullptr) {
+      AlertData record = *step.alert;
+      if (step.fillReceiver) record.receiver = own;
+      expected = alertDataXml(record);
+      host_.clear();
+      client_->showAlert(*step.alert);
+    } else {
+      StatusBar record = *step.bar;
+      if (step.fillReceiver) record.receiver = own;
+      expected = statusBarXml(record);
+      host_.clear();
+      client_->showStatusBar(*step.bar);
+    }
+    EXPECT_EQ(onlySent().data, expected);
+    const bool refused = step.alert == &refusedAlert || step.bar == &refusedBar;
+    EXPECT_EQ(expected.empty(), refused);
+    EXPECT_EQ(host_.logs().empty(), !refused);
+  }
+}
+
 TEST(StatusBarAndIconRecords, EnumerationWords) {
   const std::pair<int, std::u16string> images[] = {
       {0, u"none"}, {1, u"spinner"}, {2, u"pause"}, {3, u"none"}};

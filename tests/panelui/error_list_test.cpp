@@ -238,7 +238,7 @@ TEST_F(ErrorListTest, AnEmptyListOnlineOpensThePageAboutTheCloudsState) {
     SCOPED_TRACE(c.name);
     syncStates().update(kCloud, [&](CloudSyncState& s) { s.driftwellState = c.engineState; });
     host.reply(u"", u"IsOnline", c.scrimShown ? u"false" : u"true");
-    view().raiseScrimIfOffline(u"any");
+    view().scrim().raiseIfOffline(u"any");
     host.reply(u"", u"IsOnline", u"true");
     const std::filesystem::path opened = installOpener();
     std::filesystem::remove(opened);

@@ -45,7 +45,7 @@ TEST_F(ContainerNotificationsTest, ShowViewFollowsThePanelAndForwardsTheMessage)
   host.reply(u"", u"GetAppletRelation",
              u"<relation><relative_name>FilesPanel_UI</relative_name>"
              u"<relative_version>1.0</relative_version></relation>");
-  view().setErrorPin(true);
+  view().tray().setErrorPin(true);
   host.clear();
   const std::u16string hidden = u"<data><isvisible>0</isvisible></data>";
   EXPECT_EQ(host.deliver(u"ShowView", hidden).text, u"Success");

@@ -35,8 +35,7 @@ class FakePanelState : public ViewPanelState {
 
 class RecordingViewPort : public ViewUpdates {
  public:
-  void updateViewState(int32_t state, const std::u16string&,
-                       const std::u16string& cloudId) override {
+  void updateViewState(int32_t state, const StatusFields&, const std::u16string& cloudId) override {
     record(u"updateViewState:" + cloudId + u":" + std::u16string(1, u'0' + (state + 1)));
   }
   void updateQuotaTexts(const std::u16string& cloudId) override {

@@ -42,8 +42,8 @@ struct Processed {
 // The view update at the end of the status road: records each status and runs `during` inside it.
 class RecordingStatusView : public RecordingViewPort {
  public:
-  void updateViewStateFromStatus(int32_t state, const StatusFields& fields,
-                                 const std::u16string& cloud) override {
+  void updateViewState(int32_t state, const StatusFields& fields,
+                       const std::u16string& cloud) override {
     {
       std::lock_guard<std::mutex> lock(mutex);
       processed.push_back({cloud, state, fields.message, fields});

@@ -62,11 +62,11 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
   operational();
   preferences.setSyncPreference(u"p1", u"off");
   ui.setPanelVisible(true);
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   EXPECT_TRUE(fh.host.sentNamed(u"UPDATE_VIEW").empty());
 
   ui.setInitialized(true);
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].targetId, u"FilesPanel_UI");
@@ -74,11 +74,11 @@ TEST_F(ViewPresenterTest, TheUiGetsAViewOnlyWhileItRunsAndOnlyWhenTheStateChange
             viewStateName(FA_STATE_SYNC_OFF));
   EXPECT_EQ(states.get(u"p1").viewState, FA_STATE_SYNC_OFF);
 
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 1u);
   // A cloud other than the active one settles its state and sends nothing.
   preferences.setSyncPreference(u"p2", u"paused");
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p2"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p2"));
   EXPECT_EQ(states.get(u"p2").viewState, FA_STATE_SYNC_PAUSED);
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 1u);
 }
@@ -106,7 +106,8 @@ TEST_F(ViewPresenterTest, OneSettleAsksWhetherThePanelIsActiveAtMostTwice) {
     preferences.setSyncPreference(u"p1", c.preference);
     states.update(u"p1", [&](CloudSyncState& s) { s.viewState = c.viewState; });
     panel->activeAsked = 0;
-    EXPECT_TRUE(view.settleViewState(c.driftwellState, u"<message/>", u"p1"));
+    EXPECT_TRUE(view.settler().settleViewState(c.driftwellState,
+                                               StatusFields::parsed(u"<message/>"), u"p1"));
     EXPECT_LE(panel->activeAsked.load(), 2);
   }
 }
@@ -208,11 +209,11 @@ TEST_F(ViewPresenterTest, ProgressTextsAreFilledWholeInTheSingularForOne) {
 }
 
 TEST_F(ViewPresenterTest, AFrozenPanelShowsNoPinTheNormalIconAndNoBar) {
-  view.setErrorPin(true);
-  view.setErrorPin(true);  // the same pin goes out once
+  view.tray().setErrorPin(true);
+  view.tray().setErrorPin(true);  // the same pin goes out once
   ASSERT_EQ(fh.host.sentNamed(u"SET_PIN_STATUS").size(), 1u);
   fh.host.clear();
-  view.showFrozen();
+  view.settler().showFrozen();
   auto pins = fh.host.sentNamed(u"SET_PIN_STATUS");
   ASSERT_EQ(pins.size(), 1u);
   EXPECT_EQ(valueOf(pins[0].data, u"//showError"), u"FALSE");
@@ -259,81 +260,6 @@ TEST_F(ViewPresenterTest, ThePercentageIsWrittenAsAStreamWritesIt) {
   }
 }
 
-// A presenter of its own, operational with the UI running and shown, the public cloud syncing
-// and the window hidden, so that two can settle the same status one after the other.
-struct PresenterRig : PresenterParts {
-  PresenterRig() {
-    operational();
-    ui.setInitialized(true);
-    ui.setPanelVisible(true);
-    preferences.setSyncPreference(u"p1", u"on");
-    preferences.showTrayNotifications = true;
-    fh.host.reply(u"K7Container_BL", u"IsWindowVisible", u"false");
-  }
-  // Everything the host saw, in order: each message with its addressing, then each log line.
-  std::vector<std::u16string> seen() const {
-    std::vector<std::u16string> lines;
-    for (const auto& m : fh.host.sent()) {
-      lines.push_back(m.kind + u"|" + m.targetId + u"|" + m.name + u"|" + m.data);
-    }
-    for (const auto& l : fh.host.logs()) lines.push_back(l.tag + u"|" + l.line);
-    return lines;
-  }
-};
-
-// Settling with what the intake read from a status sends, logs and records exactly what settling
-// with its text does: the notify switch and the item errors come from the one parse.
-TEST(ViewPresenterStatusFieldsTest, ReadFieldsSettleExactlyAsTheText) {
-  const std::u16string errors =
-      u"<errors><error type=\"sync_err\" code=\"x\" path=\"/a/b/one.txt\"/>"
-      u"<error type=\"disk_full\" code=\"none\" path=\"/a/two\"/></errors>";
-  struct Case {
-    const char* name;
-    int32_t driftwellState;
-    uint32_t viewState;
-    std::u16string message;
-  } cases[] = {
-      {"synced", DriftwellStateSyncOk, FA_STATE_SYNCED,
-       u"<message><cloudid>p1</cloudid></message>"},
-      {"item errors", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
-       u"<message><cloudid>p1</cloudid>" + errors + u"</message>"},
-      {"item errors, not news", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
-       u"<message><cloudid>p1</cloudid><doNotNotify>true</doNotNotify>" + errors + u"</message>"},
-      {"one transient error", DriftwellStateSyncItemError, FA_STATE_SYNC_ERROR,
-       u"<message><errors><error type=\"local_err\" code=\"transient_error\"/></errors>"
-       u"</message>"},
-      {"quota", DriftwellStateQuotaLimited, FA_STATE_SYNC_ERROR, u"<message/>"},
-      {"quota, not news", DriftwellStateQuotaLimited, FA_STATE_SYNC_ERROR,
-       u"<message><doNotNotify>true</doNotNotify></message>"},
-      {"offline, not news", DriftwellStateOffline, FA_STATE_SYNC_ERROR,
-       u"<message><doNotNotify>true</doNotNotify></message>"},
-      {"auth", DriftwellStateAuthError, FA_STATE_SYNC_ERROR,
-       u"<message><errors><error type=\"auth\" path=\"/x/y\"/></errors></message>"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StatusFields fields;
-    ASSERT_TRUE(StatusFields::parse(c.message, fields));
-    // One recording host at a time: the two settle one after the other, each on a fresh rig.
-    const auto settle = [&](bool withFields) {
-      PresenterRig rig;
-      rig.states.update(u"p1", [&](CloudSyncState& s) { s.viewState = c.viewState; });
-      rig.fh.host.clear();
-      EXPECT_TRUE(withFields ? rig.view.settleViewState(c.driftwellState, fields, u"p1")
-                             : rig.view.settleViewState(c.driftwellState, c.message, u"p1"));
-      std::vector<std::u16string> outcome = rig.seen();
-      for (const std::u16string& error : rig.view.records().itemErrors(u"p1")) {
-        outcome.push_back(u"item error|" + error);
-      }
-      outcome.push_back(u"status text|" + rig.states.get(u"p1").statusText);
-      return outcome;
-    };
-    const std::vector<std::u16string> byText = settle(false);
-    EXPECT_GT(byText.size(), 2u);
-    EXPECT_EQ(settle(true), byText);
-  }
-}
-
 TEST_F(ViewPresenterTest, AViewOvertakenOnItsWayIsFollowedByTheNewestOne) {
   operational();
   ui.setInitialized(true);
@@ -347,7 +273,7 @@ TEST_F(ViewPresenterTest, AViewOvertakenOnItsWayIsFollowedByTheNewestOne) {
     movedOn = true;
     states.update(u"p1", [](CloudSyncState& s) { s.viewState = FA_STATE_SYNC_PAUSED; });
   });
-  EXPECT_TRUE(view.settleViewState(DriftwellStateNone, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateNone, StatusFields(), u"p1"));
   auto sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/currentViewState"),
@@ -381,7 +307,7 @@ TEST_F(ViewPresenterTest, AViewSentBeforeItsTextsWereFilledIsFollowedByOneWithTh
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(valueOf(sent[0].data, u"//viewUpdate/statusText"), u"");
 
-  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
   sent = fh.host.sentNamed(u"UPDATE_VIEW");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(valueOf(sent[1].data, u"//viewUpdate/currentViewState"),
@@ -390,7 +316,7 @@ TEST_F(ViewPresenterTest, AViewSentBeforeItsTextsWereFilledIsFollowedByOneWithTh
   EXPECT_FALSE(states.get(u"p1").statusText.empty());
   // Nothing changed since: no third view.
   view.refreshView(u"p1");
-  EXPECT_TRUE(view.settleViewState(DriftwellStateSyncOk, u"", u"p1"));
+  EXPECT_TRUE(view.settler().settleViewState(DriftwellStateSyncOk, StatusFields(), u"p1"));
   EXPECT_EQ(fh.host.sentNamed(u"UPDATE_VIEW").size(), 2u);
 }
 
