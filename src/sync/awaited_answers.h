@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -53,12 +54,16 @@ class AwaitedAnswers {
     std::optional<bool> confirmed;  // empty until answered
   };
   // Drops the oldest entries nobody collects, so that an engine that never answers cannot grow
-  // the map without bound.
+  // the map without bound. It looks at the oldest only, so a thousand requests in a row cost a
+  // thousand steps rather than a million.
   void pruneLocked();
 
   mutable std::mutex mutex_;
   std::condition_variable settled_;
   std::map<std::u16string, Entry> entries_;  // by request id; guarded by mutex_
+  // The ids in the order they were noted, oldest first; an id collected since stays until it
+  // reaches the front or the list is rebuilt. Guarded by mutex_.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::u16string>> order_;
 };
 
 }  // namespace filespanel
