@@ -197,15 +197,28 @@ StoreRead FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string&
   if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
   if (!database_) return StoreRead::kFailed;
+  constexpr const char16_t* kPathFailure =
+      u"Not able to get the sync folder location from local db for key (%s). Error msg - %s";
+  // Asked once for every cloud whose job goes, so the usual case is one kept statement; a cloud
+  // it finds no folder for is looked at again step by step, which says why in the log.
+  ValueList found;
+  const int code = database_->queryBound(
+      found,
+      "SELECT f.path FROM user_bucket_mapping m JOIN folders f ON f.bucket_id = m.bucket_id WHERE "
+      "m.cloud_id = ? AND m.user_id = ? AND m.bucket_id <> ''",
+      {NativeToUTF8(cloudId), currentUserUtf8()});
+  if (code == SQLITE_OK) {
+    path = UTF8ToNative(found.front());
+    return StoreRead::kFound;
+  }
+  if (code != kSqliteNoValue) return logReadFailure(kPathFailure, cloudId);
   std::u16string bucketId;
   const StoreRead bucket = getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
   if (bucket != StoreRead::kFound) return bucket;
   ValueList values;
   if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
                                   values)) {
-    return logReadFailure(
-        u"Not able to get the sync folder location from local db for key (%s). Error msg - %s",
-        cloudId);
+    return logReadFailure(kPathFailure, cloudId);
   }
   path = UTF8ToNative(values.front());
   return StoreRead::kFound;

@@ -100,6 +100,12 @@ TEST_F(RecordsTest, MissingRowsAnswerFalseAndLogTheLookup) {
   EXPECT_EQ(store_->getCustomFolderPathForCloudId(kCloud, value), StoreRead::kNone);
   EXPECT_EQ(store_->getPathForBucketId(u"nope", value), StoreRead::kNone);
   EXPECT_EQ(value, u"untouched");
+  // A cloud with an empty bucket has no folder, even when some row has an empty bucket too.
+  ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(u"c-empty", u"E", u"", u"off"));
+  ASSERT_TRUE(store_->addNewRecordInBucketTable(u"", u"/somewhere"));
+  EXPECT_EQ(store_->getSyncFolderPathForCloudId(u"c-empty", value), StoreRead::kNone);
+  EXPECT_TRUE(logged(u"Sql output is empty"));
+  EXPECT_EQ(value, u"untouched");
   // Another user sees none of this user's clouds.
   store_->setCurrentUser(u"", u"u2", u"");
   EXPECT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kNone);
