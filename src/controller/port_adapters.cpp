@@ -138,6 +138,14 @@ void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
   }
 }
 
+void StoredSyncRecords::storeSyncStatuses(const SyncStatusList& statuses) {
+  FileSyncDataManager* store = features_.store.get();
+  if (store == nullptr) return;
+  FileSyncDataManager::Transaction batch(*store);
+  for (const auto& [cloudId, status] : statuses) store->setSyncStatusForCloudId(cloudId, status);
+  batch.commit();
+}
+
 StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,
                                                 std::u16string& path) {
   FileSyncDataManager* store = features_.store.get();
