@@ -355,9 +355,19 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  return updateCloudValue(
-      "sync_status", cloudId, status,
-      u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+  // Stored for every cloud at sign-in and again with the user's choice, mostly unchanged: a row
+  // that holds the value already is not written again.
+  const std::string value = NativeToUTF8(status);
+  const bool ok =
+      database_->executeBound(
+          "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? AND "
+          "sync_status IS NOT ?",
+          {value, NativeToUTF8(cloudId), currentUserUtf8(), value}) == SQLITE_OK;
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+  }
+  return commitWrite() && ok;
 }
 
 StoreRead FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,

@@ -54,6 +54,12 @@ TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
   ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
   ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"paused");
+  // The same value again writes nothing and still succeeds; a NULL one is replaced.
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
+  ASSERT_EQ(RawDb(storeFile()).exec("UPDATE user_bucket_mapping SET sync_status = NULL"), "");
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
+  ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
+  EXPECT_EQ(value, u"paused");
   ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"New 'name' %%"));
   ASSERT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"New 'name' %%");
