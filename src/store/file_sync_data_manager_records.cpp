@@ -144,8 +144,10 @@ bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucket
   NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside addNewRecordInBucketTable");
-  bool ok = database_->insertOrReplaceRowWithMap(
-      {{"bucket_id", NativeToUTF8(bucketId)}, {"path", NativeToUTF8(path)}}, kFoldersTable);
+  // Written for every cloud a sign-in records, so the statement is kept prepared.
+  bool ok =
+      database_->executeBound("INSERT OR REPLACE INTO folders (bucket_id, path) VALUES (?, ?)",
+                              {NativeToUTF8(bucketId), NativeToUTF8(path)}) == SQLITE_OK;
   if (ok) noteFolderPath(bucketId, path, true);
   if (!ok) {
     logWriteFailure(u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
@@ -178,12 +180,12 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  bool ok = database_->insertOrReplaceRowWithMap({{"cloud_id", NativeToUTF8(cloudId)},
-                                                  {"user_id", currentUserUtf8()},
-                                                  {"bucket_id", NativeToUTF8(bucketId)},
-                                                  {"cloud_name", NativeToUTF8(cloudName)},
-                                                  {"sync_status", NativeToUTF8(syncStatus)}},
-                                                 kMappingTable);
+  // Written for every cloud a sign-in records, so the statement is kept prepared.
+  bool ok = database_->executeBound(
+                "INSERT OR REPLACE INTO user_bucket_mapping (cloud_id, user_id, bucket_id, "
+                "cloud_name, sync_status) VALUES (?, ?, ?, ?, ?)",
+                {NativeToUTF8(cloudId), currentUserUtf8(), NativeToUTF8(bucketId),
+                 NativeToUTF8(cloudName), NativeToUTF8(syncStatus)}) == SQLITE_OK;
   if (!ok) {
     logWriteFailure(u"Not able to add record in folder table. Error code : %d, and Error msg : %s");
   } else {
