@@ -8,8 +8,7 @@ namespace filespanel {
 namespace {
 
 // Requests that nobody waits for (a plain turn-off's destroy) stay noted until answered, so that
-// an enable can wait for them; these bounds keep an engine that never answers from growing them.
-constexpr size_t kMostEntries = 4096;
+// an enable can wait for them; this bound keeps an engine that never answers from growing them.
 constexpr std::chrono::minutes kForgetAfter{10};
 
 }  // namespace
@@ -106,7 +105,7 @@ void AwaitedAnswers::pruneLocked() {
     const auto& [noted, id] = order_.front();
     const auto entry = entries_.find(id);
     const bool live = entry != entries_.end() && entry->second.noted == noted;
-    if (live && now - noted <= kForgetAfter && entries_.size() < kMostEntries) break;
+    if (live && now - noted <= kForgetAfter && entries_.size() < kMostNoted) break;
     if (live) entries_.erase(entry);
     order_.pop_front();
   }

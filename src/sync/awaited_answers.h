@@ -31,6 +31,10 @@ class AwaitedAnswers {
  public:
   // How long a wait round lasts; the bounds are given as rounds of it.
   static constexpr Milliseconds kRound{1000};
+  // The most requests kept noted, oldest dropped first, so that an engine that never answers
+  // cannot grow them without bound. A sign-in waits for one destroy per cloud, all noted at
+  // once, so this is also the most clouds whose answers one wait can count.
+  static constexpr size_t kMostNoted = 32768;
 
   // Notes a request for `cloudId` about to go out and answers its fresh request id.
   std::u16string expect(const std::u16string& cloudId);
