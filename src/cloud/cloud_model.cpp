@@ -15,19 +15,17 @@ constexpr const char16_t* kStorageErrorData = u"<data>Cloud Storage Error</data>
 // Appends one "cloud" element built in a document of its own.
 void appendCloudElement(XMLParser& list, const XMLNode& root, const std::u16string& id,
                         const CloudRecord& record, bool isPublic) {
-  XMLParser cloud;
+  // Built in place: a document of its own for each cloud, copied in, cost as much again.
   XMLNode element;
-  if (!cloud.initWithXMLString(u"<cloud/>") || !cloud.getRootNode(element)) return;
+  if (!list.addChildToNode(u"cloud", u"", root, element)) return;
   const std::u16string empty;
-  cloud.addChildToNode(u"id", id, element);
-  cloud.addChildToNode(u"name", record.name, element);
-  cloud.addChildToNode(u"isPrivate", isPublic ? u"false" : record.isPrivate, element);
-  cloud.addChildToNode(u"assetStorageUri", isPublic ? empty : record.assetStorageUri, element);
-  cloud.addChildToNode(u"fileViewUri", isPublic ? empty : record.fileViewUri, element);
-  cloud.addChildToNode(u"jumpTargetClientId", isPublic ? empty : record.jumpTargetClientId,
-                       element);
-  cloud.addChildToNode(u"jumpTargetScope", isPublic ? empty : record.jumpTargetScope, element);
-  list.addChildToNode(element, root);
+  list.addChildToNode(u"id", id, element);
+  list.addChildToNode(u"name", record.name, element);
+  list.addChildToNode(u"isPrivate", isPublic ? u"false" : record.isPrivate, element);
+  list.addChildToNode(u"assetStorageUri", isPublic ? empty : record.assetStorageUri, element);
+  list.addChildToNode(u"fileViewUri", isPublic ? empty : record.fileViewUri, element);
+  list.addChildToNode(u"jumpTargetClientId", isPublic ? empty : record.jumpTargetClientId, element);
+  list.addChildToNode(u"jumpTargetScope", isPublic ? empty : record.jumpTargetScope, element);
 }
 
 }  // namespace

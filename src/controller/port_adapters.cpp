@@ -110,6 +110,12 @@ void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
   store_.setSyncStatusForCloudId(cloudId, status);
 }
 
+void StoredSyncRecords::storeSyncStatuses(const SyncStatusList& statuses) {
+  FileSyncDataManager::Transaction batch(store_);
+  for (const auto& [cloudId, status] : statuses) store_.setSyncStatusForCloudId(cloudId, status);
+  batch.commit();
+}
+
 StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,
                                                 std::u16string& path) {
   return store_.getSyncFolderPathForCloudId(cloudId, path);

@@ -72,6 +72,7 @@ class StoredSyncRecords : public SyncRecordStore {
 
   StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) override;
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
+  void storeSyncStatuses(const SyncStatusList& statuses) override;
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
 
  private:

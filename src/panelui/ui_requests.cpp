@@ -281,6 +281,12 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
   for (const CloudChoice& choice : choices) {
     if (choice.active) p_.clouds.setActiveCloud(choice.id, choice.name);
   }
+  // Every choice's preference is stored first, with one commit; nothing below reads it back
+  // before it would have been stored one by one, and a turn-off below stores its own after it.
+  SyncStatusList preferences;
+  for (const CloudChoice& choice : choices)
+    preferences.emplace_back(choice.id, choice.syncPreference);
+  p_.lifecycle.storeSyncPreferences(preferences);
   CloudChoice selected;
   std::map<std::u16string, std::u16string, TextOrder> toCreate;
   bool pending = false;
@@ -290,7 +296,7 @@ bool UiRequests::updateCloudsInfo(const std::u16string& data) {
       selected = choice;
       p_.activeCloud.chooseActiveCloud(choice.id);
     }
-    p_.lifecycle.setSyncPreference(choice.id, choice.syncPreference);
+    p_.lifecycle.announceSyncPreference(choice.id, choice.syncPreference);
     if (choice.syncPreference == kJobOn || choice.syncPreference == kJobPaused) {
       toCreate[choice.id] = choice.syncPreference;
       pending = true;

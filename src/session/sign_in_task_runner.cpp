@@ -1,7 +1,5 @@
 #include "session/sign_in_task_runner.h"
 
-#include <optional>
-
 #include "foundation/xml_parser.h"
 
 namespace filespanel {
@@ -97,17 +95,12 @@ void SignInTaskRunner::migrateSyncPreference() {
   const std::vector<std::u16string> ids = p_.clouds.getCloudIds();
   std::u16string target = p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
   if (target.empty() && !ids.empty()) target = ids.front();
-  const std::shared_ptr<SyncRecordStore> records = p_.syncPorts.records.get();
-  {
-    // One commit for the whole list: a user may have a thousand clouds, and each write on its
-    // own would commit and sync the file once.
-    FileSyncDataManager::Transaction batch(p_.store);
-    if (!target.empty()) records->storeSyncStatus(target, legacy);
-    for (const std::u16string& id : ids) {
-      if (id != target) records->storeSyncStatus(id, u"off");
-    }
-    batch.commit();
+  SyncStatusList statuses;
+  if (!target.empty()) statuses.emplace_back(target, legacy);
+  for (const std::u16string& id : ids) {
+    if (id != target) statuses.emplace_back(id, u"off");
   }
+  p_.syncPorts.records.get()->storeSyncStatuses(statuses);
   p_.host.log(kLogInfo, kPanelTag, u"Migration activity is completed for sync preference");
 }
 

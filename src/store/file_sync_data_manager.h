@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "filespanel/plugin.h"
@@ -279,9 +280,10 @@ class FileSyncDataManager : public SessionListener {
   // all folder rows are read once and then kept in step with the writes inside it, so recording
   // many clouds does not read every row again for each one. Dropped when the transaction ends or
   // lets the lock go, and when rows are deleted.
+  // Hashed: the paths share long prefixes, which a sorted map compares again at every level.
   struct KeyedTexts {
-    std::map<std::u16string, std::u16string> byKey;
-    std::map<std::u16string, int> counts;
+    std::unordered_map<std::u16string, std::u16string> byKey;
+    std::unordered_map<std::u16string, int> counts;
     void set(const std::u16string& key, const std::u16string& text);
     bool has(const std::u16string& text) const { return counts.count(text) > 0; }
     // Whether a key other than `key` has `text`.

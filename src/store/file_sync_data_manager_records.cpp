@@ -144,8 +144,10 @@ bool FileSyncDataManager::addNewRecordInBucketTable(const std::u16string& bucket
   NamedLockHolder hold(lock_);
   if (!database_) return false;
   log(kLogInfo, u"Inside addNewRecordInBucketTable");
-  bool ok = database_->insertOrReplaceRowWithMap(
-      {{"bucket_id", NativeToUTF8(bucketId)}, {"path", NativeToUTF8(path)}}, kFoldersTable);
+  // Written for every cloud a sign-in records, so the statement is kept prepared.
+  bool ok =
+      database_->executeBound("INSERT OR REPLACE INTO folders (bucket_id, path) VALUES (?, ?)",
+                              {NativeToUTF8(bucketId), NativeToUTF8(path)}) == SQLITE_OK;
   if (ok) noteFolderPath(bucketId, path, true);
   if (!ok) {
     logWriteFailure(u"Not able to add record in bucket table. Error code : %d, and Error msg : %s");
@@ -178,12 +180,12 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  bool ok = database_->insertOrReplaceRowWithMap({{"cloud_id", NativeToUTF8(cloudId)},
-                                                  {"user_id", currentUserUtf8()},
-                                                  {"bucket_id", NativeToUTF8(bucketId)},
-                                                  {"cloud_name", NativeToUTF8(cloudName)},
-                                                  {"sync_status", NativeToUTF8(syncStatus)}},
-                                                 kMappingTable);
+  // Written for every cloud a sign-in records, so the statement is kept prepared.
+  bool ok = database_->executeBound(
+                "INSERT OR REPLACE INTO user_bucket_mapping (cloud_id, user_id, bucket_id, "
+                "cloud_name, sync_status) VALUES (?, ?, ?, ?, ?)",
+                {NativeToUTF8(cloudId), currentUserUtf8(), NativeToUTF8(bucketId),
+                 NativeToUTF8(cloudName), NativeToUTF8(syncStatus)}) == SQLITE_OK;
   if (!ok) {
     logWriteFailure(u"Not able to add record in folder table. Error code : %d, and Error msg : %s");
   } else {
@@ -197,15 +199,28 @@ StoreRead FileSyncDataManager::getSyncFolderPathForCloudId(const std::u16string&
   if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
   if (!database_) return StoreRead::kFailed;
+  constexpr const char16_t* kPathFailure =
+      u"Not able to get the sync folder location from local db for key (%s). Error msg - %s";
+  // Asked once for every cloud whose job goes, so the usual case is one kept statement; a cloud
+  // it finds no folder for is looked at again step by step, which says why in the log.
+  ValueList found;
+  const int code = database_->queryBound(
+      found,
+      "SELECT f.path FROM user_bucket_mapping m JOIN folders f ON f.bucket_id = m.bucket_id WHERE "
+      "m.cloud_id = ? AND m.user_id = ? AND m.bucket_id <> ''",
+      {NativeToUTF8(cloudId), currentUserUtf8()});
+  if (code == SQLITE_OK) {
+    path = UTF8ToNative(found.front());
+    return StoreRead::kFound;
+  }
+  if (code != kSqliteNoValue) return logReadFailure(kPathFailure, cloudId);
   std::u16string bucketId;
   const StoreRead bucket = getBucketIdForUserIdAndCloudID(userId_, cloudId, bucketId);
   if (bucket != StoreRead::kFound) return bucket;
   ValueList values;
   if (!database_->selectValueList("path", {{"bucket_id", NativeToUTF8(bucketId)}}, kFoldersTable,
                                   values)) {
-    return logReadFailure(
-        u"Not able to get the sync folder location from local db for key (%s). Error msg - %s",
-        cloudId);
+    return logReadFailure(kPathFailure, cloudId);
   }
   path = UTF8ToNative(values.front());
   return StoreRead::kFound;
@@ -342,9 +357,19 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
-  return updateCloudValue(
-      "sync_status", cloudId, status,
-      u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+  // Stored for every cloud at sign-in and again with the user's choice, mostly unchanged: a row
+  // that holds the value already is not written again.
+  const std::string value = NativeToUTF8(status);
+  const bool ok =
+      database_->executeBound(
+          "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? AND "
+          "sync_status IS NOT ?",
+          {value, NativeToUTF8(cloudId), currentUserUtf8(), value}) == SQLITE_OK;
+  if (!ok) {
+    logWriteFailure(
+        u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+  }
+  return commitWrite() && ok;
 }
 
 StoreRead FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,

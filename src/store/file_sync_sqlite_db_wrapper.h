@@ -63,6 +63,9 @@ class FileSyncSqliteDbWrapper {
   int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
     return database_.queryBound(output, statement, values);
   }
+  int executeBound(const std::string& statement, const ValueList& values) {
+    return database_.executeBound(statement, values);
+  }
   // "COMMIT" when a transaction is open: its code; -1 (nothing run) without one, 1 when closed.
   int commit();
 

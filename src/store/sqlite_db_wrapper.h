@@ -90,6 +90,10 @@ class SqliteDBWrapper {
   int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
     return run(statement, values, &output);
   }
+  // As execute, with `values` bound as for queryBound.
+  int executeBound(const std::string& statement, const ValueList& values) {
+    return run(statement, values, nullptr);
+  }
 
   int lastResultCode() const { return lastCode_; }
   const std::string& lastErrorText() const { return lastError_; }

@@ -8,8 +8,7 @@ namespace filespanel {
 namespace {
 
 // Requests that nobody waits for (a plain turn-off's destroy) stay noted until answered, so that
-// an enable can wait for them; these bounds keep an engine that never answers from growing them.
-constexpr size_t kMostEntries = 4096;
+// an enable can wait for them; this bound keeps an engine that never answers from growing them.
 constexpr std::chrono::minutes kForgetAfter{10};
 
 }  // namespace
@@ -19,7 +18,9 @@ std::u16string AwaitedAnswers::expect(const std::u16string& cloudId) {
   CreateGUIDString(requestId);
   std::lock_guard<std::mutex> lock(mutex_);
   pruneLocked();
-  entries_[requestId] = Entry{cloudId, std::chrono::steady_clock::now(), std::nullopt};
+  const auto noted = std::chrono::steady_clock::now();
+  entries_[requestId] = Entry{cloudId, noted, std::nullopt};
+  order_.emplace_back(noted, requestId);
   return requestId;
 }
 
@@ -98,14 +99,23 @@ size_t AwaitedAnswers::size() const {
 
 void AwaitedAnswers::pruneLocked() {
   const auto now = std::chrono::steady_clock::now();
-  for (auto entry = entries_.begin(); entry != entries_.end();) {
-    entry = now - entry->second.noted > kForgetAfter ? entries_.erase(entry) : std::next(entry);
+  // Noted in time order, so once the oldest entry is young enough and there is room, so is
+  // every other.
+  while (!order_.empty()) {
+    const auto& [noted, id] = order_.front();
+    const auto entry = entries_.find(id);
+    const bool live = entry != entries_.end() && entry->second.noted == noted;
+    if (live && now - noted <= kForgetAfter && entries_.size() < kMostNoted) break;
+    if (live) entries_.erase(entry);
+    order_.pop_front();
   }
-  while (entries_.size() >= kMostEntries) {
-    const auto oldest = std::min_element(
-        entries_.begin(), entries_.end(),
-        [](const auto& a, const auto& b) { return a.second.noted < b.second.noted; });
-    entries_.erase(oldest);
+  // Ids collected behind a young one are dropped from the list now and then, so it stays within
+  // a small multiple of the entries.
+  if (order_.size() > 2 * entries_.size() + 64) {
+    order_.clear();
+    for (const auto& [id, entry] : entries_) order_.emplace_back(entry.noted, id);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 }
 

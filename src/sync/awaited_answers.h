@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,10 @@ class AwaitedAnswers {
  public:
   // How long a wait round lasts; the bounds are given as rounds of it.
   static constexpr Milliseconds kRound{1000};
+  // The most requests kept noted, oldest dropped first, so that an engine that never answers
+  // cannot grow them without bound. A sign-in waits for one destroy per cloud, all noted at
+  // once, so this is also the most clouds whose answers one wait can count.
+  static constexpr size_t kMostNoted = 32768;
 
   // Notes a request for `cloudId` about to go out and answers its fresh request id.
   std::u16string expect(const std::u16string& cloudId);
@@ -53,12 +58,16 @@ class AwaitedAnswers {
     std::optional<bool> confirmed;  // empty until answered
   };
   // Drops the oldest entries nobody collects, so that an engine that never answers cannot grow
-  // the map without bound.
+  // the map without bound. It looks at the oldest only, so a thousand requests in a row cost a
+  // thousand steps rather than a million.
   void pruneLocked();
 
   mutable std::mutex mutex_;
   std::condition_variable settled_;
   std::map<std::u16string, Entry> entries_;  // by request id; guarded by mutex_
+  // The ids in the order they were noted, oldest first; an id collected since stays until it
+  // reaches the front or the list is rebuilt. Guarded by mutex_.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::u16string>> order_;
 };
 
 }  // namespace filespanel

@@ -78,13 +78,22 @@ void JobLifecycle::sendSyncActionEvent(const std::u16string& triggeredFrom,
 }
 
 void JobLifecycle::setSyncPreference(const std::u16string& cloudId, const std::u16string& value) {
+  announceSyncPreference(cloudId, value);
+  ports_.records->storeSyncStatus(cloudId, value);
+}
+
+void JobLifecycle::announceSyncPreference(const std::u16string& cloudId,
+                                          const std::u16string& value) {
   if (cloudId == clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored)) {
     PayloadBuilder data(u"data");
     data.add(u"syncPreference", value);
     host_.sendToApplet(u"FilesPanel_UI", u"1.0", u"ChangeSyncPreference", data.finish());
   }
   preferences_.setSyncPreference(cloudId, value);
-  ports_.records->storeSyncStatus(cloudId, value);
+}
+
+void JobLifecycle::storeSyncPreferences(const SyncStatusList& preferences) {
+  ports_.records->storeSyncStatuses(preferences);
 }
 
 bool JobLifecycle::startJobCreation(const std::u16string& cloudId, CreatedJob then,

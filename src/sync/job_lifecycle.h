@@ -91,6 +91,9 @@ class JobLifecycle {
                              const std::u16string& errorType, const std::u16string& action);
   // Tells the UI when the cloud is the active one, keeps the value and stores it.
   void setSyncPreference(const std::u16string& cloudId, const std::u16string& value);
+  // The same for a list whose values were stored already (`storeSyncPreferences`).
+  void announceSyncPreference(const std::u16string& cloudId, const std::u16string& value);
+  void storeSyncPreferences(const SyncStatusList& preferences);
   // Opens the cloud's sync folder, or shows `path` inside it.
   void openFolder(const std::u16string& cloudId, const std::u16string& path);
   void launchWebsite(const std::u16string& cloudId, const std::u16string& action);

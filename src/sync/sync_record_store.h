@@ -5,17 +5,27 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugin/unbound_notice.h"
 #include "store/store_read.h"
 
 namespace filespanel {
 
+// Cloud id and sync status, in the order they are stored.
+using SyncStatusList = std::vector<std::pair<std::u16string, std::u16string>>;
+
 class SyncRecordStore {
  public:
   virtual ~SyncRecordStore() = default;
   virtual StoreRead readSyncStatus(const std::u16string& cloudId, std::u16string& status) = 0;
   virtual void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) = 0;
+  // The statuses of many clouds at once: a store commits them together, since a user may have a
+  // thousand clouds and each write on its own would commit and sync the file once.
+  virtual void storeSyncStatuses(const SyncStatusList& statuses) {
+    for (const auto& [cloudId, status] : statuses) storeSyncStatus(cloudId, status);
+  }
   virtual StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) = 0;
 };
 

@@ -54,6 +54,12 @@ TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
   ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
   ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"paused");
+  // The same value again writes nothing and still succeeds; a NULL one is replaced.
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
+  ASSERT_EQ(RawDb(storeFile()).exec("UPDATE user_bucket_mapping SET sync_status = NULL"), "");
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"paused"));
+  ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
+  EXPECT_EQ(value, u"paused");
   ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"New 'name' %%"));
   ASSERT_EQ(store_->getCloudNameForCloudId(kCloud, value), StoreRead::kFound);
   EXPECT_EQ(value, u"New 'name' %%");
@@ -99,6 +105,12 @@ TEST_F(RecordsTest, MissingRowsAnswerFalseAndLogTheLookup) {
   EXPECT_TRUE(logged(u"Not able to get the sync status from local db for key (no-such-cloud)"));
   EXPECT_EQ(store_->getCustomFolderPathForCloudId(kCloud, value), StoreRead::kNone);
   EXPECT_EQ(store_->getPathForBucketId(u"nope", value), StoreRead::kNone);
+  EXPECT_EQ(value, u"untouched");
+  // A cloud with an empty bucket has no folder, even when some row has an empty bucket too.
+  ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(u"c-empty", u"E", u"", u"off"));
+  ASSERT_TRUE(store_->addNewRecordInBucketTable(u"", u"/somewhere"));
+  EXPECT_EQ(store_->getSyncFolderPathForCloudId(u"c-empty", value), StoreRead::kNone);
+  EXPECT_TRUE(logged(u"Sql output is empty"));
   EXPECT_EQ(value, u"untouched");
   // Another user sees none of this user's clouds.
   store_->setCurrentUser(u"", u"u2", u"");
