@@ -287,6 +287,13 @@ bool ViewPresenter::settle(int32_t d, const std::u16string& message, const Statu
     case FA_STATE_DISABLED:
       hideStatusBar();
       outcome.icon = kIconNormal;
+      // Offline while the quota is not known yet shows the cloud not synced, not in error; the
+      // scrim must still go up, since the network-back answer of its retry is what enables the
+      // jobs lost connectivity stopped again.
+      if (viewState == FA_STATE_NOT_SYNCED && d == DriftwellStateOffline && !outcome.doNotNotify &&
+          checkNetwork()) {
+        outcome.scrimShownHere = true;
+      }
       break;
     case FA_STATE_SYNC_PAUSED:
       if (panelActive(active)) {

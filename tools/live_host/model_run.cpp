@@ -160,9 +160,12 @@ struct World {
   }
 };
 
-// The engine's own newest report of the public cloud's job, as delivered to the plug-in.
+// The engine's own newest report of the public cloud's job, as delivered to the plug-in, and the
+// quota figures the plug-in holds: the last ones the engine gave since the plug-in last forgot
+// them (a sign-out, the engine's launch).
 struct EngineReport {
   std::u16string major, minor;
+  int64_t totalSpace = 0, usedSpace = 0;
   bool any() const { return !major.empty(); }
 };
 
@@ -173,7 +176,7 @@ class Run {
     if (world_.heldFd >= 0) ::close(world_.heldFd);
     host_.reset();
     std::error_code ec;
-    if (!state_.empty()) fs::remove_all(state_, ec);
+    if (!state_.empty() && !options_.keepState) fs::remove_all(state_, ec);
   }
 
   ModelRunResult play(const std::vector<Step>& steps);
@@ -191,10 +194,11 @@ class Run {
   bool startHost(std::string& error);
   bool signIn(std::string& error);
   void apply(const Step& step);
+  void keepUnreadable();
   void act(const Step& step);
   void fileStep(const Step& step);
   void quiet();
-  EngineReport newestReport() const;
+  EngineReport newestReport();
   bool check(const Step& step, ModelRunResult& result);
   bool checkView(ModelRunResult& result);
   bool checkFiles(ModelRunResult& result);
@@ -258,19 +262,49 @@ bool Run::signIn(std::string& error) {
 void Run::quiet() {
   host_->waitIdle(options_.quietTimeout);
   for (int pass = 0; pass < 3; ++pass) {
+    keepUnreadable();
     if (world_.engineRunning) host_->engine().syncNow(options_.quietTimeout);
     host_->waitIdle(options_.quietTimeout);
   }
 }
 
-EngineReport Run::newestReport() const {
+EngineReport Run::newestReport() {
   EngineReport report;
   for (const HostEvent& e : host_->events().since(0)) {
-    if (e.category != "delivery" || e.name != u"sync.out.notify.job.status") continue;
+    if (e.category != "delivery") continue;
+    // A sign-out empties the plug-in's records of every cloud, and the engine's launch puts them
+    // back to their first values before the jobs are made again.
+    if (e.name == u"SignedOut" || e.name == u"driftwellLaunched") {
+      report.totalSpace = report.usedSpace = 0;
+      continue;
+    }
+    const bool status =
+        e.name == u"sync.out.notify.job.status" || e.name == u"sync.out.response.job.getstatus";
+    const bool quota =
+        e.name == u"sync.out.notify.job.quota" || e.name == u"sync.out.response.job.getquota";
+    if (!status && !quota) continue;
     pugi::xml_document doc;
     if (!parseXml(e.data, doc) || textAt(doc, "/message/cloudid") != kPublicCloudId) continue;
-    report.major = textAt(doc, "/message/majorstate");
+    if (quota) {
+      report.totalSpace =
+          std::max<int64_t>(0, std::atoll(toDisplayUtf8(textAt(doc, "/message/total")).c_str()));
+      report.usedSpace =
+          std::max<int64_t>(0, std::atoll(toDisplayUtf8(textAt(doc, "/message/used")).c_str()));
+      continue;
+    }
+    // The answer to the plug-in's question about the job's state is as much the engine's word as
+    // its notice; one without states (a job it does not know) says nothing of them.
+    const std::u16string major = textAt(doc, "/message/majorstate");
+    if (major.empty()) continue;
+    report.major = major;
     report.minor = textAt(doc, "/message/minorstate");
+  }
+  // The engine's answers are delivered in no set order, so an older one may come after its newest
+  // notice: while it runs, its job's own state is the truth the panel must show once all is
+  // delivered.
+  if (world_.engineRunning) {
+    auto [major, minor] = mirror().jobState(kPublicCloudId);
+    if (!major.empty()) report.major = major, report.minor = minor;
   }
   return report;
 }
@@ -326,8 +360,13 @@ void Run::fileStep(const Step& step) {
 
 void Run::apply(const Step& step) {
   act(step);
-  // The engine forgets its failures with a job it makes anew (after a sign-in, a restart): the
-  // files it cannot read stay so in the world.
+  keepUnreadable();
+}
+
+// The engine forgets its failures with a job it makes anew (after a sign-in, a restart, its own
+// start), which may come only once the plug-in's tasks have run: the files it cannot read stay
+// so in the world.
+void Run::keepUnreadable() {
   for (const std::string& name : world_.unreadable) {
     mirror().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err", u"access_denied");
   }
@@ -463,6 +502,18 @@ bool Run::checkView(ModelRunResult& result) {
     return fail(result, "engine", "a file it cannot read: the engine reports idle/item_errors",
                 reported);
   }
+  // Without the cloud's quota figures (none since the plug-in forgot them, or an empty cloud)
+  // the panel cannot show its synced or error view with their texts: it shows the cloud not
+  // synced, which is true.
+  const bool quotaKnown = report.totalSpace > 0;
+  if (report.major == u"idle" && report.minor == u"complete" &&
+      (!quotaKnown || report.usedSpace <= 0)) {
+    if (view.viewState != u"FA_STATE_NOT_SYNCED") {
+      return fail(result, "view", reported + " without quota figures: view FA_STATE_NOT_SYNCED",
+                  shown);
+    }
+    return true;
+  }
   if (report.major == u"idle" && report.minor == u"complete") {
     if (view.viewState != u"FA_STATE_SYNCED" || view.statusText != u"Up to date") {
       return fail(result, "view", reported + ": view FA_STATE_SYNCED, status \"Up to date\"",
@@ -477,6 +528,13 @@ bool Run::checkView(ModelRunResult& result) {
   const bool error = (report.major == u"stopped" && report.minor == u"connectivity") ||
                      (report.major == u"error" && report.minor == u"disk_full") ||
                      (report.major == u"idle" && report.minor == u"item_errors");
+  if (error && !quotaKnown) {
+    if (view.viewState != u"FA_STATE_NOT_SYNCED") {
+      return fail(result, "view", reported + " without quota figures: view FA_STATE_NOT_SYNCED",
+                  shown);
+    }
+    return true;
+  }
   if (error && view.viewState != u"FA_STATE_SYNC_ERROR") {
     return fail(result, "view", reported + ": view FA_STATE_SYNC_ERROR", shown);
   }

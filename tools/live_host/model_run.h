@@ -27,6 +27,7 @@ struct ModelRunOptions {
   std::filesystem::path workFolder;  // each run's state folder is made below it
   std::chrono::milliseconds quietTimeout{std::chrono::seconds(20)};
   int maxShrinkRuns = 40;  // replays the shrinking may spend
+  bool keepState = false;  // leaves each run's state folder (its host.log) for a look afterwards
 };
 
 enum class StepKind {
