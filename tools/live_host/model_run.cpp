@@ -239,6 +239,12 @@ bool Run::startHost(std::string& error) {
                                                 : kQuotaHigh);
   if (world_.signedIn && !signIn(error)) return false;
   if (!world_.engineRunning) {
+    // The engine was stopped before the restart; the new one runs until the plug-in has set its
+    // jobs up (the sign-in completes only with it), then stops again, so the run does not depend
+    // on where in that setup it ends.
+    host_->waitIdle(options_.quietTimeout);
+    host_->engine().syncNow(options_.quietTimeout);
+    host_->waitIdle(options_.quietTimeout);
     host_->setEngineRunning(false);
   }
   return true;
