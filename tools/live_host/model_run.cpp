@@ -126,6 +126,9 @@ struct World {
   bool online = true;
   bool quotaLow = false;
   bool engineRunning = true;
+  // A sign-in completes with the engine's authorization: one made while the engine was stopped
+  // shows the panel no view until the engine runs again.
+  bool signInWaitsForEngine = false;
   bool uiRunning = true;
   bool panelOpen = true;
   // The files the run expects, by name, with their bytes; the names written on both sides since
@@ -413,6 +416,7 @@ void Run::act(const Step& step) {
     case StepKind::kEngineStart:
       host.setEngineRunning(true);
       world_.engineRunning = true;
+      world_.signInWaitsForEngine = false;
       return;
     case StepKind::kUiQuit:
       if (world_.uiRunning) host.ui().quit();
@@ -463,6 +467,7 @@ void Run::act(const Step& step) {
       if (world_.uiRunning) host.ui().start(false);
       host.setPanelShown(world_.panelOpen);
       world_.signedIn = true;
+      world_.signInWaitsForEngine = !world_.engineRunning;
       return;
     }
     default:
@@ -477,7 +482,9 @@ void Run::act(const Step& step) {
 // refused authorization are sync errors, out of storage with its own status text; a file held
 // open or one the engine cannot read is an item error, a sync error too.
 bool Run::checkView(ModelRunResult& result) {
-  if (!world_.signedIn || !world_.uiRunning || !world_.panelOpen) return true;
+  if (!world_.signedIn || world_.signInWaitsForEngine || !world_.uiRunning || !world_.panelOpen) {
+    return true;
+  }
   const PanelView view = panelView(host_->events());
   const std::string shown = describe(view);
   if (world_.pauseUncertain) return true;
