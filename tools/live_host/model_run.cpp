@@ -280,13 +280,15 @@ void Run::quiet() {
 EngineReport Run::newestReport() {
   EngineReport report;
   for (const HostEvent& e : host_->events().since(0)) {
-    if (e.category != "delivery") continue;
-    // A sign-out empties the plug-in's records of every cloud, and the engine's launch puts them
-    // back to their first values before the jobs are made again.
-    if (e.name == u"SignedOut" || e.name == u"driftwellLaunched") {
+    // The plug-in puts its records of every cloud back to their first values as it registers its
+    // observer with the engine, at a sign-in and at the engine's launch (a sign-out removed them
+    // before). A delivery is logged when it ends, so the engine's answers to what the launch
+    // asked may be logged before the launch itself: the request is the mark that keeps the order.
+    if (e.category == "engine" && e.name == u"sync.in.request.observer.create") {
       report.totalSpace = report.usedSpace = 0;
       continue;
     }
+    if (e.category != "delivery") continue;
     const bool status =
         e.name == u"sync.out.notify.job.status" || e.name == u"sync.out.response.job.getstatus";
     const bool quota =
