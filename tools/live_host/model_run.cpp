@@ -70,6 +70,7 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kReadableAgain, "readable", "the engine can read every file again", 2},
     {StepKind::kRestart, "restart", "the host restarts with its state kept", 1},
     {StepKind::kSignOutAndIn, "sign-out-in", "the user signs out and in again", 1},
+    {StepKind::kErrorList, "error-list", "the user opens the list of files that could not sync", 2},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -151,7 +152,8 @@ struct World {
     journalLost = true;
     for (auto& [name, sides] : touched) sides = {'l', 'c'};
   }
-  int heldFd = -1;                   // a file of the sync folder held open for writing
+  int heldFd = -1;  // a file of the sync folder held open for writing
+  std::string heldName;
   std::set<std::string> unreadable;  // files the engine was told it cannot read
   bool allWell() const {
     return signedIn && !paused && !pauseUncertain && online && !quotaLow && engineRunning &&
@@ -205,6 +207,8 @@ class Run {
   bool check(const Step& step, ModelRunResult& result);
   bool checkView(ModelRunResult& result);
   bool checkFiles(ModelRunResult& result);
+  bool errorListExpected();
+  bool checkErrorList(ModelRunResult& result);
   bool fail(ModelRunResult& result, const std::string& check, const std::string& expected,
             const std::string& shown) {
     result.passed = false;
@@ -222,8 +226,9 @@ class Run {
   standin::EnginePeer& mirror() { return dynamic_cast<standin::EnginePeer&>(host_->engine()); }
   std::unique_ptr<LiveHost> host_;
   World world_;
-  int64_t quotaLowBytes_ = 1;  // the cloud's storage while it is low
-  uint64_t eventsRead_ = 0;    // the host's events already looked at for new jobs
+  int64_t quotaLowBytes_ = 1;   // the cloud's storage while it is low
+  uint64_t eventsRead_ = 0;     // the host's events already looked at for new jobs
+  uint64_t errorListFrom_ = 0;  // where the error list the step opened was asked for, or 0
   fs::path syncFolder_, cloudFolder_, archiveFolder_;
 };
 
@@ -440,6 +445,7 @@ void Run::act(const Step& step) {
       std::error_code ec;
       if (world_.heldFd >= 0 || syncFolder_.empty() || !fs::is_regular_file(path, ec)) return;
       world_.heldFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      world_.heldName = fileName(step.file);
       return;
     }
     case StepKind::kCloseHeld:
@@ -449,6 +455,16 @@ void Run::act(const Step& step) {
     case StepKind::kUnreadable:
       world_.unreadable.insert(fileName(step.file));
       break;
+    case StepKind::kErrorList:
+      // Opened only where the engine reports files it could not sync: an empty list opens a web
+      // page in the browser instead.
+      errorListFrom_ = 0;
+      if (!errorListExpected()) return;
+      errorListFrom_ = host.events().lastSequence();
+      host.ui().send(u"HandleMessagesFromUI",
+                     u"<xmldata><action>handleFilesLearnMoreLinkClick</action><cloudID>" +
+                         std::u16string(kPublicCloudId) + u"</cloudID></xmldata>");
+      return;
     case StepKind::kReadableAgain:
       world_.unreadable.clear();
       mirror().clearItemFailures(kPublicCloudId);
@@ -633,7 +649,56 @@ bool Run::check(const Step&, ModelRunResult& result) {
       world_.loseJournal();
     }
   }
-  return checkView(result) && checkFiles(result);
+  return checkView(result) && checkErrorList(result) && checkFiles(result);
+}
+
+// The panel shows the engine's item errors: with the rest well and files it cannot read.
+bool Run::errorListExpected() {
+  const EngineReport report = newestReport();
+  return world_.signedIn && !world_.signInWaitsForEngine && world_.uiRunning && world_.panelOpen &&
+         !world_.paused && !world_.pauseUncertain && world_.online && !world_.quotaLow &&
+         world_.engineRunning && !world_.unreadable.empty() && report.major == u"idle" &&
+         report.minor == u"item_errors" && report.totalSpace > 0;
+}
+
+// The list holds each file the engine cannot read, and no other but the one held open; the run
+// then closes it.
+bool Run::checkErrorList(ModelRunResult& result) {
+  if (errorListFrom_ == 0) return true;
+  const uint64_t from = errorListFrom_;
+  errorListFrom_ = 0;
+  std::optional<HostEvent> list;
+  for (const HostEvent& e : host_->events().since(from)) {
+    if (e.category == "alertList") list = e;
+  }
+  std::string expected;
+  for (const std::string& name : world_.unreadable)
+    expected += (expected.empty() ? "" : ", ") + name;
+  expected = "the error list with " + expected;
+  if (!list) return fail(result, "error list", expected, "no list shown");
+  host_->container().answerAlert(ContainerApplet::AlertAnswer::kCancel);
+  pugi::xml_document doc;
+  if (!parseXml(list->data, doc))
+    return fail(result, "error list", expected, "a list that is not XML");
+  std::set<std::string> listed;
+  for (pugi::xml_node item : doc.child("AlertWithList").child("messages").children("message")) {
+    pugi::xml_document error;
+    if (!parseXml(textAt(item, "context"), error)) continue;
+    const std::string path = error.child("error").attribute("path").as_string();
+    listed.insert(path.substr(path.find_last_of("/\\") + 1));
+  }
+  std::string shown;
+  for (const std::string& name : listed) shown += (shown.empty() ? "" : ", ") + name;
+  line("  error list: " + shown);
+  for (const std::string& name : world_.unreadable) {
+    if (listed.count(name) == 0) return fail(result, "error list", expected, "listed: " + shown);
+  }
+  for (const std::string& name : listed) {
+    if (world_.unreadable.count(name) == 0 && !(world_.heldFd >= 0 && name == world_.heldName)) {
+      return fail(result, "error list", expected, "listed: " + shown);
+    }
+  }
+  return true;
 }
 
 ModelRunResult Run::play(const std::vector<Step>& steps) {

@@ -57,6 +57,7 @@ enum class StepKind {
   kReadableAgain,
   kRestart,
   kSignOutAndIn,
+  kErrorList,
 };
 
 struct Step {
