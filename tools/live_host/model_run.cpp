@@ -71,6 +71,8 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kRestart, "restart", "the host restarts with its state kept", 1},
     {StepKind::kSignOutAndIn, "sign-out-in", "the user signs out and in again", 1},
     {StepKind::kErrorList, "error-list", "the user opens the list of files that could not sync", 2},
+    {StepKind::kMoveFolders, "move-folders",
+     "the user moves the sync folders through the file-open dialog", 1},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -208,6 +210,7 @@ class Run {
   bool checkView(ModelRunResult& result);
   bool checkFiles(ModelRunResult& result);
   bool errorListExpected();
+  void moveFolders(const Step& step);
   bool checkErrorList(ModelRunResult& result);
   bool fail(ModelRunResult& result, const std::string& check, const std::string& expected,
             const std::string& shown) {
@@ -229,6 +232,7 @@ class Run {
   int64_t quotaLowBytes_ = 1;   // the cloud's storage while it is low
   uint64_t eventsRead_ = 0;     // the host's events already looked at for new jobs
   uint64_t errorListFrom_ = 0;  // where the error list the step opened was asked for, or 0
+  std::string moveFailure_;     // what a folder move the step asked for did not do
   fs::path syncFolder_, cloudFolder_, archiveFolder_;
 };
 
@@ -455,6 +459,9 @@ void Run::act(const Step& step) {
     case StepKind::kUnreadable:
       world_.unreadable.insert(fileName(step.file));
       break;
+    case StepKind::kMoveFolders:
+      moveFolders(step);
+      return;
     case StepKind::kErrorList:
       // Opened only where the engine reports files it could not sync: an empty list opens a web
       // page in the browser instead.
@@ -649,7 +656,63 @@ bool Run::check(const Step&, ModelRunResult& result) {
       world_.loseJournal();
     }
   }
+  if (!moveFailure_.empty()) {
+    const std::string shown = moveFailure_;
+    moveFailure_.clear();
+    return fail(result, "folder move", "the public cloud's job on the folder chosen", shown);
+  }
   return checkView(result) && checkErrorList(result) && checkFiles(result);
+}
+
+// From the preference page: the folder location's button, the file-open dialog answered with a
+// new folder (two take turns), the confirmation answered OK. The files go with the folders.
+void Run::moveFolders(const Step& step) {
+  if (!world_.signedIn || world_.signInWaitsForEngine || !world_.engineRunning ||
+      !world_.uiRunning || syncFolder_.empty()) {
+    return;
+  }
+  const fs::path target = state_ / "moves" / (step.tag % 2 == 0 ? "a" : "b");
+  if (syncFolder_.parent_path() == target) return;
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  LiveHost& host = *host_;
+  const auto waitFor = [&](uint64_t mark, const char* category, const char16_t* name) {
+    return host.events()
+        .waitFor(
+            mark, [&](const HostEvent& e) { return e.category == category && e.name == name; },
+            options_.quietTimeout)
+        .has_value();
+  };
+  uint64_t mark = host.events().lastSequence();
+  host.container().notify(u"CreatePrefsView", u"");
+  if (!waitFor(mark, "ui", u"CreatePrefView")) {
+    moveFailure_ = "no preference page";
+    return;
+  }
+  host.ui().send(u"HandlePrefMessagesFromUI",
+                 u"<data><userAction>ChangeFolderLocation</userAction><value>change</value>"
+                 u"<cloudID>" +
+                     std::u16string(kPublicCloudId) + u"</cloudID></data>");
+  if (!waitFor(mark, "fileOpenDialog", u"ShowFileOpenDialogWithData")) {
+    moveFailure_ = "no file-open dialog";
+    return;
+  }
+  mark = host.events().lastSequence();
+  host.nativeContainer().choose(standin::fromUtf8(target.string()));
+  if (!waitFor(mark, "alertList", u"ShowAlertWithList")) {
+    moveFailure_ = "no move confirmation";
+    return;
+  }
+  host.container().answerAlert(ContainerApplet::AlertAnswer::kOk);
+  host.waitIdle(options_.quietTimeout);
+  const std::vector<CloudFolders> clouds = cloudFolders(host, {});
+  if (clouds.empty() || clouds.front().syncFolder.parent_path() != target) {
+    moveFailure_ = "the job still on " +
+                   (clouds.empty() ? std::string("no folder") : clouds.front().syncFolder.string());
+    return;
+  }
+  syncFolder_ = clouds.front().syncFolder;
+  line("  sync folder moved to " + syncFolder_.string());
 }
 
 // The panel shows the engine's item errors: with the rest well and files it cannot read.
