@@ -33,7 +33,8 @@ using standin::toDisplayUtf8;
 
 constexpr int kFileNames = 5;
 constexpr int64_t kQuotaHigh = int64_t{10} << 30;
-const std::u16string kUser = u"ada";
+// The users who sign in: the first, and the other one a step signs in instead.
+const std::u16string kUsers[] = {u"ada", u"bob"};
 
 struct StepInfo {
   StepKind kind;
@@ -73,6 +74,7 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kErrorList, "error-list", "the user opens the list of files that could not sync", 2},
     {StepKind::kMoveFolders, "move-folders",
      "the user moves the sync folders through the file-open dialog", 1},
+    {StepKind::kSignInOther, "sign-in-other", "the user signs out and another one signs in", 1},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -132,6 +134,11 @@ struct World {
   // A sign-in completes with the engine's authorization: one made while the engine was stopped
   // shows the panel no view until the engine runs again.
   bool signInWaitsForEngine = false;
+  int user = 0;                           // which of kUsers is signed in
+  std::pair<bool, bool> pauseOf[2] = {};  // paused and pauseUncertain of the one signed out
+  // A user who never turned sync on on this computer: the other one, until the run turns it on.
+  bool syncOff = false;
+  bool syncOffOf[2] = {false, true};
   bool uiRunning = true;
   bool panelOpen = true;
   // The files the run expects, by name, with their bytes; the names written on both sides since
@@ -158,8 +165,8 @@ struct World {
   std::string heldName;
   std::set<std::string> unreadable;  // files the engine was told it cannot read
   bool allWell() const {
-    return signedIn && !paused && !pauseUncertain && online && !quotaLow && engineRunning &&
-           heldFd < 0 && unreadable.empty();
+    return signedIn && !syncOff && !paused && !pauseUncertain && online && !quotaLow &&
+           engineRunning && heldFd < 0 && unreadable.empty();
   }
   bool uncertain(const std::string& name) const {
     auto it = touched.find(name);
@@ -263,7 +270,22 @@ bool Run::startHost(std::string& error) {
 }
 
 bool Run::signIn(std::string& error) {
-  if (!signInWithClouds(*host_, kUser, {}, options_.quietTimeout, error)) return false;
+  const uint64_t mark = host_->events().lastSequence();
+  if (!signInWithClouds(*host_, kUsers[world_.user], {}, options_.quietTimeout, error)) {
+    return false;
+  }
+  // The sign-in tasks run on the plug-in's own thread and end by registering its observer for
+  // the user; a user whose sync is off has no job to wait for.
+  if (world_.engineRunning) {
+    const std::string user = toDisplayUtf8(kUsers[world_.user]);
+    host_->events().waitFor(
+        mark,
+        [&](const HostEvent& e) {
+          return e.category == "engine" && e.name == u"sync.in.request.observer.create" &&
+                 toDisplayUtf8(e.data).find("<filteruserid>" + user + "<") != std::string::npos;
+        },
+        options_.quietTimeout);
+  }
   const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
   if (clouds.empty() || clouds.front().syncFolder.empty()) {
     error = "no sync folder for the public cloud";
@@ -333,7 +355,9 @@ void Run::fileStep(const Step& step) {
   const bool local = step.kind == StepKind::kWriteLocal || step.kind == StepKind::kChangeLocal ||
                      step.kind == StepKind::kRemoveLocal || step.kind == StepKind::kRenameLocal;
   const fs::path root = local ? syncFolder_ : cloudFolder_;
-  if (root.empty()) return;
+  // A user whose sync is off has no sync folder (the one left was renamed for its user).
+  std::error_code missing;
+  if (root.empty() || (local && world_.syncOff) || !fs::is_directory(root, missing)) return;
   const char side = local ? 'l' : 'c';
   const std::string name = fileName(step.file);
   const fs::path path = root / name;
@@ -397,7 +421,8 @@ void Run::act(const Step& step) {
   switch (step.kind) {
     case StepKind::kPause:
     case StepKind::kResume:
-      if (!world_.signedIn) return;
+      // A cloud whose sync is off is offered neither in the container's menu.
+      if (!world_.signedIn || world_.syncOff) return;
       host.container().notify(u"ContainerMenuItemClicked",
                               step.kind == StepKind::kPause
                                   ? u"<data><context>ContextMenuPauseSync</context></data>"
@@ -482,8 +507,18 @@ void Run::act(const Step& step) {
       if (!startHost(error)) line("  restart: " + error);
       return;
     }
-    case StepKind::kSignOutAndIn: {
+    case StepKind::kSignOutAndIn:
+    case StepKind::kSignInOther: {
       host.signOut();
+      if (step.kind == StepKind::kSignInOther) {
+        // Each user's pause is their own choice, kept for their next sign-in.
+        world_.pauseOf[world_.user] = {world_.paused, world_.pauseUncertain};
+        world_.syncOffOf[world_.user] = world_.syncOff;
+        world_.user = 1 - world_.user;
+        world_.paused = world_.pauseOf[world_.user].first;
+        world_.pauseUncertain = world_.pauseOf[world_.user].second;
+        world_.syncOff = world_.syncOffOf[world_.user];
+      }
       host.waitIdle(options_.quietTimeout);
       std::string error;
       if (!signIn(error)) line("  sign-in: " + error);
@@ -512,6 +547,12 @@ bool Run::checkView(ModelRunResult& result) {
   }
   const PanelView view = panelView(host_->events());
   const std::string shown = describe(view);
+  if (world_.syncOff) {
+    if (view.viewState != u"FA_STATE_SYNC_OFF") {
+      return fail(result, "view", "a user whose sync is off: view FA_STATE_SYNC_OFF", shown);
+    }
+    return true;
+  }
   if (world_.pauseUncertain) return true;
   if (world_.paused) {
     if (view.viewState != u"FA_STATE_SYNC_PAUSED" || view.statusText != u"Paused") {
@@ -595,6 +636,11 @@ bool Run::checkFiles(ModelRunResult& result) {
     for (const auto& [name, bytes] : *side) kept.insert(bytes);
   }
   for (const auto& [name, bytes] : filesUnder(archiveFolder_)) kept.insert(bytes);
+  // A signed-out user's sync folder is renamed for them, and a move takes it elsewhere: files not
+  // synced yet stay in it, on this computer.
+  for (const fs::path& root : {state_ / "state" / "home", state_ / "moves"}) {
+    for (const auto& [name, bytes] : filesUnder(root)) kept.insert(bytes);
+  }
   for (const auto& [name, bytes] : world_.files) {
     if (kept.count(bytes) == 0) {
       // Where the bytes are, if anywhere: a hidden temporary of the engine is no place for them.
@@ -647,6 +693,11 @@ bool Run::checkFiles(ModelRunResult& result) {
 }
 
 bool Run::check(const Step&, ModelRunResult& result) {
+  // The job the plug-in asked for last is on the sync folder of the user signed in now.
+  const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
+  if (!clouds.empty() && !clouds.front().syncFolder.empty()) {
+    syncFolder_ = clouds.front().syncFolder;
+  }
   // The engine makes each job it is asked to create afresh, without the memory of what both
   // sides held; the plug-in asks for one after a sign-in, a restart and whenever it recovers.
   for (const HostEvent& e : host_->events().since(eventsRead_)) {
@@ -667,7 +718,7 @@ bool Run::check(const Step&, ModelRunResult& result) {
 // From the preference page: the folder location's button, the file-open dialog answered with a
 // new folder (two take turns), the confirmation answered OK. The files go with the folders.
 void Run::moveFolders(const Step& step) {
-  if (!world_.signedIn || world_.signInWaitsForEngine || !world_.engineRunning ||
+  if (!world_.signedIn || world_.syncOff || world_.signInWaitsForEngine || !world_.engineRunning ||
       !world_.uiRunning || syncFolder_.empty()) {
     return;
   }
@@ -718,10 +769,10 @@ void Run::moveFolders(const Step& step) {
 // The panel shows the engine's item errors: with the rest well and files it cannot read.
 bool Run::errorListExpected() {
   const EngineReport report = newestReport();
-  return world_.signedIn && !world_.signInWaitsForEngine && world_.uiRunning && world_.panelOpen &&
-         !world_.paused && !world_.pauseUncertain && world_.online && !world_.quotaLow &&
-         world_.engineRunning && !world_.unreadable.empty() && report.major == u"idle" &&
-         report.minor == u"item_errors" && report.totalSpace > 0;
+  return world_.signedIn && !world_.syncOff && !world_.signInWaitsForEngine && world_.uiRunning &&
+         world_.panelOpen && !world_.paused && !world_.pauseUncertain && world_.online &&
+         !world_.quotaLow && world_.engineRunning && !world_.unreadable.empty() &&
+         report.major == u"idle" && report.minor == u"item_errors" && report.totalSpace > 0;
 }
 
 // The list holds each file the engine cannot read, and no other but the one held open; the run
