@@ -271,7 +271,10 @@ bool Run::startHost(std::string& error) {
 
 bool Run::signIn(std::string& error) {
   const uint64_t mark = host_->events().lastSequence();
-  if (!signInWithClouds(*host_, kUsers[world_.user], {}, options_.quietTimeout, error)) {
+  if (world_.syncOff) {
+    // No job is asked for a user whose sync is off: the folders stay those known.
+    host_->signIn(kUsers[world_.user]);
+  } else if (!signInWithClouds(*host_, kUsers[world_.user], {}, options_.quietTimeout, error)) {
     return false;
   }
   // The sign-in tasks run on the plug-in's own thread and end by registering its observer for
@@ -288,6 +291,7 @@ bool Run::signIn(std::string& error) {
   }
   const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
   if (clouds.empty() || clouds.front().syncFolder.empty()) {
+    if (world_.syncOff && !syncFolder_.empty()) return true;
     error = "no sync folder for the public cloud";
     return false;
   }
