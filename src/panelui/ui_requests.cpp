@@ -151,7 +151,8 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   p_.host.sendToApplet(kUiAppletId, kUiAppletVersion, u"INIT", initData());
   p_.ui.setInitialized(true);
   const std::vector<std::u16string> cloudIds = p_.clouds.getCloudIds();
-  if (parser.valueForXQuery(u"//reloadData") == u"true") {
+  const bool reload = parser.valueForXQuery(u"//reloadData") == u"true";
+  if (reload) {
     for (const std::u16string& cloudId : cloudIds) p_.viewRecords.forgetLastSent(cloudId);
     p_.view.refreshView(p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored));
   }
@@ -174,6 +175,15 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   }
   p_.tray.reshowErrorPin();
   p_.lifecycle.requestQuota(u"");
+  // A quota answer brings the UI up to date only for a cloud with a job: one whose sync is off
+  // would otherwise show nothing when the container showed the panel before the UI started. Only
+  // that view, which carries no texts: a view with texts waits for them to be settled.
+  const std::u16string active = p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  if (!reload && !active.empty() && p_.syncStates.contains(active) &&
+      p_.syncStates.read(active, [](const CloudSyncState& state) { return state.viewState; }) ==
+          FA_STATE_SYNC_OFF) {
+    p_.view.refreshView(active);
+  }
   return answer(std::move(result), kStatusSuccess);
 }
 

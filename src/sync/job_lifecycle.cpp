@@ -267,6 +267,8 @@ std::u16string JobLifecycle::turnSyncOff(SyncOffKind kind, const std::u16string&
   const bool isPause = kind == SyncOffKind::kPause;
   if (!triggeredFrom.empty()) {
     setSyncPreference(cloudId, isPause ? kJobPaused : u"off");
+    // The user's choice is newer than an enable that failed before it: no recovery may undo it.
+    jobs_.removeFailedEnable(cloudId);
     ports_.filesService->announceCloudList();
     sendSyncActionEvent(triggeredFrom, isPause ? u"Pause" : u"TurnOFF");
   }

@@ -161,6 +161,13 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
     case FA_STATE_DISABLED:
       statusBar_.hide();
       outcome.icon = kIconNormal;
+      // Offline while the quota is not known yet shows the cloud not synced, not in error; the
+      // scrim must still go up, since the network-back answer of its retry is what enables the
+      // jobs lost connectivity stopped again.
+      if (viewState == FA_STATE_NOT_SYNCED && d == DriftwellStateOffline && !outcome.doNotNotify &&
+          panelActive(active) && scrim_.raiseIfOffline(u"FILES_NO_NETWORK_ERROR_RETRY")) {
+        outcome.scrimShownHere = true;
+      }
       break;
     case FA_STATE_SYNC_PAUSED:
       if (panelActive(active)) {

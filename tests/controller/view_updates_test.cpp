@@ -309,6 +309,30 @@ TEST_F(ViewTest, OfflineRaisesTheScrimUnlessTheNetworkIsUpOrNotificationsAreHeld
   EXPECT_EQ(views().size(), 1u);
 }
 
+// Just after the engine's launch the cloud's quota is not known yet, so an enable lost to the
+// network shows the cloud not synced rather than in error; the scrim must still go up, as the
+// network-back answer of its retry is what enables the job again.
+TEST_F(ViewTest, AnEnableLostOfflineBeforeTheQuotaIsKnownRaisesTheScrimThatRetriesIt) {
+  showing();
+  haveJobs({kPublic});
+  setState(kPublic, FA_STATE_UNDEFINED, 0, 0);
+  host.reply(u"", u"IsOnline", u"false");
+  host.deliver(u"sync.out.response.job.enable",
+               u"<message><type>sync.out.response.job.enable</type><cloudid>" +
+                   std::u16string(kPublic) + u"</cloudid><status>connectivity</status></message>");
+  EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_NOT_SYNCED);
+  EXPECT_TRUE(view().flags().isNoNetworkScrimShown);
+  auto alerts = host.sentNamed(u"ShowAlert");
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(valueOf(alerts.back().data, u"//visibilityState"), u"no_network");
+  EXPECT_EQ(valueOf(alerts.back().data, u"//onActionMessage"), u"FILES_NO_NETWORK_ERROR_RETRY");
+  // The container reports the network back through the scrim: the job is enabled again.
+  host.reply(u"", u"IsOnline", u"true");
+  host.clear();
+  host.deliver(u"FILES_NO_NETWORK_ERROR_RETRY", u"");
+  EXPECT_EQ(host.sentNamed(u"sync.in.request.job.enable").size(), 1u);
+}
+
 std::u16string withErrors(int count, const std::u16string& type = u"local_err",
                           const std::u16string& code = u"x") {
   std::u16string errors;

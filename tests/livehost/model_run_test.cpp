@@ -28,7 +28,7 @@ TEST(ModelRunSteps, TheSeedAloneGivesTheStepsAndAShorterRunIsTheirBeginning) {
   EXPECT_FALSE(sameSteps(steps, generateSteps(8, 2000)));
   std::set<StepKind> kinds;
   for (const Step& s : steps) kinds.insert(s.kind);
-  EXPECT_EQ(kinds.size(), static_cast<size_t>(StepKind::kSignOutAndIn) + 1);
+  EXPECT_EQ(kinds.size(), static_cast<size_t>(StepKind::kSignInOther) + 1);
 }
 
 TEST(ModelRunSteps, APrintedSequenceReadsBackAsTheSameSteps) {

@@ -91,6 +91,17 @@ TEST_F(NoNetworkTest, RetryTurnsOnTheJobsThatLostTheNetworkOnce) {
   EXPECT_EQ(enables(), 1u);
 }
 
+// The user's pause after the failed enable is the newer choice: the network coming back does not
+// resume the cloud.
+TEST_F(NoNetworkTest, RetryLeavesACloudTheUserPausedSincePaused) {
+  lifecycle().turnSyncOff(SyncOffKind::kPause, u"Files", kPublic, JobMemory::kKeep);
+  ASSERT_EQ(preferences().syncPreference(kPublic), kJobPaused);
+  host.clear();
+  EXPECT_EQ(host.deliver(u"FILES_NO_NETWORK_ERROR_RETRY", u"").text, u"Success");
+  EXPECT_EQ(enables(), 0u);
+  EXPECT_EQ(preferences().syncPreference(kPublic), kJobPaused);
+}
+
 TEST_F(NoNetworkTest, ContinueOfflineChecksUntilTheNetworkIsBackThenRetries) {
   offlineChecks = 3;
   EXPECT_EQ(host.deliver(u"FILES_NO_NETWORK_ERROR_RETRYCancel", u"").text, u"Success");

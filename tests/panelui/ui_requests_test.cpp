@@ -88,6 +88,21 @@ TEST_F(UiRequestsTest, InitSendsTheScreensTextsAndBringsTheUiUpToDate) {
   EXPECT_EQ(host.sentNamed(u"sync.in.request.job.getquota").size(), 1u);
 }
 
+// The container showed the panel before the UI announced itself, and no job's quota will bring
+// the UI up to date: the UI is sent the view of the active cloud all the same.
+TEST_F(UiRequestsTest, AUiThatStartsWhileSyncIsOffIsSentItsView) {
+  signInAndLaunch();
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
+  preferences().setSyncPreference(kPublic, u"off");
+  host.deliver(u"ShowView", u"<data><isvisible>1</isvisible></data>");
+  host.clear();
+  ASSERT_EQ(startUi(), u"Success");
+  EXPECT_TRUE(host.sentNamed(u"sync.in.request.job.getquota").empty());
+  auto views = host.sentNamed(u"UPDATE_VIEW");
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(valueOf(views[0].data, u"//currentViewState"), u"FA_STATE_SYNC_OFF");
+}
+
 TEST_F(UiRequestsTest, APendingCloudChangeIsAskedOfTheNextUiOnce) {
   cloudModel().setChooseCloudPending(true);
   ASSERT_EQ(startUi(), u"Success");

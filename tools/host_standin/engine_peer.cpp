@@ -540,4 +540,12 @@ bool EnginePeer::running() const {
   return running_;
 }
 
+std::pair<std::u16string, std::u16string> EnginePeer::jobState(
+    const std::u16string& cloudId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto job = jobs_.find(cloudId);
+  if (job == jobs_.end()) return {};
+  return {job->second.last.major, job->second.last.minor};
+}
+
 }  // namespace filespanel::standin

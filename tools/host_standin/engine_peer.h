@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine_common_requests.h"
@@ -104,6 +105,9 @@ class EnginePeer : public SyncEngine {
   void stop() override;
   void start() override;
   bool running() const;
+  // The job's own state, as it last reported it or would answer "getstatus" now: its major and
+  // minor keywords, empty for a cloud without a job.
+  std::pair<std::u16string, std::u16string> jobState(const std::u16string& cloudId) const;
 
   // The folder holding a cloud's files, and the archive where files removed from it go; empty
   // for a cloud id the engine refuses.

@@ -160,6 +160,18 @@ bool ContainerApplet::answerAlert(AlertAnswer answer) {
   return callBack(textAt(root, "ActionReceiverClientInfo/id"), name, textAt(root, "context"));
 }
 
+bool ContainerApplet::reportNetworkBack() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pugi::xml_document doc;
+    if (lastAlert_.empty() || !parseXml(lastAlert_, doc) ||
+        textAt(doc.document_element(), "visibilityState") != u"no_network") {
+      return false;
+    }
+  }
+  return answerAlert(AlertAnswer::kOk);
+}
+
 bool ContainerApplet::clickAlertItem(size_t index) {
   std::u16string payload;
   {

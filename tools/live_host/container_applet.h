@@ -41,6 +41,9 @@ class ContainerApplet : public standin::Peer {
   // The user's answer to the alert or list alert shown last; false when there is none to answer
   // or its receiver is not the plug-in.
   bool answerAlert(AlertAnswer answer);
+  // The network is back: a no-network scrim still up goes down and reports it with its action
+  // message (the plug-in then retries what lost connectivity stopped). False when none is up.
+  bool reportNetworkBack();
   // The user clicks item `index` (from 0) of the list alert shown last.
   bool clickAlertItem(size_t index);
   // The user clicks the button of the status bar shown last.

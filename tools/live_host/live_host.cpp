@@ -321,7 +321,9 @@ void LiveHost::signIn(const std::u16string& user, const std::vector<PrivateCloud
                         u"</profileData>");
   container_.notify(u"UserContextData", userFeatureFlags(privateClouds));
   container_.notify(u"SignInComplete", u"");
-  if (!engineRunning_.exchange(true)) container_.notify(u"driftwellLaunched", u"");
+  if (!engineStopped_ && !engineLaunchReported_.exchange(true)) {
+    container_.notify(u"driftwellLaunched", u"");
+  }
   if (!options_.grantOnSignIn || !pool_) return;
   // The engine grants its authorization once the container is done with the sign-in; the engine
   // itself does it, so that it syncs again after a sign-out or a failed authorization.
@@ -341,19 +343,23 @@ void LiveHost::signOut() {
 }
 
 void LiveHost::setEngineRunning(bool running) {
-  if (engineRunning_.exchange(running) == running) return;
   // The engine's process itself ends or starts, as the container then reports.
   if (running) {
-    engine_->start();
-  } else {
-    engine_->stop();
+    if (engineStopped_.exchange(false)) engine_->start();
+    if (!engineLaunchReported_.exchange(true)) container_.notify(u"driftwellLaunched", u"");
+    return;
   }
-  container_.notify(running ? u"driftwellLaunched" : u"driftwellTerminated", u"");
+  if (engineStopped_.exchange(true)) return;
+  engine_->stop();
+  if (engineLaunchReported_.exchange(false)) container_.notify(u"driftwellTerminated", u"");
 }
 
 void LiveHost::setOnline(bool online) {
   switches_.online = online;
   engine_->setOnline(online);
+  // The container's no-network scrim is how it reports the network back; the engine is online
+  // first, so what the plug-in retries then can work.
+  if (online) container_.reportNetworkBack();
 }
 
 void LiveHost::setPanelShown(bool shown) {

@@ -85,7 +85,8 @@ class LiveHost : private PluginInbox {
   // "driftwellLaunched").
   void setEngineRunning(bool running);
   // The machine's network: what the container and the core answer to "IsOnline", and whether
-  // the engine reaches its clouds.
+  // the engine reaches its clouds. Back online, a no-network scrim still up reports it with its
+  // action message, as the container does.
   void setOnline(bool online);
   void setPanelShown(bool shown);
   // The container's service data hides or shows the panel: its answer to "IsPanelHidden"
@@ -146,7 +147,10 @@ class LiveHost : private PluginInbox {
   std::mutex pumpMutex_;  // taking the engine's messages and handing them on is one step
   std::thread enginePump_;
   std::atomic<bool> running_{false};
-  std::atomic<bool> engineRunning_{false};
+  // The engine's process stopped by setEngineRunning(false), and whether the container has told
+  // the plug-in the engine runs: a sign-in reports a running engine, never a stopped one.
+  std::atomic<bool> engineStopped_{false};
+  std::atomic<bool> engineLaunchReported_{false};
   std::atomic<size_t> reentrant_{0};
   int consoleListener_ = 0;
   mutable std::mutex wrongTextsMutex_;

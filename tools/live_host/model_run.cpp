@@ -33,7 +33,8 @@ using standin::toDisplayUtf8;
 
 constexpr int kFileNames = 5;
 constexpr int64_t kQuotaHigh = int64_t{10} << 30;
-const std::u16string kUser = u"ada";
+// The users who sign in: the first, and the other one a step signs in instead.
+const std::u16string kUsers[] = {u"ada", u"bob"};
 
 struct StepInfo {
   StepKind kind;
@@ -70,6 +71,10 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kReadableAgain, "readable", "the engine can read every file again", 2},
     {StepKind::kRestart, "restart", "the host restarts with its state kept", 1},
     {StepKind::kSignOutAndIn, "sign-out-in", "the user signs out and in again", 1},
+    {StepKind::kErrorList, "error-list", "the user opens the list of files that could not sync", 2},
+    {StepKind::kMoveFolders, "move-folders",
+     "the user moves the sync folders through the file-open dialog", 1},
+    {StepKind::kSignInOther, "sign-in-other", "the user signs out and another one signs in", 1},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -126,6 +131,14 @@ struct World {
   bool online = true;
   bool quotaLow = false;
   bool engineRunning = true;
+  // A sign-in completes with the engine's authorization: one made while the engine was stopped
+  // shows the panel no view until the engine runs again.
+  bool signInWaitsForEngine = false;
+  int user = 0;                           // which of kUsers is signed in
+  std::pair<bool, bool> pauseOf[2] = {};  // paused and pauseUncertain of the one signed out
+  // A user who never turned sync on on this computer: the other one, until the run turns it on.
+  bool syncOff = false;
+  bool syncOffOf[2] = {false, true};
   bool uiRunning = true;
   bool panelOpen = true;
   // The files the run expects, by name, with their bytes; the names written on both sides since
@@ -148,11 +161,12 @@ struct World {
     journalLost = true;
     for (auto& [name, sides] : touched) sides = {'l', 'c'};
   }
-  int heldFd = -1;                   // a file of the sync folder held open for writing
+  int heldFd = -1;  // a file of the sync folder held open for writing
+  std::string heldName;
   std::set<std::string> unreadable;  // files the engine was told it cannot read
   bool allWell() const {
-    return signedIn && !paused && !pauseUncertain && online && !quotaLow && engineRunning &&
-           heldFd < 0 && unreadable.empty();
+    return signedIn && !syncOff && !paused && !pauseUncertain && online && !quotaLow &&
+           engineRunning && heldFd < 0 && unreadable.empty();
   }
   bool uncertain(const std::string& name) const {
     auto it = touched.find(name);
@@ -160,9 +174,12 @@ struct World {
   }
 };
 
-// The engine's own newest report of the public cloud's job, as delivered to the plug-in.
+// The engine's own newest report of the public cloud's job, as delivered to the plug-in, and the
+// quota figures the plug-in holds: the last ones the engine gave since the plug-in last forgot
+// them (a sign-out, the engine's launch).
 struct EngineReport {
   std::u16string major, minor;
+  int64_t totalSpace = 0, usedSpace = 0;
   bool any() const { return !major.empty(); }
 };
 
@@ -173,7 +190,7 @@ class Run {
     if (world_.heldFd >= 0) ::close(world_.heldFd);
     host_.reset();
     std::error_code ec;
-    if (!state_.empty()) fs::remove_all(state_, ec);
+    if (!state_.empty() && !options_.keepState) fs::remove_all(state_, ec);
   }
 
   ModelRunResult play(const std::vector<Step>& steps);
@@ -191,13 +208,17 @@ class Run {
   bool startHost(std::string& error);
   bool signIn(std::string& error);
   void apply(const Step& step);
+  void keepUnreadable();
   void act(const Step& step);
   void fileStep(const Step& step);
   void quiet();
-  EngineReport newestReport() const;
+  EngineReport newestReport();
   bool check(const Step& step, ModelRunResult& result);
   bool checkView(ModelRunResult& result);
   bool checkFiles(ModelRunResult& result);
+  bool errorListExpected();
+  void moveFolders(const Step& step);
+  bool checkErrorList(ModelRunResult& result);
   bool fail(ModelRunResult& result, const std::string& check, const std::string& expected,
             const std::string& shown) {
     result.passed = false;
@@ -215,8 +236,10 @@ class Run {
   standin::EnginePeer& mirror() { return dynamic_cast<standin::EnginePeer&>(host_->engine()); }
   std::unique_ptr<LiveHost> host_;
   World world_;
-  int64_t quotaLowBytes_ = 1;  // the cloud's storage while it is low
-  uint64_t eventsRead_ = 0;    // the host's events already looked at for new jobs
+  int64_t quotaLowBytes_ = 1;   // the cloud's storage while it is low
+  uint64_t eventsRead_ = 0;     // the host's events already looked at for new jobs
+  uint64_t errorListFrom_ = 0;  // where the error list the step opened was asked for, or 0
+  std::string moveFailure_;     // what a folder move the step asked for did not do
   fs::path syncFolder_, cloudFolder_, archiveFolder_;
 };
 
@@ -235,15 +258,40 @@ bool Run::startHost(std::string& error) {
                                                 : kQuotaHigh);
   if (world_.signedIn && !signIn(error)) return false;
   if (!world_.engineRunning) {
+    // The engine was stopped before the restart; the new one runs until the plug-in has set its
+    // jobs up (the sign-in completes only with it), then stops again, so the run does not depend
+    // on where in that setup it ends.
+    host_->waitIdle(options_.quietTimeout);
+    host_->engine().syncNow(options_.quietTimeout);
+    host_->waitIdle(options_.quietTimeout);
     host_->setEngineRunning(false);
   }
   return true;
 }
 
 bool Run::signIn(std::string& error) {
-  if (!signInWithClouds(*host_, kUser, {}, options_.quietTimeout, error)) return false;
+  const uint64_t mark = host_->events().lastSequence();
+  if (world_.syncOff) {
+    // No job is asked for a user whose sync is off: the folders stay those known.
+    host_->signIn(kUsers[world_.user]);
+  } else if (!signInWithClouds(*host_, kUsers[world_.user], {}, options_.quietTimeout, error)) {
+    return false;
+  }
+  // The sign-in tasks run on the plug-in's own thread and end by registering its observer for
+  // the user; a user whose sync is off has no job to wait for.
+  if (world_.engineRunning) {
+    const std::string user = toDisplayUtf8(kUsers[world_.user]);
+    host_->events().waitFor(
+        mark,
+        [&](const HostEvent& e) {
+          return e.category == "engine" && e.name == u"sync.in.request.observer.create" &&
+                 toDisplayUtf8(e.data).find("<filteruserid>" + user + "<") != std::string::npos;
+        },
+        options_.quietTimeout);
+  }
   const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
   if (clouds.empty() || clouds.front().syncFolder.empty()) {
+    if (world_.syncOff && !syncFolder_.empty()) return true;
     error = "no sync folder for the public cloud";
     return false;
   }
@@ -258,19 +306,51 @@ bool Run::signIn(std::string& error) {
 void Run::quiet() {
   host_->waitIdle(options_.quietTimeout);
   for (int pass = 0; pass < 3; ++pass) {
+    keepUnreadable();
     if (world_.engineRunning) host_->engine().syncNow(options_.quietTimeout);
     host_->waitIdle(options_.quietTimeout);
   }
 }
 
-EngineReport Run::newestReport() const {
+EngineReport Run::newestReport() {
   EngineReport report;
   for (const HostEvent& e : host_->events().since(0)) {
-    if (e.category != "delivery" || e.name != u"sync.out.notify.job.status") continue;
+    // The plug-in puts its records of every cloud back to their first values as it registers its
+    // observer with the engine, at a sign-in and at the engine's launch (a sign-out removed them
+    // before). A delivery is logged when it ends, so the engine's answers to what the launch
+    // asked may be logged before the launch itself: the request is the mark that keeps the order.
+    if (e.category == "engine" && e.name == u"sync.in.request.observer.create") {
+      report.totalSpace = report.usedSpace = 0;
+      continue;
+    }
+    if (e.category != "delivery") continue;
+    const bool status =
+        e.name == u"sync.out.notify.job.status" || e.name == u"sync.out.response.job.getstatus";
+    const bool quota =
+        e.name == u"sync.out.notify.job.quota" || e.name == u"sync.out.response.job.getquota";
+    if (!status && !quota) continue;
     pugi::xml_document doc;
     if (!parseXml(e.data, doc) || textAt(doc, "/message/cloudid") != kPublicCloudId) continue;
-    report.major = textAt(doc, "/message/majorstate");
+    if (quota) {
+      report.totalSpace =
+          std::max<int64_t>(0, std::atoll(toDisplayUtf8(textAt(doc, "/message/total")).c_str()));
+      report.usedSpace =
+          std::max<int64_t>(0, std::atoll(toDisplayUtf8(textAt(doc, "/message/used")).c_str()));
+      continue;
+    }
+    // The answer to the plug-in's question about the job's state is as much the engine's word as
+    // its notice; one without states (a job it does not know) says nothing of them.
+    const std::u16string major = textAt(doc, "/message/majorstate");
+    if (major.empty()) continue;
+    report.major = major;
     report.minor = textAt(doc, "/message/minorstate");
+  }
+  // The engine's answers are delivered in no set order, so an older one may come after its newest
+  // notice: while it runs, its job's own state is the truth the panel must show once all is
+  // delivered.
+  if (world_.engineRunning) {
+    auto [major, minor] = mirror().jobState(kPublicCloudId);
+    if (!major.empty()) report.major = major, report.minor = minor;
   }
   return report;
 }
@@ -279,7 +359,9 @@ void Run::fileStep(const Step& step) {
   const bool local = step.kind == StepKind::kWriteLocal || step.kind == StepKind::kChangeLocal ||
                      step.kind == StepKind::kRemoveLocal || step.kind == StepKind::kRenameLocal;
   const fs::path root = local ? syncFolder_ : cloudFolder_;
-  if (root.empty()) return;
+  // A user whose sync is off has no sync folder (the one left was renamed for its user).
+  std::error_code missing;
+  if (root.empty() || (local && world_.syncOff) || !fs::is_directory(root, missing)) return;
   const char side = local ? 'l' : 'c';
   const std::string name = fileName(step.file);
   const fs::path path = root / name;
@@ -326,8 +408,13 @@ void Run::fileStep(const Step& step) {
 
 void Run::apply(const Step& step) {
   act(step);
-  // The engine forgets its failures with a job it makes anew (after a sign-in, a restart): the
-  // files it cannot read stay so in the world.
+  keepUnreadable();
+}
+
+// The engine forgets its failures with a job it makes anew (after a sign-in, a restart, its own
+// start), which may come only once the plug-in's tasks have run: the files it cannot read stay
+// so in the world.
+void Run::keepUnreadable() {
   for (const std::string& name : world_.unreadable) {
     mirror().failItem(kPublicCloudId, standin::fromUtf8(name), u"local_err", u"access_denied");
   }
@@ -338,7 +425,8 @@ void Run::act(const Step& step) {
   switch (step.kind) {
     case StepKind::kPause:
     case StepKind::kResume:
-      if (!world_.signedIn) return;
+      // A cloud whose sync is off is offered neither in the container's menu.
+      if (!world_.signedIn || world_.syncOff) return;
       host.container().notify(u"ContainerMenuItemClicked",
                               step.kind == StepKind::kPause
                                   ? u"<data><context>ContextMenuPauseSync</context></data>"
@@ -368,6 +456,7 @@ void Run::act(const Step& step) {
     case StepKind::kEngineStart:
       host.setEngineRunning(true);
       world_.engineRunning = true;
+      world_.signInWaitsForEngine = false;
       return;
     case StepKind::kUiQuit:
       if (world_.uiRunning) host.ui().quit();
@@ -389,6 +478,7 @@ void Run::act(const Step& step) {
       std::error_code ec;
       if (world_.heldFd >= 0 || syncFolder_.empty() || !fs::is_regular_file(path, ec)) return;
       world_.heldFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      world_.heldName = fileName(step.file);
       return;
     }
     case StepKind::kCloseHeld:
@@ -398,6 +488,19 @@ void Run::act(const Step& step) {
     case StepKind::kUnreadable:
       world_.unreadable.insert(fileName(step.file));
       break;
+    case StepKind::kMoveFolders:
+      moveFolders(step);
+      return;
+    case StepKind::kErrorList:
+      // Opened only where the engine reports files it could not sync: an empty list opens a web
+      // page in the browser instead.
+      errorListFrom_ = 0;
+      if (!errorListExpected()) return;
+      errorListFrom_ = host.events().lastSequence();
+      host.ui().send(u"HandleMessagesFromUI",
+                     u"<xmldata><action>handleFilesLearnMoreLinkClick</action><cloudID>" +
+                         std::u16string(kPublicCloudId) + u"</cloudID></xmldata>");
+      return;
     case StepKind::kReadableAgain:
       world_.unreadable.clear();
       mirror().clearItemFailures(kPublicCloudId);
@@ -408,8 +511,18 @@ void Run::act(const Step& step) {
       if (!startHost(error)) line("  restart: " + error);
       return;
     }
-    case StepKind::kSignOutAndIn: {
+    case StepKind::kSignOutAndIn:
+    case StepKind::kSignInOther: {
       host.signOut();
+      if (step.kind == StepKind::kSignInOther) {
+        // Each user's pause is their own choice, kept for their next sign-in.
+        world_.pauseOf[world_.user] = {world_.paused, world_.pauseUncertain};
+        world_.syncOffOf[world_.user] = world_.syncOff;
+        world_.user = 1 - world_.user;
+        world_.paused = world_.pauseOf[world_.user].first;
+        world_.pauseUncertain = world_.pauseOf[world_.user].second;
+        world_.syncOff = world_.syncOffOf[world_.user];
+      }
       host.waitIdle(options_.quietTimeout);
       std::string error;
       if (!signIn(error)) line("  sign-in: " + error);
@@ -418,6 +531,7 @@ void Run::act(const Step& step) {
       if (world_.uiRunning) host.ui().start(false);
       host.setPanelShown(world_.panelOpen);
       world_.signedIn = true;
+      world_.signInWaitsForEngine = !world_.engineRunning;
       return;
     }
     default:
@@ -432,9 +546,17 @@ void Run::act(const Step& step) {
 // refused authorization are sync errors, out of storage with its own status text; a file held
 // open or one the engine cannot read is an item error, a sync error too.
 bool Run::checkView(ModelRunResult& result) {
-  if (!world_.signedIn || !world_.uiRunning || !world_.panelOpen) return true;
+  if (!world_.signedIn || world_.signInWaitsForEngine || !world_.uiRunning || !world_.panelOpen) {
+    return true;
+  }
   const PanelView view = panelView(host_->events());
   const std::string shown = describe(view);
+  if (world_.syncOff) {
+    if (view.viewState != u"FA_STATE_SYNC_OFF") {
+      return fail(result, "view", "a user whose sync is off: view FA_STATE_SYNC_OFF", shown);
+    }
+    return true;
+  }
   if (world_.pauseUncertain) return true;
   if (world_.paused) {
     if (view.viewState != u"FA_STATE_SYNC_PAUSED" || view.statusText != u"Paused") {
@@ -463,6 +585,18 @@ bool Run::checkView(ModelRunResult& result) {
     return fail(result, "engine", "a file it cannot read: the engine reports idle/item_errors",
                 reported);
   }
+  // Without the cloud's quota figures (none since the plug-in forgot them, or an empty cloud)
+  // the panel cannot show its synced or error view with their texts: it shows the cloud not
+  // synced, which is true.
+  const bool quotaKnown = report.totalSpace > 0;
+  if (report.major == u"idle" && report.minor == u"complete" &&
+      (!quotaKnown || report.usedSpace <= 0)) {
+    if (view.viewState != u"FA_STATE_NOT_SYNCED") {
+      return fail(result, "view", reported + " without quota figures: view FA_STATE_NOT_SYNCED",
+                  shown);
+    }
+    return true;
+  }
   if (report.major == u"idle" && report.minor == u"complete") {
     if (view.viewState != u"FA_STATE_SYNCED" || view.statusText != u"Up to date") {
       return fail(result, "view", reported + ": view FA_STATE_SYNCED, status \"Up to date\"",
@@ -477,6 +611,13 @@ bool Run::checkView(ModelRunResult& result) {
   const bool error = (report.major == u"stopped" && report.minor == u"connectivity") ||
                      (report.major == u"error" && report.minor == u"disk_full") ||
                      (report.major == u"idle" && report.minor == u"item_errors");
+  if (error && !quotaKnown) {
+    if (view.viewState != u"FA_STATE_NOT_SYNCED") {
+      return fail(result, "view", reported + " without quota figures: view FA_STATE_NOT_SYNCED",
+                  shown);
+    }
+    return true;
+  }
   if (error && view.viewState != u"FA_STATE_SYNC_ERROR") {
     return fail(result, "view", reported + ": view FA_STATE_SYNC_ERROR", shown);
   }
@@ -499,6 +640,11 @@ bool Run::checkFiles(ModelRunResult& result) {
     for (const auto& [name, bytes] : *side) kept.insert(bytes);
   }
   for (const auto& [name, bytes] : filesUnder(archiveFolder_)) kept.insert(bytes);
+  // A signed-out user's sync folder is renamed for them, and a move takes it elsewhere: files not
+  // synced yet stay in it, on this computer.
+  for (const fs::path& root : {state_ / "state" / "home", state_ / "moves"}) {
+    for (const auto& [name, bytes] : filesUnder(root)) kept.insert(bytes);
+  }
   for (const auto& [name, bytes] : world_.files) {
     if (kept.count(bytes) == 0) {
       // Where the bytes are, if anywhere: a hidden temporary of the engine is no place for them.
@@ -551,6 +697,11 @@ bool Run::checkFiles(ModelRunResult& result) {
 }
 
 bool Run::check(const Step&, ModelRunResult& result) {
+  // The job the plug-in asked for last is on the sync folder of the user signed in now.
+  const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
+  if (!clouds.empty() && !clouds.front().syncFolder.empty()) {
+    syncFolder_ = clouds.front().syncFolder;
+  }
   // The engine makes each job it is asked to create afresh, without the memory of what both
   // sides held; the plug-in asks for one after a sign-in, a restart and whenever it recovers.
   for (const HostEvent& e : host_->events().since(eventsRead_)) {
@@ -560,7 +711,112 @@ bool Run::check(const Step&, ModelRunResult& result) {
       world_.loseJournal();
     }
   }
-  return checkView(result) && checkFiles(result);
+  if (!moveFailure_.empty()) {
+    const std::string shown = moveFailure_;
+    moveFailure_.clear();
+    return fail(result, "folder move", "the public cloud's job on the folder chosen", shown);
+  }
+  return checkView(result) && checkErrorList(result) && checkFiles(result);
+}
+
+// From the preference page: the folder location's button, the file-open dialog answered with a
+// new folder (two take turns), the confirmation answered OK. The files go with the folders.
+void Run::moveFolders(const Step& step) {
+  if (!world_.signedIn || world_.syncOff || world_.signInWaitsForEngine || !world_.engineRunning ||
+      !world_.uiRunning || syncFolder_.empty()) {
+    return;
+  }
+  const fs::path target = state_ / "moves" / (step.tag % 2 == 0 ? "a" : "b");
+  if (syncFolder_.parent_path() == target) return;
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  LiveHost& host = *host_;
+  const auto waitFor = [&](uint64_t mark, const char* category, const char16_t* name) {
+    return host.events()
+        .waitFor(
+            mark, [&](const HostEvent& e) { return e.category == category && e.name == name; },
+            options_.quietTimeout)
+        .has_value();
+  };
+  uint64_t mark = host.events().lastSequence();
+  host.container().notify(u"CreatePrefsView", u"");
+  if (!waitFor(mark, "ui", u"CreatePrefView")) {
+    moveFailure_ = "no preference page";
+    return;
+  }
+  host.ui().send(u"HandlePrefMessagesFromUI",
+                 u"<data><userAction>ChangeFolderLocation</userAction><value>change</value>"
+                 u"<cloudID>" +
+                     std::u16string(kPublicCloudId) + u"</cloudID></data>");
+  if (!waitFor(mark, "fileOpenDialog", u"ShowFileOpenDialogWithData")) {
+    moveFailure_ = "no file-open dialog";
+    return;
+  }
+  mark = host.events().lastSequence();
+  host.nativeContainer().choose(standin::fromUtf8(target.string()));
+  if (!waitFor(mark, "alertList", u"ShowAlertWithList")) {
+    moveFailure_ = "no move confirmation";
+    return;
+  }
+  host.container().answerAlert(ContainerApplet::AlertAnswer::kOk);
+  host.waitIdle(options_.quietTimeout);
+  const std::vector<CloudFolders> clouds = cloudFolders(host, {});
+  if (clouds.empty() || clouds.front().syncFolder.parent_path() != target) {
+    moveFailure_ = "the job still on " +
+                   (clouds.empty() ? std::string("no folder") : clouds.front().syncFolder.string());
+    return;
+  }
+  syncFolder_ = clouds.front().syncFolder;
+  line("  sync folder moved to " + syncFolder_.string());
+}
+
+// The panel shows the engine's item errors: with the rest well and files it cannot read.
+bool Run::errorListExpected() {
+  const EngineReport report = newestReport();
+  return world_.signedIn && !world_.syncOff && !world_.signInWaitsForEngine && world_.uiRunning &&
+         world_.panelOpen && !world_.paused && !world_.pauseUncertain && world_.online &&
+         !world_.quotaLow && world_.engineRunning && !world_.unreadable.empty() &&
+         report.major == u"idle" && report.minor == u"item_errors" && report.totalSpace > 0;
+}
+
+// The list holds each file the engine cannot read, and no other but the one held open; the run
+// then closes it.
+bool Run::checkErrorList(ModelRunResult& result) {
+  if (errorListFrom_ == 0) return true;
+  const uint64_t from = errorListFrom_;
+  errorListFrom_ = 0;
+  std::optional<HostEvent> list;
+  for (const HostEvent& e : host_->events().since(from)) {
+    if (e.category == "alertList") list = e;
+  }
+  std::string expected;
+  for (const std::string& name : world_.unreadable)
+    expected += (expected.empty() ? "" : ", ") + name;
+  expected = "the error list with " + expected;
+  if (!list) return fail(result, "error list", expected, "no list shown");
+  host_->container().answerAlert(ContainerApplet::AlertAnswer::kCancel);
+  pugi::xml_document doc;
+  if (!parseXml(list->data, doc))
+    return fail(result, "error list", expected, "a list that is not XML");
+  std::set<std::string> listed;
+  for (pugi::xml_node item : doc.child("AlertWithList").child("messages").children("message")) {
+    pugi::xml_document error;
+    if (!parseXml(textAt(item, "context"), error)) continue;
+    const std::string path = error.child("error").attribute("path").as_string();
+    listed.insert(path.substr(path.find_last_of("/\\") + 1));
+  }
+  std::string shown;
+  for (const std::string& name : listed) shown += (shown.empty() ? "" : ", ") + name;
+  line("  error list: " + shown);
+  for (const std::string& name : world_.unreadable) {
+    if (listed.count(name) == 0) return fail(result, "error list", expected, "listed: " + shown);
+  }
+  for (const std::string& name : listed) {
+    if (world_.unreadable.count(name) == 0 && !(world_.heldFd >= 0 && name == world_.heldName)) {
+      return fail(result, "error list", expected, "listed: " + shown);
+    }
+  }
+  return true;
 }
 
 ModelRunResult Run::play(const std::vector<Step>& steps) {

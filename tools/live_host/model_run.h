@@ -3,7 +3,8 @@
 // a file held open for writing and one the engine cannot read, pause and resume, the network off
 // and on, the cloud's storage below and above what it holds,
 // the engine stopped and started, the panel UI quit and started, the panel closed and opened, a
-// restart of the host with its state folder kept, a sign-out and a sign-in). After each step,
+// restart of the host with its state folder kept, a sign-out and a sign-in, also of another user,
+// the error list opened, the sync folders moved through the file-open dialog). After each step,
 // once the system is quiet, an oracle says what the panel must show, from what the run did and
 // from the engine's own newest report, never from the plug-in's code; and the files are checked:
 // none lost, and where all is well both sides hold the same bytes. A failing run is shrunk to the
@@ -27,6 +28,7 @@ struct ModelRunOptions {
   std::filesystem::path workFolder;  // each run's state folder is made below it
   std::chrono::milliseconds quietTimeout{std::chrono::seconds(20)};
   int maxShrinkRuns = 40;  // replays the shrinking may spend
+  bool keepState = false;  // leaves each run's state folder (its host.log) for a look afterwards
 };
 
 enum class StepKind {
@@ -56,6 +58,9 @@ enum class StepKind {
   kReadableAgain,
   kRestart,
   kSignOutAndIn,
+  kErrorList,
+  kMoveFolders,
+  kSignInOther,
 };
 
 struct Step {

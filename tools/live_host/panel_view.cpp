@@ -16,7 +16,13 @@ std::u16string firstNonEmpty(const pugi::xml_node& root, std::initializer_list<c
 
 void readEvent(const HostEvent& e, PanelView& view) {
   pugi::xml_document doc;
-  if (e.category == "ui" && e.name == u"UPDATE_VIEW") {
+  if (e.category == "ui" && e.name == u"INIT") {
+    // A UI that starts draws its screens afresh: what an earlier one was sent is not on it.
+    view.viewState.clear();
+    view.statusText.clear();
+    view.quotaText.clear();
+    view.percentageText.clear();
+  } else if (e.category == "ui" && e.name == u"UPDATE_VIEW") {
     if (!parseXml(e.data, doc)) return;
     const pugi::xml_node update = doc.select_node("//viewUpdate").node();
     view.viewState = textAt(update, "currentViewState");

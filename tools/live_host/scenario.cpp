@@ -304,13 +304,10 @@ bool Scenario::offlineSpell() {
               })) {
     return false;
   }
-  step("the network comes back and the user clicks the alert's retry");
+  step("the network comes back, and the container's scrim reports it with its retry");
   // Marked before the network returns: the engine may report the cloud complete at once.
   const uint64_t mark = host_.events().lastSequence();
   host_.setOnline(true);
-  if (!host_.container().answerAlert(ContainerApplet::AlertAnswer::kOk)) {
-    return fail("the no-network alert to answer", "none");
-  }
   if (!expectThat(
           "the engine reports the cloud complete again", [&] { return engineCompletedSince(mark); },
           [] { return std::string("no complete status since the network came back"); })) {

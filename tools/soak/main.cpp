@@ -2,6 +2,7 @@
 //   filespanel-soak --steps N --seed S [--no-shrink] [--shrink-runs N] [--work DIR]
 //                   [--library PATH]
 //   filespanel-soak --sequence STEPS [--work DIR]   plays the steps a shrunk failure printed
+//   --keep-state leaves the runs' state folders (each with its host.log) in the work folder
 // Prints each step, each fault with its seed and shortest failing sequence, then the steps per
 // minute and the longest run without a fault. Exit 0 when no run failed.
 #include <cstdlib>
@@ -37,11 +38,13 @@ int main(int argc, char** argv) {
       sequence = argv[++i];
     } else if (arg == "--shrink-runs" && hasValue) {
       options.maxShrinkRuns = std::atoi(argv[++i]);
+    } else if (arg == "--keep-state") {
+      options.keepState = true;
     } else if (arg == "--no-shrink") {
       shrink = false;
     } else {
       std::cerr << "usage: filespanel-soak --steps N --seed S [--no-shrink] [--shrink-runs N] "
-                   "[--work DIR] [--library PATH]\n"
+                   "[--work DIR] [--library PATH] [--keep-state]\n"
                    "       filespanel-soak --sequence STEP,STEP,... [--work DIR]\n";
       return 2;
     }
@@ -81,7 +84,9 @@ int main(int argc, char** argv) {
   } else {
     status = filespanel::livehost::soak(seed, steps, shrink, options, std::cout);
   }
-  if (madeWork) {
+  if (options.keepState) {
+    std::cout << "state folders kept below " << work.string() << std::endl;
+  } else if (madeWork) {
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
   }
