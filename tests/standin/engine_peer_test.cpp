@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../controller/view_fixture.h"
+#include "engine_wire.h"
 #include "log_format.h"
 #include "temp_home.h"
 
@@ -360,6 +361,54 @@ TEST_F(EngineTest, InputThatCouldLeaveItsFoldersIsRefused) {
   notXml.targetId = u"K7Container_BL";
   EXPECT_EQ(engine.answer(notXml), std::nullopt);
   EXPECT_TRUE(take().empty());
+}
+
+TEST_F(EngineTest, GetUrlGivesThePageServersAddressWhileOneRunsAndGetPathTakesItBack) {
+  runningJob();
+  const auto urlOf = [&](const std::u16string& action, const std::u16string& path) {
+    request(u"sync.in.request.job.geturl",
+            jobFields(u"x", u"<action>" + action + u"</action><path>" + path + u"</path>"));
+    auto answer = take();
+    return answer.size() == 1 ? answer[0]->text("url") : std::string("(no answer)");
+  };
+  // The panel sends the address back percent-encoded once more.
+  const auto pathOf = [&](const std::string& url) {
+    request(u"sync.in.request.job.getpath",
+            jobFields(u"x",
+                      u"<url>" + standin::fromUtf8(standin::wire::percentEncode(url)) + u"</url>"));
+    auto answer = take();
+    if (answer.size() != 1) return std::string("(no answer)");
+    return answer[0]->text("status") == std::string("success") ? answer[0]->text("path")
+                                                               : std::string("(refused)");
+  };
+  EXPECT_EQ(urlOf(u"view", u"/a b/c.txt").rfind("file://", 0), 0u);
+
+  engine.setCloudView({"http://127.0.0.1:5000", "t0k"});
+  const std::string web = "http://127.0.0.1:5000/cloud/" + utf8(kCloud);
+  EXPECT_EQ(urlOf(u"view", u"/a b/c.txt"), web + "/a%20b/c.txt?token=t0k");
+  EXPECT_EQ(urlOf(u"view", u"/"), web + "/?token=t0k");
+  // The archive is not on the page, so its address stays one the panel will not open.
+  EXPECT_EQ(urlOf(u"viewarchive", u"").rfind("file://", 0), 0u);
+
+  const struct {
+    std::string url, path;
+  } cases[] = {
+      {web + "/a%20b/c.txt?token=t0k", "a b/c.txt"},
+      {web + "/a%20b/c.txt?token=t0k&mv=product&mv2=hubc", "a b/c.txt"},
+      {web + "/what%3F.txt?token=t0k", "what?.txt"},
+      {web + "/?token=t0k", ""},
+      {"file://" + engine.cloudFolder(kCloud).string() + "/a%20b", "a b"},
+      {web + "/a/%2E%2E/%2E%2E/secret?token=t0k", "(refused)"},
+      {web + "/..?token=t0k", "(refused)"},
+      {web + "x/a?token=t0k", "(refused)"},  // another cloud id that starts with this one
+      {"http://127.0.0.1:5001/cloud/" + utf8(kCloud) + "/a?token=t0k", "(refused)"},
+      {"http://127.0.0.1:5000/cloud/99999999-2222-3333-4444-555555555555/a", "(refused)"},
+      {"file://" + engine.cloudFolder(kCloud).string() + "-other/a", "(refused)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(pathOf(c.url), c.path);
+  }
 }
 
 TEST_F(EngineTest, AStoppedEngineLosesRequestsAndNeedsANewObserver) {

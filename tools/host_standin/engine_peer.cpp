@@ -391,17 +391,22 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     if (!known || !insidePath(path)) {
       respond(known ? u"failure" : u"does_not_exist");
     } else {
-      const fs::path folder =
-          parsed->field("action") == u"viewarchive"
-              ? archiveFolder(cloud)
-              : (path.empty() ? job->second.mirror->cloud() : job->second.mirror->cloud() / path);
-      respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
+      const bool archive = parsed->field("action") == u"viewarchive";
+      const wire::CloudView view = cloudView();
+      if (!archive && !view.origin.empty()) {
+        respond(kSuccess, {{u"url", fromUtf8(wire::cloudUrl(view, cloud, path))}});
+      } else {
+        const fs::path folder = archive ? archiveFolder(cloud)
+                                        : (path.empty() ? job->second.mirror->cloud()
+                                                        : job->second.mirror->cloud() / path);
+        respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
+      }
     }
   } else if (type == u"sync.in.request.job.getpath") {
     // The address of a file in the cloud (as the URL answer gives it) to its path in the folder.
     std::string relative;
     if (!known || !wire::pathInCloudFolder(utf8(parsed->field("url")), job->second.mirror->cloud(),
-                                           relative)) {
+                                           cloud, cloudView(), relative)) {
       respond(u"does_not_exist");
     } else {
       respond(kSuccess, {{u"path", fromUtf8(relative)}});

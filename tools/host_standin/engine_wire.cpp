@@ -169,12 +169,33 @@ fs::path dataFolder(const std::string& name) {
 
 std::string fileUrl(const fs::path& path) { return "file://" + percentEncode(path.string()); }
 
+std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
+                     const std::string& relative) {
+  return view.origin + "/cloud/" + percentEncode(utf8(cloudId)) + "/" + percentEncode(relative) +
+         "?token=" + view.token;
+}
+
 bool pathInCloudFolder(const std::string& encodedUrl, const fs::path& cloudFolder,
+                       const std::u16string& cloudId, const CloudView& view,
                        std::string& relative) {
-  const std::string url = percentDecode(percentDecode(encodedUrl));
-  const std::string prefix = "file://" + cloudFolder.string();
-  if (url.rfind(prefix, 0) != 0) return false;
-  relative = withoutLeadingSlashes(url.substr(prefix.size()));
+  const std::string url = percentDecode(encodedUrl);
+  std::string path;
+  const std::string filePrefix = "file://" + cloudFolder.string();
+  const std::string webPrefix = view.origin + "/cloud/" + percentEncode(utf8(cloudId));
+  if (url.rfind("file://", 0) == 0) {
+    path = percentDecode(url);
+    if (path.rfind(filePrefix, 0) != 0) return false;
+    path.erase(0, filePrefix.size());
+  } else if (!view.origin.empty() && url.rfind(webPrefix, 0) == 0) {
+    // The query (the page's token, the browser parameters) is no part of the path; a "?" in a
+    // name arrives encoded, so the first one starts the query.
+    path = url.substr(webPrefix.size());
+    path = percentDecode(path.substr(0, path.find('?')));
+  } else {
+    return false;
+  }
+  if (!path.empty() && path.front() != '/') return false;  // another folder with the same start
+  relative = withoutLeadingSlashes(path);
   return insidePath(relative);
 }
 

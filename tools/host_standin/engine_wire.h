@@ -62,10 +62,20 @@ bool nested(const std::filesystem::path& a, const std::filesystem::path& b);
 std::string percentEncode(const std::string& text);
 // The "file://" address an engine answers "geturl" with for a folder or file it can see.
 std::string fileUrl(const std::filesystem::path& path);
-// The path inside `cloudFolder` that a "getpath" request's address names (decoded twice, as the
-// panel sends it); false when the address names nothing inside that folder.
+// Where a page server shows the clouds' folders read-only, as "<origin>/cloud/<cloud id>/<path>
+// ?token=<token>"; an empty origin when no server runs.
+struct CloudView {
+  std::string origin;  // "http://127.0.0.1:<port>"
+  std::string token;
+};
+// The web address of `relative` (empty: the folder itself) in the cloud `cloudId` on `view`.
+std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
+                     const std::string& relative);
+// The path inside `cloudFolder` that a "getpath" request's address names (as the panel sends it,
+// percent-encoded once more): a "file://" address inside the folder or, with a view, the web
+// address `cloudUrl` gives for the cloud `cloudId`; false when it names nothing inside.
 bool pathInCloudFolder(const std::string& encodedUrl, const std::filesystem::path& cloudFolder,
-                       std::string& relative);
+                       const std::u16string& cloudId, const CloudView& view, std::string& relative);
 // The engines' state folders live under the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share), in "filespanel-standin/<name>".
 std::filesystem::path dataFolder(const std::string& name);

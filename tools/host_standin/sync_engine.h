@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
+#include "engine_wire.h"
 #include "peer.h"
 
 namespace filespanel::standin {
@@ -38,6 +40,21 @@ class SyncEngine : public Peer {
   virtual bool waitUntilReady(std::chrono::milliseconds /*timeout*/) { return true; }
   // The folder holding a cloud's files where this machine can see it; empty when it cannot.
   virtual std::filesystem::path cloudFolder(const std::u16string& cloudId) const = 0;
+
+  // Where a page server shows the cloud folders; "geturl" answers with its web addresses while
+  // one is set, and with "file://" addresses (which the panel will not open) when none is.
+  void setCloudView(wire::CloudView view) {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    view_ = std::move(view);
+  }
+  wire::CloudView cloudView() const {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    return view_;
+  }
+
+ private:
+  mutable std::mutex viewMutex_;
+  wire::CloudView view_;
 };
 
 }  // namespace filespanel::standin

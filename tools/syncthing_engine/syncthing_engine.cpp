@@ -357,13 +357,16 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
     } else {
       const fs::path root = options_.stateFolder / "clouds" / utf8(cloud) / "files";
       const fs::path folder = path.empty() ? root : root / path;
-      respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
+      const wire::CloudView view = cloudView();
+      respond(kSuccess,
+              {{u"url", fromUtf8(view.origin.empty() ? wire::fileUrl(folder)
+                                                     : wire::cloudUrl(view, cloud, path))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
     std::string relative;
     if (!known || !wire::pathInCloudFolder(utf8(request->field("url")),
                                            options_.stateFolder / "clouds" / utf8(cloud) / "files",
-                                           relative)) {
+                                           cloud, cloudView(), relative)) {
       respond(u"does_not_exist");
     } else {
       respond(kSuccess, {{u"path", fromUtf8(relative)}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "cloud_feature_data.h"
+#include "engine_wire.h"
 #include "log_format.h"
+#include "percent_decode.h"
 
 namespace filespanel::webui {
 namespace {
@@ -20,6 +23,9 @@ using standin::toDisplayUtf8;
 
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr auto kEventWait = std::chrono::milliseconds(400);
+constexpr const char* kCloudPrefix = "/cloud/";
+// A cloud file is answered from memory in one piece; larger ones are refused.
+constexpr uintmax_t kMaxCloudFile = uintmax_t{64} << 20;
 
 void appendJsonString(std::string& out, const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -70,6 +76,38 @@ std::string readFile(const std::filesystem::path& path, bool& found) {
 
 void refuse(HttpExchange& exchange, int status, const std::string& why) {
   exchange.respond(status, "text/plain; charset=utf-8", why + "\n");
+}
+
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// True when `inner` is `outer` or lies under it; both already canonical.
+bool within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  const std::filesystem::path rest = inner.lexically_relative(outer);
+  return !rest.empty() && *rest.begin() != "..";
 }
 
 }  // namespace
@@ -148,10 +186,15 @@ int WebUiServer::checkHost(const HttpRequest& request) const {
 bool WebUiServer::start(int port, std::string& error) {
   if (!server_.start(kLoopback, port, error)) return false;
   port_ = server_.port();
+  host_.engine().setCloudView(
+      {"http://" + std::string(kLoopback) + ":" + std::to_string(port_), token_});
   return true;
 }
 
-void WebUiServer::stop() { server_.stop(); }
+void WebUiServer::stop() {
+  if (port_ != 0) host_.engine().setCloudView({});
+  server_.stop();
+}
 
 void WebUiServer::route(const HttpRequest& request, HttpExchange& exchange) {
   const bool get = request.method == "GET";
@@ -165,6 +208,7 @@ void WebUiServer::route(const HttpRequest& request, HttpExchange& exchange) {
   }
   if (get && request.path == "/events") return serveEvents(request, exchange);
   if (get && request.path == "/folders") return listFolders(request, exchange);
+  if (get && request.path.rfind(kCloudPrefix, 0) == 0) return serveCloud(request, exchange);
   if (get && request.path == "/account") {
     // The account the container signed in, as its profile document: the page shows the e-mail.
     std::string out = "{";
@@ -306,6 +350,68 @@ void WebUiServer::listFolders(const HttpRequest& request, HttpExchange& exchange
   }
   out += "]}";
   exchange.respond(200, "application/json; charset=utf-8", out);
+}
+
+void WebUiServer::serveCloud(const HttpRequest& request, HttpExchange& exchange) {
+  // The cloud id and the path come from whoever holds the token: only a path of plain names
+  // inside a folder the engine has for that cloud is shown, links resolved and checked.
+  const std::string rest = request.path.substr(std::strlen(kCloudPrefix));
+  const size_t slash = rest.find('/');
+  const std::u16string cloudId = fromUtf8(standin::percentDecode(rest.substr(0, slash)));
+  std::string relative =
+      slash == std::string::npos ? "" : standin::percentDecode(rest.substr(slash + 1));
+  if (!relative.empty() && relative.back() == '/') relative.pop_back();
+  const bool plain = std::none_of(relative.begin(), relative.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (!standin::wire::usableCloudId(cloudId) || !plain || !standin::wire::insidePath(relative)) {
+    return refuse(exchange, 404, "not found");
+  }
+  const std::filesystem::path folder = host_.engine().cloudFolder(cloudId);
+  std::error_code ec;
+  const std::filesystem::path root =
+      folder.empty() ? folder : std::filesystem::canonical(folder, ec);
+  if (root.empty() || ec || !std::filesystem::is_directory(root, ec)) {
+    return refuse(exchange, 404, "not found");
+  }
+  const std::filesystem::path target =
+      std::filesystem::canonical(relative.empty() ? root : root / relative, ec);
+  if (ec || !within(target, root)) return refuse(exchange, 404, "not found");
+
+  if (std::filesystem::is_regular_file(target, ec)) {
+    const uintmax_t size = std::filesystem::file_size(target, ec);
+    if (ec || size > kMaxCloudFile) return refuse(exchange, 413, "too large to show");
+    bool found = false;
+    const std::string bytes = readFile(target, found);
+    if (!found) return refuse(exchange, 404, "not found");
+    return exchange.respond(200, "application/octet-stream", bytes);
+  }
+  if (!std::filesystem::is_directory(target, ec)) return refuse(exchange, 404, "not found");
+
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  for (std::filesystem::directory_iterator it(target, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code typeError;
+    entries.emplace_back(it->path().filename().string(), it->is_directory(typeError));
+  }
+  if (ec) return refuse(exchange, 404, "not found");
+  std::sort(entries.begin(), entries.end());
+  const std::string shown = "/" + relative;
+  const standin::wire::CloudView here{"", token_};
+  std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                     htmlEscaped(shown) + "</title></head><body>\n<h1>" + htmlEscaped(shown) +
+                     "</h1>\n<ul>\n";
+  if (!relative.empty()) {
+    const size_t cut = relative.rfind('/');
+    const std::string parent = cut == std::string::npos ? "" : relative.substr(0, cut);
+    page += "<li><a href=\"" + standin::wire::cloudUrl(here, cloudId, parent) + "\">..</a></li>\n";
+  }
+  for (const auto& [name, isFolder] : entries) {
+    const std::string child = relative.empty() ? name : relative + "/" + name;
+    page += "<li><a href=\"" + standin::wire::cloudUrl(here, cloudId, child) + "\">" +
+            htmlEscaped(name) + (isFolder ? "/" : "") + "</a></li>\n";
+  }
+  page += "</ul>\n</body></html>\n";
+  exchange.respond(200, "text/html; charset=utf-8", page);
 }
 
 }  // namespace filespanel::webui

@@ -9,6 +9,10 @@
 // token, and a name that resolves here cannot pass for it). The requests are read by a
 // BoundedHttpServer, so a local process without the token can neither fill the host's memory nor
 // keep the page from its person by holding connections open. Thread-safe once started.
+//
+// While it runs, it also shows the engine's cloud folders read-only under "/cloud/<cloud id>/"
+// (a folder as a listing, a file as a download), and the engine answers "geturl" with those
+// addresses, so "view online" opens something the browser can show.
 #pragma once
 
 #include <filesystem>
@@ -50,6 +54,7 @@ class WebUiServer {
   void serveEvents(const HttpRequest& request, HttpExchange& exchange);
   void act(const HttpRequest& request, HttpExchange& exchange);
   void listFolders(const HttpRequest& request, HttpExchange& exchange);
+  void serveCloud(const HttpRequest& request, HttpExchange& exchange);
 
   livehost::LiveHost& host_;
   const std::filesystem::path pageDirectory_;
