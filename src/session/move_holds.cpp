@@ -14,10 +14,8 @@ void MoveHolds::take() {
     first = count_++ == 0;
   }
   if (!first) return;
-  if (ContainerClient* container = links_.container()) {
-    container->disableSignOut();
-    container->disableQuit();
-  }
+  links_.container().disableSignOut();
+  links_.container().disableQuit();
 }
 
 void MoveHolds::release() {
@@ -28,10 +26,8 @@ void MoveHolds::release() {
     last = --count_ == 0;
   }
   if (!last) return;
-  if (ContainerClient* container = links_.container()) {
-    container->enableSignOut();
-    container->enableQuit();
-  }
+  links_.container().enableSignOut();
+  links_.container().enableQuit();
 }
 
 }  // namespace filespanel

@@ -411,7 +411,7 @@ bool ViewPresenter::settleSyncError(int32_t d, const std::u16string& message, XM
                              text(TextKey::Err_HardDriveFull_Resolution), u"", u"true", cloudId));
       return true;
     case DriftwellStateProxyAuthError:
-      if (ContainerClient* container = links_.container()) container->showProxyDialog();
+      links_.container().showProxyDialog();
       return true;
     case DriftwellStateLocalFolderMissing: {
       const SyncFolderPathParts parts = folderParts();
