@@ -8,26 +8,47 @@ bool MoveHolds::held() const {
 }
 
 void MoveHolds::take() {
-  bool first = false;
   {
     MutexLock lock(mutex_);
-    first = count_++ == 0;
+    if (count_++ != 0) return;
+    wantedOn_ = false;
+    if (sending_) return;
+    sending_ = true;
   }
-  if (!first) return;
-  links_.container().disableSignOut();
-  links_.container().disableQuit();
+  sendUntilTold();
 }
 
 void MoveHolds::release() {
-  bool last = false;
   {
     MutexLock lock(mutex_);
-    if (count_ == 0) return;
-    last = --count_ == 0;
+    if (count_ == 0 || --count_ != 0) return;
+    wantedOn_ = true;
+    if (sending_) return;
+    sending_ = true;
   }
-  if (!last) return;
-  links_.container().enableSignOut();
-  links_.container().enableQuit();
+  sendUntilTold();
+}
+
+void MoveHolds::sendUntilTold() {
+  for (;;) {
+    bool on = false;
+    {
+      MutexLock lock(mutex_);
+      if (toldOn_ == wantedOn_) {
+        sending_ = false;
+        return;
+      }
+      on = toldOn_ = wantedOn_;
+    }
+    ContainerClient& container = links_.container();
+    if (on) {
+      container.enableSignOut();
+      container.enableQuit();
+    } else {
+      container.disableSignOut();
+      container.disableQuit();
+    }
+  }
 }
 
 }  // namespace filespanel
