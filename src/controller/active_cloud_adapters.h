@@ -26,9 +26,7 @@ class ActiveCloudContextAdapter : public ActiveCloudContext {
   void answerRequester(const std::u16string& name, const std::u16string& data,
                        const std::u16string& targetId,
                        const std::u16string& targetVersion) override {
-    if (const CommandCenterSender* sender = links_.commandSender()) {
-      sender->sendCommand(name, data, targetId, targetVersion, u"");
-    }
+    links_.commandSender().sendCommand(name, data, targetId, targetVersion, u"");
   }
 
  private:

@@ -22,7 +22,7 @@ void CloudModelAdapter::sendAnalyticsEvent(
 }
 
 void CloudModelAdapter::broadcast(const std::u16string& name, const std::u16string& data) {
-  if (const CommandCenterSender* sender = links_.commandSender()) sender->broadcast(name, data);
+  links_.commandSender().broadcast(name, data);
 }
 
 void CloudModelAdapter::broadcastToAllPanels(const std::u16string& name,

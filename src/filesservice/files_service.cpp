@@ -77,17 +77,13 @@ bool FilesService::announceCloudsList() {
   if (!checkFilesServiceAvailable(error)) return false;
   PayloadBuilder document(u"message");
   appendCloudsElement(document, document.root(), clouds_.getCloudList(), preferences_);
-  if (const CommandCenterSender* sender = links_.commandSender()) {
-    sender->broadcast(kUpdateCloudsList, document.finish());
-  }
+  links_.commandSender().broadcast(kUpdateCloudsList, document.finish());
   return true;
 }
 
 void FilesService::send(const Requester& requester, const char16_t* name,
                         const std::u16string& data) {
-  if (const CommandCenterSender* sender = links_.commandSender()) {
-    sender->sendCommand(name, data, requester.id, requester.version, u"");
-  }
+  links_.commandSender().sendCommand(name, data, requester.id, requester.version, u"");
 }
 
 void FilesService::sendSetAnswer(const Requester& requester, const FilesServiceResponse& response) {

@@ -39,20 +39,31 @@ ContainerClient::ContainerClient(const HostCallbacks* callbacks, std::u16string 
       kindOverride_(std::move(kindOverride)),
       callbacks_(callbacks) {}
 
-std::unique_ptr<ContainerClient> ContainerClient::forContainer(const HostCallbacks* callbacks,
-                                                               const std::u16string& instanceId) {
-  return std::make_unique<ContainerClient>(callbacks, kPanelAppletId, u"1.0", instanceId,
-                                           kContainerAppletId, u"1.0");
+ContainerClient::ContainerClient(Unconnected, const HostCallbacks* callbacks,
+                                 std::u16string targetId)
+    : ContainerClient(callbacks, kPanelAppletId, u"1.0", u"", std::move(targetId), u"1.0") {
+  connected_.store(false, std::memory_order_relaxed);
 }
 
-std::unique_ptr<ContainerClient> ContainerClient::forNativeContainer(
-    const HostCallbacks* callbacks, const std::u16string& instanceId) {
-  return std::make_unique<ContainerClient>(callbacks, kPanelAppletId, u"1.0", instanceId,
-                                           kNativeContainerAppletId, u"1.0");
+ContainerClient ContainerClient::forContainer(const HostCallbacks* callbacks) {
+  return ContainerClient(Unconnected{}, callbacks, kContainerAppletId);
+}
+
+ContainerClient ContainerClient::forNativeContainer(const HostCallbacks* callbacks) {
+  return ContainerClient(Unconnected{}, callbacks, kNativeContainerAppletId);
+}
+
+void ContainerClient::connect(const std::u16string& ownInstanceId) {
+  std::call_once(connectOnce_, [&] {
+    if (connected()) return;  // built with its identity
+    ownInstanceId_ = ownInstanceId;
+    connected_.store(true, std::memory_order_release);
+  });
 }
 
 std::u16string ContainerClient::sendRequest(SendText name, SendText payload, uint8_t flag1,
                                             uint8_t flag3) {
+  if (!connected()) return std::u16string();
   HostMessage record = outgoingRecord();
   record.kind = kindOverride_.empty() ? u"Applet" : kindOverride_.c_str();
   record.targetId = targetId_.c_str();
@@ -71,7 +82,8 @@ bool ContainerClient::sendExpectingTrue(SendText name, SendText payload, uint8_t
 }
 
 void ContainerClient::fillReceiver(ReceiverInfo& receiver) const {
-  if (!fillReceiverInfo_) return;
+  // Unconnected, the request is dropped and the identity is not read yet.
+  if (!fillReceiverInfo_ || !connected()) return;
   receiver = ReceiverInfo{ownId_, ownVersion_, ownInstanceId_};
 }
 

@@ -5,13 +5,15 @@
 // The controller keeps two: one addressed to "K7Container_BL" for everything but the file-open
 // and relaunch dialogs, which go to "K7Container_UINative". Payloads that name a receiver applet
 // get the client's own identity while fillReceiverInfo is set (it is at construction). Nothing the
-// client sends or receives is logged, so proxy credentials never reach a log line. Thread-safe:
-// the identity is fixed at construction and the one switch is atomic.
+// client sends or receives is logged, so proxy credentials never reach a log line. The panel's two
+// clients exist before the applet knows its instance id: until connect() they send nothing and
+// every request answers as if the reply were empty. Thread-safe: the identity is written once,
+// before the atomic connected flag is raised, and the one switch is atomic.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/alert_records.h"
@@ -37,15 +39,18 @@ class ContainerClient {
   ContainerClient(const ContainerClient&) = delete;
   ContainerClient& operator=(const ContainerClient&) = delete;
 
-  // The panel's two clients: own id "FilesPanel_BL" 1.0 with the command-line instance id,
-  // addressed to "K7Container_BL" 1.0 or "K7Container_UINative" 1.0.
-  static std::unique_ptr<ContainerClient> forContainer(const HostCallbacks* callbacks,
-                                                       const std::u16string& instanceId);
-  static std::unique_ptr<ContainerClient> forNativeContainer(const HostCallbacks* callbacks,
-                                                             const std::u16string& instanceId);
+  // The panel's two clients: own id "FilesPanel_BL" 1.0, addressed to "K7Container_BL" 1.0 or
+  // "K7Container_UINative" 1.0; they send once connect() gives them the command-line instance id.
+  static ContainerClient forContainer(const HostCallbacks* callbacks);
+  static ContainerClient forNativeContainer(const HostCallbacks* callbacks);
+
+  // Sets the own instance id of a client built unconnected and lets it send. The first call
+  // wins: the id may be read by a send on another thread from then on.
+  void connect(const std::u16string& ownInstanceId);
+  bool connected() const { return connected_.load(std::memory_order_acquire); }
 
   // Sends one message of kind "Applet" (or the kind override) to the target and returns the
-  // reply, empty when there is none.
+  // reply, empty when there is none or the client is not connected.
   virtual std::u16string sendRequest(SendText name, SendText payload, uint8_t flag1, uint8_t flag3);
 
   // Unless a comment says otherwise, a request answers true only for the exact reply "true".
@@ -81,6 +86,9 @@ class ContainerClient {
   const std::u16string& targetVersion() const { return targetVersion_; }
 
  private:
+  struct Unconnected {};
+  ContainerClient(Unconnected, const HostCallbacks* callbacks, std::u16string targetId);
+
   bool sendExpectingTrue(SendText name, SendText payload, uint8_t flag1, uint8_t flag3);
   void fillReceiver(ReceiverInfo& receiver) const;
 
@@ -94,6 +102,8 @@ class ContainerClient {
   std::atomic<bool> fillReceiverInfo_{true};
   LastPayload<StatusBar> lastStatusBar_;
   LastPayload<AlertData> lastAlert_;
+  std::once_flag connectOnce_;
+  std::atomic<bool> connected_{true};
 };
 
 // The leading decimal integer of `text` as the container's numeric replies are read.

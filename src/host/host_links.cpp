@@ -4,15 +4,21 @@
 
 namespace filespanel {
 
+// The callbacks pointer is the frame's own record, filled at initialization, so the clients can
+// hold it from the start.
+HostLinks::HostLinks(HostSender& host)
+    : host_(host),
+      traySender_(host.hostCallbacks()),
+      commandSender_(host.hostCallbacks()),
+      container_(ContainerClient::forContainer(host.hostCallbacks())),
+      nativeContainer_(ContainerClient::forNativeContainer(host.hostCallbacks())) {}
+
 void HostLinks::connect() {
-  traySender_ = std::make_unique<CommandCenterSender>(
-      host_.hostCallbacks(), host_.appletId(), host_.appletVersion(), host_.appletInstanceId());
-  commandSender_ = std::make_unique<CommandCenterSender>(
-      host_.hostCallbacks(), host_.appletId(), host_.appletVersion(), host_.appletInstanceId());
-  subscribeAtCommandCentre(*commandSender_);
-  container_ = ContainerClient::forContainer(host_.hostCallbacks(), host_.appletInstanceId());
-  nativeContainer_ =
-      ContainerClient::forNativeContainer(host_.hostCallbacks(), host_.appletInstanceId());
+  traySender_.connect(host_.appletId(), host_.appletVersion(), host_.appletInstanceId());
+  commandSender_.connect(host_.appletId(), host_.appletVersion(), host_.appletInstanceId());
+  subscribeAtCommandCentre(commandSender_);
+  container_.connect(host_.appletInstanceId());
+  nativeContainer_.connect(host_.appletInstanceId());
 }
 
 LocalConfigClient& HostLinks::localConfig() {

@@ -72,17 +72,13 @@ void ErrorList::showErrorList(const std::u16string& cloudId) {
   alert.context = u"Context";
   alert.okText = text(TextKey::ErrorListButtonText);
   alert.linkText = text(TextKey::GetHelpText);
-  if (ContainerClient* container = p_.links.container()) {
-    container->showAlertWithList(std::move(alert));
-  }
+  p_.links.container().showAlertWithList(std::move(alert));
 }
 
 void ErrorList::showNothingToList(const std::u16string& cloudId) {
   if (!p_.scrim.isOnline()) {
     p_.tray.changeNotificationIcon(kIconOffline);
-    if (ContainerClient* container = p_.links.container()) {
-      container->showAlert(NoNetworkScrim::alert(kNoInternetScrimClick));
-    }
+    p_.links.container().showAlert(NoNetworkScrim::alert(kNoInternetScrimClick));
     return;
   }
   // Only a cloud the panel follows has a state; asking for another would make it a record.
@@ -113,9 +109,7 @@ HandlerResult ErrorList::onErrorItemClicked(HandlerResult result, const std::u16
 }
 
 HandlerResult ErrorList::onGetHelpClicked(HandlerResult result) {
-  if (ContainerClient* container = p_.links.container()) {
-    container->launchKeyraJumpURL(text(TextKey::CustomerSupportLinkStr));
-  }
+  p_.links.container().launchKeyraJumpURL(text(TextKey::CustomerSupportLinkStr));
   return answer(std::move(result), kStatusSuccess);
 }
 

@@ -197,9 +197,7 @@ HandlerResult FolderMoves::onFileOpenDialogResponse(HandlerResult result,
   alert.context = context.finish();
   // No self-update, sign-out or quitting while the user decides.
   keepHold(HoldSlot::kProposal, p_.session.moveHolds().hold());
-  if (ContainerClient* container = p_.links.container()) {
-    container->showAlertWithList(std::move(alert));
-  }
+  p_.links.container().showAlertWithList(std::move(alert));
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -228,9 +226,7 @@ void FolderMoves::showPickRefused(const std::u16string& cloudId, Verdict verdict
   PayloadBuilder context(u"filePath");
   context.add(u"cloudID", cloudId);
   alert.context = context.finish();
-  if (ContainerClient* container = p_.links.container()) {
-    container->showAlertWithList(std::move(alert));
-  }
+  p_.links.container().showAlertWithList(std::move(alert));
 }
 
 HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result,
@@ -240,9 +236,7 @@ HandlerResult FolderMoves::onNetworkDriveErrorDialogClicked(HandlerResult result
   if (!parser.initWithXMLString(data)) return answer(std::move(result), kStatusFailure);
   PayloadBuilder request(u"data");
   request.add(u"cloudID", parser.valueForXQuery(u"//filePath/cloudID"));
-  if (ContainerClient* native = p_.links.nativeContainer()) {
-    native->showFileOpenDialogWithData(request.finish());
-  }
+  p_.links.nativeContainer().showFileOpenDialogWithData(request.finish());
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -340,14 +334,14 @@ void FolderMoves::showMovingAlert() {
   alert.alertText = text(TextKey::DirectoryChanging);
   alert.onActionMessage = kMovingAlertAction;
   keepHold(HoldSlot::kMovingAlert, p_.session.moveHolds().hold());
-  if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
+  p_.links.container().showAlert(std::move(alert));
 }
 
 void FolderMoves::hideMovingAlert() {
   AlertData alert;
   alert.visibilityState = kAlertHideModal;
   alert.onActionMessage = kMovingAlertAction;
-  if (ContainerClient* container = p_.links.container()) container->showAlert(std::move(alert));
+  p_.links.container().showAlert(std::move(alert));
   keepHold(HoldSlot::kMovingAlert, nullptr);
 }
 

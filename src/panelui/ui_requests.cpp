@@ -214,12 +214,12 @@ HandlerResult UiRequests::onMessageFromUI(HandlerResult result, const std::u16st
     std::u16string page =
         p_.links.localConfig().getConfigValue(u"hubc.panel.files", u"ProductWebPageUrl");
     if (page.empty()) page = p_.localization.text(TextKey::LearnMoreWebPage);
-    if (ContainerClient* container = p_.links.container()) container->launchKeyraJumpURL(page);
+    p_.links.container().launchKeyraJumpURL(page);
     return answer(std::move(result), kStatusSuccess);
   }
   if (action == u"handleClickOnRelaunch") {
     sendAnalyticsEvent(p_.host, u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_RELAUNCH");
-    if (ContainerClient* native = p_.links.nativeContainer()) native->showReLaunchDialog();
+    p_.links.nativeContainer().showReLaunchDialog();
   } else if (action == u"delayMessageShown") {
     sendAnalyticsEvent(p_.host, u"HUBC_FILES_DELAY_LOADING", u"HUBC_FILES_DELAY_MSG_DISPLAYED");
   }

@@ -9,11 +9,25 @@ CommandCenterSender::CommandCenterSender(const HostCallbacks* callbacks, std::u1
       version_(std::move(version)),
       instanceId_(std::move(instanceId)) {}
 
+CommandCenterSender::CommandCenterSender(const HostCallbacks* callbacks)
+    : callbacks_(callbacks), connected_(false) {}
+
+void CommandCenterSender::connect(const std::u16string& id, const std::u16string& version,
+                                  const std::u16string& instanceId) {
+  std::call_once(connectOnce_, [&] {
+    if (connected()) return;  // built with its identity
+    id_ = id;
+    version_ = version;
+    instanceId_ = instanceId;
+    connected_.store(true, std::memory_order_release);
+  });
+}
+
 bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16string& data,
                                       const std::u16string& targetId,
                                       const std::u16string& targetVersion,
                                       const std::u16string& targetInstanceId) const {
-  if (name.empty()) return false;
+  if (name.empty() || !connected()) return false;
   HostMessage record = outgoingRecord();
   record.kind = u"CmdCtr";
   record.targetId = targetId.c_str();
@@ -27,6 +41,7 @@ bool CommandCenterSender::sendCommand(const std::u16string& name, const std::u16
 }
 
 std::u16string CommandCenterSender::send(HostMessage& record) const {
+  if (!connected()) return std::u16string();
   setRecordSource(record, id_, version_, instanceId_);
   return sendRecordThroughHost(callbacks_ ? callbacks_->sendMessage() : nullptr, record);
 }
@@ -41,6 +56,7 @@ bool CommandCenterSender::broadcast(const std::u16string& name, const std::u16st
 }
 
 std::u16string CommandCenterSender::showTrayNotification(TrayNotificationData record) const {
+  if (!connected()) return std::u16string();
   if (record.receiver.id.empty()) record.receiver.id = id_;
   if (record.receiver.version.empty()) record.receiver.version = version_;
   if (record.receiver.instanceId.empty()) record.receiver.instanceId = instanceId_;

@@ -1,9 +1,13 @@
 // CommandCenterSender: sends messages of kind "CmdCtr" through the host's command centre: requests
 // to the sync engine, broadcasts, replies to other products and the subscription; it also shows
-// tray notifications. Every message carries the sender's own identity as its source. Holds no
-// mutable state; thread-safe.
+// tray notifications. Every message carries the sender's own identity as its source. A sender built
+// before the applet knows its identity sends nothing until connect(): each send answers as if the
+// host had not replied and sendCommand answers false. Thread-safe: the identity is written once,
+// before the atomic connected flag is raised.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "plugin/host_callbacks.h"
@@ -15,8 +19,18 @@ class CommandCenterSender {
  public:
   CommandCenterSender(const HostCallbacks* callbacks, std::u16string id, std::u16string version,
                       std::u16string instanceId);
+  // Unconnected until connect() gives it the applet's identity.
+  explicit CommandCenterSender(const HostCallbacks* callbacks);
+  CommandCenterSender(const CommandCenterSender&) = delete;
+  CommandCenterSender& operator=(const CommandCenterSender&) = delete;
 
-  // False without sending when `name` is empty; otherwise true (the reply is discarded).
+  // The first call wins: the identity may be read by a send on another thread from then on.
+  void connect(const std::u16string& id, const std::u16string& version,
+               const std::u16string& instanceId);
+  bool connected() const { return connected_.load(std::memory_order_acquire); }
+
+  // False without sending when `name` is empty or the sender is not connected; otherwise true
+  // (the reply is discarded).
   bool sendCommand(const std::u16string& name, const std::u16string& data,
                    const std::u16string& targetId, const std::u16string& targetVersion,
                    const std::u16string& targetInstanceId) const;
@@ -39,6 +53,8 @@ class CommandCenterSender {
   std::u16string id_;
   std::u16string version_;
   std::u16string instanceId_;
+  std::once_flag connectOnce_;
+  std::atomic<bool> connected_{true};
 };
 
 }  // namespace filespanel

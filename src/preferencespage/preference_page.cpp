@@ -196,9 +196,7 @@ HandlerResult PreferencePage::onPrefMessage(HandlerResult result, const std::u16
   const std::u16string action = parser.valueForXQuery(u"//userAction");
   if (action.empty()) return answer(std::move(result), kStatusFailure);
   if (action == u"SyncVersionStringClicked") {
-    if (ContainerClient* container = p_.links.container()) {
-      container->launchKeyraJumpURL(text(TextKey::ReleaseNotesLinkStr));
-    }
+    p_.links.container().launchKeyraJumpURL(text(TextKey::ReleaseNotesLinkStr));
   }
   const std::u16string value = parser.valueForXQuery(u"//value");
   const std::u16string cloudId = parser.valueForXQuery(u"//cloudID");
@@ -235,9 +233,7 @@ void PreferencePage::applyPageAction(const std::u16string& action, const std::u1
     session_->holdSelfUpdate();
     PayloadBuilder request(u"data");
     request.add(u"cloudID", cloudId);
-    if (ContainerClient* native = p_.links.nativeContainer()) {
-      native->showFileOpenDialogWithData(request.finish());
-    }
+    p_.links.nativeContainer().showFileOpenDialogWithData(request.finish());
   }
 }
 

@@ -247,14 +247,12 @@ void ContainerNotifications::upgradeStorage() {
   std::u16string url =
       p_.links.localConfig().getConfigValue(u"hubc.panel.files", u"UpgradeStorageUrl");
   if (url.empty()) url = p_.localization.text(TextKey::UpgradeStorageLink);
-  if (ContainerClient* container = p_.links.container()) container->launchKeyraJumpURL(url);
+  p_.links.container().launchKeyraJumpURL(url);
   sendAnalyticsEvent(p_.host, u"HUBC_FILES_UPGRADE_STORAGE_CLICKED");
 }
 
 void ContainerNotifications::manageStorage() {
-  if (ContainerClient* container = p_.links.container()) {
-    container->launchKeyraJumpURL(p_.localization.text(TextKey::ManageStorageLink));
-  }
+  p_.links.container().launchKeyraJumpURL(p_.localization.text(TextKey::ManageStorageLink));
   sendAnalyticsEvent(p_.host, u"HUBC_FILES_MANAGE_STORAGE_CLICKED");
 }
 

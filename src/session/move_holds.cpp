@@ -8,29 +8,46 @@ bool MoveHolds::held() const {
 }
 
 void MoveHolds::take() {
-  bool first = false;
   {
     MutexLock lock(mutex_);
-    first = count_++ == 0;
+    if (count_++ != 0) return;
+    wantedOn_ = false;
+    if (sending_) return;
+    sending_ = true;
   }
-  if (!first) return;
-  if (ContainerClient* container = links_.container()) {
-    container->disableSignOut();
-    container->disableQuit();
-  }
+  sendUntilTold();
 }
 
 void MoveHolds::release() {
-  bool last = false;
   {
     MutexLock lock(mutex_);
-    if (count_ == 0) return;
-    last = --count_ == 0;
+    if (count_ == 0 || --count_ != 0) return;
+    wantedOn_ = true;
+    if (sending_) return;
+    sending_ = true;
   }
-  if (!last) return;
-  if (ContainerClient* container = links_.container()) {
-    container->enableSignOut();
-    container->enableQuit();
+  sendUntilTold();
+}
+
+void MoveHolds::sendUntilTold() {
+  for (;;) {
+    bool on = false;
+    {
+      MutexLock lock(mutex_);
+      if (toldOn_ == wantedOn_) {
+        sending_ = false;
+        return;
+      }
+      on = toldOn_ = wantedOn_;
+    }
+    ContainerClient& container = links_.container();
+    if (on) {
+      container.enableSignOut();
+      container.enableQuit();
+    } else {
+      container.disableSignOut();
+      container.disableQuit();
+    }
   }
 }
 

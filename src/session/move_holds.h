@@ -5,7 +5,11 @@
 // when it goes, however the move ends.
 //
 // Shared between handler threads: the count is guarded by mutex_, and the container is asked
-// after it is released.
+// after it is released. The switches reach the container in the order of the count's changes: one
+// call at a time sends, the newest state the count asks for, until the container has been told it;
+// a call that finds a send in flight leaves its change to that sender. No lock is held while
+// sending, so a host that delivers a message on the sending thread (which may take or release a
+// hold) cannot deadlock it.
 #pragma once
 
 #include <memory>
@@ -40,9 +44,17 @@ class MoveHolds {
   void release();
 
  private:
+  // Sends the newest wanted state until the container has been told it; the caller has set
+  // sending_.
+  void sendUntilTold();
+
   HostLinks& links_;
   mutable Mutex mutex_;
   int count_ GUARDED_BY(mutex_) = 0;
+  // Sign-out and quit as the count asks for them, and as last sent (they are on at start).
+  bool wantedOn_ GUARDED_BY(mutex_) = true;
+  bool toldOn_ GUARDED_BY(mutex_) = true;
+  bool sending_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace filespanel

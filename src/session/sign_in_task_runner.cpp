@@ -47,8 +47,8 @@ CloudNames SignInTaskRunner::cloudNames() {
 void SignInTaskRunner::runSignInTasks() {
   p_.host.log(kLogInfo, kContainerTag, u"Inside performTaskAfterSignInComplete");
   std::u16string profileXml;
-  ContainerClient* container = p_.links.container();
-  if (container == nullptr || !container->getUserProfileXml(profileXml)) {
+  // Before initialization the client sends nothing, and the empty reply is an empty profile.
+  if (!p_.links.container().getUserProfileXml(profileXml)) {
     p_.host.log(kLogInfo, kContainerTag, u"User profile is empty");
     screens_->showGlobalErrorScreen();
     return;

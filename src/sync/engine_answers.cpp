@@ -247,10 +247,8 @@ HandlerResult EngineAnswers::onEnginePreferencesSaved(HandlerResult result,
 
 void EngineAnswers::sendUpdatePreferences(const std::u16string& cloudId,
                                           const std::u16string& sync) {
-  if (const CommandCenterSender* sender = links_.commandSender()) {
-    sender->sendCommand(kUpdatePreferencesCommand, updatePreferencesCommand(cloudId, sync), u"",
-                        u"", u"");
-  }
+  links_.commandSender().sendCommand(kUpdatePreferencesCommand,
+                                     updatePreferencesCommand(cloudId, sync), u"", u"", u"");
 }
 
 HandlerResult EngineAnswers::onEnableDisable(HandlerResult result, const std::u16string& data) {
@@ -480,14 +478,13 @@ HandlerResult EngineAnswers::onUrl(HandlerResult result, const std::u16string& d
     jump.scope = clouds_.getCloudRecord(cloudId).jumpTargetScope;
   }
   jump.responseType = u"code";
-  if (ContainerClient* container = links_.container()) {
-    ProxyCredentials credentials;
-    if (container->getProxyCredentials(credentials)) {
-      jump.proxyUserName = credentials.userName;
-      jump.proxyPassword = credentials.password;
-    }
-    container->openKeyraJumpURL(jump);
+  ContainerClient& container = links_.container();
+  ProxyCredentials credentials;
+  if (container.getProxyCredentials(credentials)) {
+    jump.proxyUserName = credentials.userName;
+    jump.proxyPassword = credentials.password;
   }
+  container.openKeyraJumpURL(jump);
   return answer(std::move(result), kStatusSuccess);
 }
 
@@ -587,8 +584,7 @@ HandlerResult EngineAnswers::onPing(HandlerResult result, const std::u16string& 
   // The quota is refreshed while the active cloud syncs, or while the tray shows the syncing icon.
   bool refresh = states_.get(active).viewState == FA_STATE_SYNCING;
   if (!refresh) {
-    ContainerClient* container = links_.container();
-    refresh = container != nullptr && container->currentNotificationIcon() == u"0";
+    refresh = links_.container().currentNotificationIcon() == u"0";
   }
   if (refresh) lifecycle_.refreshQuota(EnginePreferences::kKeep, u"");
   return answer(std::move(result), kStatusSuccess);

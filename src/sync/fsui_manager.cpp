@@ -53,8 +53,9 @@ void FSUIManager::registerMessages(HandlerTable& table) {
 
 bool FSUIManager::createFavorite(const std::u16string& folderPath, const std::u16string& cloudId) {
   if (cloudId.empty() || !PathExists(folderPath)) return false;
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return false;
+  const CommandCenterSender& sender = links_.commandSender();
+  // Before initialization the create is still owed: nothing is claimed.
+  if (!sender.connected()) return false;
   const std::u16string xml = fsuiRequest(kFavoriteCreateRequest, folderPath, nullptr);
   if (xml.empty()) return false;
   if (!claimFavorite(cloudId)) {
@@ -63,7 +64,7 @@ bool FSUIManager::createFavorite(const std::u16string& folderPath, const std::u1
   }
   host_.log(kLogFine, kTag, u"xml to driftwell for creating favorite is : %s", xml);
   // The flag records that the request went out, not that the engine made the favorite.
-  sender->sendToDriftwell(kFavoriteCreateRequest, xml);
+  sender.sendToDriftwell(kFavoriteCreateRequest, xml);
   return true;
 }
 
@@ -85,12 +86,12 @@ bool FSUIManager::destroyFavorite(const std::u16string& folderPath, const std::u
   // The next create for the cloud (at the folder's new place, or after the next sign-in) must be
   // sent again.
   if (!cloudId.empty()) store_.setFavoriteForCloudId(cloudId, kFavoriteToRequest);
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return false;
+  const CommandCenterSender& sender = links_.commandSender();
+  if (!sender.connected()) return false;
   const std::u16string xml = fsuiRequest(kFavoriteDestroyRequest, folderPath, nullptr);
   if (xml.empty()) return false;
   host_.log(kLogFine, kTag, u"xml to driftwell for destroying favorite is : %s", xml);
-  sender->sendToDriftwell(kFavoriteDestroyRequest, xml);
+  sender.sendToDriftwell(kFavoriteDestroyRequest, xml);
   return true;
 }
 
@@ -104,8 +105,8 @@ bool FSUIManager::setOfflineFolderIcon(const std::u16string& folderPath) {
 
 bool FSUIManager::setFolderIcon(const std::u16string& folderPath, FolderIcon icon) {
   if (!PathExists(folderPath)) return false;
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return false;
+  const CommandCenterSender& sender = links_.commandSender();
+  if (!sender.connected()) return false;
   const bool online = icon == FolderIcon::kOnline;
   const std::u16string xml =
       fsuiRequest(kFolderIconRequest, folderPath, online ? u"online" : u"offline");
@@ -114,7 +115,7 @@ bool FSUIManager::setFolderIcon(const std::u16string& folderPath, FolderIcon ico
             online ? u"xml to driftwell for setting custom folder Icon as Online is : %s"
                    : u"xml to driftwell for setting custom folder Icon as offline is : %s",
             xml);
-  sender->sendToDriftwell(kFolderIconRequest, xml);
+  sender.sendToDriftwell(kFolderIconRequest, xml);
   return true;
 }
 

@@ -25,8 +25,8 @@ namespace filespanel {
 
 class FSUIManager : public FolderFavorites {
  public:
-  // `links` gives the command sender (null before initialization: then nothing is sent); `store`
-  // holds the favorite flags.
+  // `links` gives the command sender (unconnected before initialization: then nothing is sent
+  // and nothing marked); `store` holds the favorite flags.
   FSUIManager(HostSender& host, HostLinks& links, FileSyncDataManager& store);
   FSUIManager(const FSUIManager&) = delete;
   FSUIManager& operator=(const FSUIManager&) = delete;

@@ -49,7 +49,7 @@ void JobLifecycle::registerMessages(HandlerTable& table) {
   });
 }
 
-void JobLifecycle::hostConnected() { jobManager_.setSender(links_.commandSender()); }
+void JobLifecycle::hostConnected() { jobManager_.setSender(&links_.commandSender()); }
 
 HandlerResult JobLifecycle::onStatusBarPauseSync(HandlerResult result) {
   ports_.view->showPausedByUser();
@@ -409,30 +409,23 @@ void JobLifecycle::launchWebsite(const std::u16string& cloudId, const std::u16st
 }
 
 void JobLifecycle::registerObserver() {
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return;
-  sender->sendToDriftwell(
+  links_.commandSender().sendToDriftwell(
       kObserverCreateRequest,
       observerCreateRequest(jobManager_.profile().userId, host_.appletInstanceId()));
 }
 
 void JobLifecycle::destroyObserver() {
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return;
-  sender->sendToDriftwell(kObserverDestroyRequest,
-                          observerDestroyRequest(freshGuid(), observerId()));
+  links_.commandSender().sendToDriftwell(kObserverDestroyRequest,
+                                         observerDestroyRequest(freshGuid(), observerId()));
 }
 
 void JobLifecycle::requestEnginePreferences() {
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return;
-  sender->sendToDriftwell(kPreferencesGetRequest, preferencesGetRequest(host_.appletInstanceId()));
+  links_.commandSender().sendToDriftwell(kPreferencesGetRequest,
+                                         preferencesGetRequest(host_.appletInstanceId()));
 }
 
 void JobLifecycle::sendEnginePreferences() {
-  const CommandCenterSender* sender = links_.commandSender();
-  if (sender == nullptr) return;
-  sender->sendToDriftwell(
+  links_.commandSender().sendToDriftwell(
       kPreferencesUpdateRequest,
       preferencesUpdateRequest(host_.appletInstanceId(), preferences_.downloadSpeed(),
                                preferences_.uploadSpeed()));

@@ -29,21 +29,17 @@ bool NoNetworkScrim::raiseIfOffline(const std::u16string& onActionMessage) {
   }
   flags_.isNoNetworkScrimShown.store(true);
   raised_.store(true);
-  if (ContainerClient* container = links_.container()) {
-    container->showAlert(alert(onActionMessage));
-  }
+  links_.container().showAlert(alert(onActionMessage));
   icons_.changeNotificationIcon(kIconOffline);
   return true;
 }
 
 void NoNetworkScrim::lower() {
   raised_.store(false);
-  if (ContainerClient* container = links_.container()) {
-    AlertData alert;
-    alert.visibilityState = kAlertHideNoNetwork;
-    alert.onActionMessage = u"NoInternetScrimClick";
-    container->showAlert(std::move(alert));
-  }
+  AlertData alert;
+  alert.visibilityState = kAlertHideNoNetwork;
+  alert.onActionMessage = u"NoInternetScrimClick";
+  links_.container().showAlert(std::move(alert));
 }
 
 }  // namespace filespanel

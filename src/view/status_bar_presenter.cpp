@@ -23,21 +23,19 @@ StatusBarPresenter::StatusBarPresenter(HostSender& host, HostLinks& links,
 // A hidden bar is no longer the syncing bar, so the next syncing status shows it again.
 void StatusBarPresenter::hide() {
   flags_.isStatusBarShown.store(false);
-  if (ContainerClient* container = links_.container()) container->hideStatusBar();
+  links_.container().hideStatusBar();
 }
 
 void StatusBarPresenter::show(StatusBarImage image, StatusBarAction action,
                               const std::u16string& message,
                               const std::u16string& onActionMessage) {
-  ContainerClient* container = links_.container();
-  if (container == nullptr) return;
   StatusBar bar;
   bar.imageType = image;
   bar.actionType = action;
   bar.message = message;
   bar.onActionMessage = onActionMessage;
   if (!onActionMessage.empty()) bar.receiver = {kPanelAppletId, u"1.0", host_.appletInstanceId()};
-  container->showStatusBar(std::move(bar));
+  links_.container().showStatusBar(std::move(bar));
 }
 
 void StatusBarPresenter::showSyncProgress(const std::u16string& cloudId,
@@ -75,7 +73,7 @@ void StatusBarPresenter::showSyncProgress(const std::u16string& cloudId,
   if (panel_->isPanelActive() && states_.read(cloudId, [](const CloudSyncState& s) {
         return s.viewState;
       }) == FA_STATE_SYNCING) {
-    if (ContainerClient* container = links_.container()) container->showStatusBar(std::move(bar));
+    links_.container().showStatusBar(std::move(bar));
     flags_.isStatusBarShown.store(true);
     icons_.changeNotificationIcon(kIconSync);
   }

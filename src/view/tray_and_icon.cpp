@@ -31,9 +31,7 @@ void TrayAndIcon::showPanelTrayNotification(TrayNotificationData record) {
     host_.log(kLogTrace, kDriftwellTag, u"Not showing notification as off from preferences");
     return;
   }
-  if (const CommandCenterSender* tray = links_.traySender()) {
-    tray->showTrayNotification(std::move(record));
-  }
+  links_.traySender().showTrayNotification(std::move(record));
 }
 
 void TrayAndIcon::showCloudTrayNotification(const std::u16string& cloudId,
@@ -47,11 +45,9 @@ void TrayAndIcon::showCloudTrayNotification(const std::u16string& cloudId,
 }
 
 void TrayAndIcon::changeNotificationIcon(NotificationIcon icon) {
-  if (ContainerClient* container = links_.container()) {
-    NotificationIconData data;
-    data.iconType = icon;
-    container->changeNotificationIcon(data);
-  }
+  NotificationIconData data;
+  data.iconType = icon;
+  links_.container().changeNotificationIcon(data);
 }
 
 void TrayAndIcon::setErrorPin(bool shown) {

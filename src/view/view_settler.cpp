@@ -292,7 +292,7 @@ bool ViewSettler::settleSyncError(int32_t d, XMLParser* parsed, const std::u16st
                              text(TextKey::Err_HardDriveFull_Resolution), u"", u"true", cloudId));
       return true;
     case DriftwellStateProxyAuthError:
-      if (ContainerClient* container = links_.container()) container->showProxyDialog();
+      links_.container().showProxyDialog();
       return true;
     case DriftwellStateLocalFolderMissing: {
       const SyncFolderPathParts parts = folderParts();

@@ -70,11 +70,9 @@ TEST(ControllerInitialization, SubscribesLoadsTheTextsThenAsksWhetherThePanelIsM
 
   // The two container clients speak for this instance, each to its own container applet.
   host.clear();
-  ASSERT_NE(graph.links.container(), nullptr);
-  ASSERT_NE(graph.links.nativeContainer(), nullptr);
   host.reply(u"K7Container_BL", u"HideStatusBar", u"true");
-  EXPECT_TRUE(graph.links.container()->hideStatusBar());
-  EXPECT_FALSE(graph.links.nativeContainer()->showReLaunchDialog());
+  EXPECT_TRUE(graph.links.container().hideStatusBar());
+  EXPECT_FALSE(graph.links.nativeContainer().showReLaunchDialog());
   auto sent = host.sent();
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& m : sent) {
@@ -178,7 +176,7 @@ TEST_P(ControllerInitializationWithBadLocalization, LeavesEmptyTextsAndGoesOn) {
     EXPECT_EQ(graph.localization.text(row.id), u"");
   }
   EXPECT_EQ(graph.cloudPorts.publicCloudName(), u"");
-  EXPECT_NE(graph.links.container(), nullptr);
+  EXPECT_TRUE(graph.links.container().connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(

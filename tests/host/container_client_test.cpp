@@ -22,6 +22,7 @@ class ContainerClientTest : public ::testing::Test {
   void SetUp() override {
     table_ = host_.table();
     callbacks_.store(table_);
+    container_.connect(u"inst-1");
     setUtilityLogSink(table_.log);
   }
   void TearDown() override { setUtilityLogSink(nullptr); }
@@ -31,7 +32,8 @@ class ContainerClientTest : public ::testing::Test {
   RecordingHost host_;
   HostInterface table_{};
   HostCallbacks callbacks_;
-  std::unique_ptr<ContainerClient> client_ = ContainerClient::forContainer(&callbacks_, u"inst-1");
+  ContainerClient container_ = ContainerClient::forContainer(&callbacks_);
+  ContainerClient* client_ = &container_;
 };
 
 const Outline kOwnReceiver = {{u"ActionReceiverClientInfo", u""},
@@ -123,15 +125,26 @@ TEST_F(ContainerClientTest, ExactTrueRequestsGoOutAddressedAndFlaggedAndAnswerOn
 
 TEST_F(ContainerClientTest, WithoutAHostOrAnAnswerTheRequestsFailQuietly) {
   HostCallbacks none;
-  auto client = ContainerClient::forNativeContainer(&none, u"inst-1");
-  EXPECT_FALSE(client->showReLaunchDialog());
-  EXPECT_EQ(client->openKeyraJumpURL({}), 0);
-  EXPECT_EQ(client->currentNotificationIcon(), u"");
-  ProxyCredentials credentials{u"keep", u"keep-too"};
-  EXPECT_FALSE(client->getProxyCredentials(credentials));
-  EXPECT_EQ(credentials.userName, u"keep");
-  EXPECT_EQ(credentials.password, u"keep-too");
+  ContainerClient hostless = ContainerClient::forNativeContainer(&none);
+  hostless.connect(u"inst-1");
+  // Before connect() the client has a host but no identity yet: it sends nothing either.
+  ContainerClient unconnected = ContainerClient::forNativeContainer(&callbacks_);
+  host_.reply(u"K7Container_UINative", u"ShowReLaunchDialog", u"true");
+  host_.reply(u"K7Container_UINative", u"CurrentNotificationIcon", u"0");
+  for (ContainerClient* client : {&hostless, &unconnected}) {
+    EXPECT_FALSE(client->showReLaunchDialog());
+    EXPECT_EQ(client->openKeyraJumpURL({}), 0);
+    EXPECT_EQ(client->currentNotificationIcon(), u"");
+    ProxyCredentials credentials{u"keep", u"keep-too"};
+    EXPECT_FALSE(client->getProxyCredentials(credentials));
+    EXPECT_EQ(credentials.userName, u"keep");
+    EXPECT_EQ(credentials.password, u"keep-too");
+    EXPECT_FALSE(client->showAlert({}));
+  }
   EXPECT_TRUE(host_.sent().empty());
+  unconnected.connect(u"inst-2");
+  EXPECT_TRUE(unconnected.showReLaunchDialog());
+  EXPECT_EQ(onlySent().sourceInstanceId, u"inst-2");
 
   // A host that does not answer at all.
   EXPECT_FALSE(client_->enableQuit());
@@ -141,8 +154,10 @@ TEST_F(ContainerClientTest, WithoutAHostOrAnAnswerTheRequestsFailQuietly) {
 }
 
 TEST_F(ContainerClientTest, NativeClientAndKindOverrideAddressTheirTarget) {
-  auto native = ContainerClient::forNativeContainer(&callbacks_, u"inst-9");
-  native->showFileOpenDialogWithData(u"<x/>");
+  ContainerClient native = ContainerClient::forNativeContainer(&callbacks_);
+  native.connect(u"inst-9");
+  native.connect(u"inst-10");  // the first identity stays
+  native.showFileOpenDialogWithData(u"<x/>");
   ContainerClient custom(&callbacks_, u"Me", u"2.0", u"i", u"Other", u"3.0", u"Container");
   custom.sendRequest(u"Ping", u"p", 0, 1);
   auto sent = host_.sent();

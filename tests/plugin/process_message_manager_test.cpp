@@ -180,6 +180,26 @@ TEST_F(ProcessMessageManagerTest, EverySendCarriesTheFieldsOfAFreshMessage) {
   EXPECT_EQ(sent[4].sourceInstanceId, u"inst-9");
 }
 
+// A sender built before the applet knows its identity drops every send until connect(); the
+// first identity it is given is the one it keeps.
+TEST_F(ProcessMessageManagerTest, AnUnconnectedSenderSendsNothingUntilConnected) {
+  CommandCenterSender sender(manager_.hostCallbacks());
+  host_.clear();
+  EXPECT_FALSE(sender.sendCommand(u"n", u"d", u"X", u"1", u"i"));
+  EXPECT_FALSE(sender.broadcast(u"n", u"d"));
+  EXPECT_EQ(sender.showTrayNotification({}), u"");
+  EXPECT_TRUE(host_.sent().empty());
+  sender.connect(u"FilesPanel_BL", u"2.5", u"inst-9");
+  sender.connect(u"Other", u"9", u"inst-0");
+  EXPECT_TRUE(sender.sendToDriftwell(u"n", u"d"));
+  auto sent = host_.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].targetId, u"DRFW");
+  EXPECT_EQ(sent[0].sourceId, u"FilesPanel_BL");
+  EXPECT_EQ(sent[0].sourceVersion, u"2.5");
+  EXPECT_EQ(sent[0].sourceInstanceId, u"inst-9");
+}
+
 TEST_F(ProcessMessageManagerTest, OnlyEmptySourceFieldsAreFilled) {
   Message message;
   message.kind = u"Applet";
