@@ -82,5 +82,22 @@ TEST(PluginFuzzSession, EverySeedEndsTheSameAloneAndAfterTheOthers) {
   }));
 }
 
+// A handler that no seed reaches is fuzzed only once the fuzzer finds its index by chance; a new
+// handler gets a seed the day it is registered.
+TEST(PluginFuzzSession, TheSeedsDeliverEveryRegisteredName) {
+  ScratchRoot root;
+  ASSERT_FALSE(root.path().empty());
+  PluginFuzzSession session(root.path());
+  for (const std::string& input : seeds()) run(session, input);
+  ASSERT_GT(session.registeredNames().size(), 50u);
+  std::vector<std::string> missing;
+  for (const std::u16string& name : session.registeredNames()) {
+    if (session.deliveredNames().count(name) == 0) {
+      missing.emplace_back(name.begin(), name.end());
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << "no seed delivers " << ::testing::PrintToString(missing);
+}
+
 }  // namespace
 }  // namespace filespanel::fuzzing
