@@ -84,9 +84,20 @@ const char16_t* const kElements[] = {u"message",
                                      u"proxy-preferences",
                                      u"proxy-user",
                                      u"proxy-password",
-                                     u"localizedData"};
-const char16_t* const kAttributes[] = {u"id",   u"state", u"stage",     u"err_type", u"operation",
-                                       u"path", u"to",    u"is_folder", u"side",     u"toLocalize"};
+                                     u"localizedData",
+                                     u"xmldata",
+                                     u"cloud",
+                                     u"folderURL",
+                                     u"reloadData",
+                                     u"uiInstanceID",
+                                     u"errorType",
+                                     u"location",
+                                     u"name",
+                                     u"reason"};
+const char16_t* const kAttributes[] = {
+    u"id",    u"state",       u"stage",    u"err_type",   u"operation",   u"path",
+    u"to",    u"is_folder",   u"side",     u"toLocalize", u"code",        u"type",
+    u"title", u"description", u"linkText", u"cloudId",    u"isfilelocal", u"forceOpenWeb"};
 const char16_t* const kWords[] = {u"success",
                                   u"failure",
                                   u"true",
