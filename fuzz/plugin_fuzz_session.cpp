@@ -85,9 +85,20 @@ const char16_t* const kElements[] = {u"message",
                                      u"proxy-preferences",
                                      u"proxy-user",
                                      u"proxy-password",
-                                     u"localizedData"};
-const char16_t* const kAttributes[] = {u"id",   u"state", u"stage",     u"err_type", u"operation",
-                                       u"path", u"to",    u"is_folder", u"side",     u"toLocalize"};
+                                     u"localizedData",
+                                     u"xmldata",
+                                     u"cloud",
+                                     u"folderURL",
+                                     u"reloadData",
+                                     u"uiInstanceID",
+                                     u"errorType",
+                                     u"location",
+                                     u"name",
+                                     u"reason"};
+const char16_t* const kAttributes[] = {
+    u"id",    u"state",       u"stage",    u"err_type",   u"operation",   u"path",
+    u"to",    u"is_folder",   u"side",     u"toLocalize", u"code",        u"type",
+    u"title", u"description", u"linkText", u"cloudId",    u"isfilelocal", u"forceOpenWeb"};
 const char16_t* const kWords[] = {u"success",
                                   u"failure",
                                   u"true",
@@ -284,6 +295,7 @@ void dumpDatabase(const fs::path& path, std::ostream& out) {
 // questions the panel asks it, the localization extension every key with its default text.
 struct PluginFuzzSession::Host {
   fs::path root;
+  std::optional<std::string> previousTmpdir;
   std::optional<testing::TempHome> home;
   testing::RecordingHost recording;
   std::unique_ptr<standin::PrefsPeer> prefs;
@@ -419,6 +431,7 @@ PluginFuzzSession::PluginFuzzSession(const fs::path& root) : host_(std::make_uni
   setenv("FILESPANEL_OPENER", "filespanel-fuzz-no-opener", 1);
   fs::create_directories(root / kBesideTheHome);
   std::ofstream(root / kBesideTheHome / "keep.txt") << kKept << "\n";
+  if (const char* tmpdir = getenv("TMPDIR")) host_->previousTmpdir = tmpdir;
   setenv("TMPDIR", root.c_str(), 1);  // the home goes below the root
   host_->home.emplace();
   // The product database's folder is made when missing; it too stays below the root.
@@ -431,12 +444,19 @@ PluginFuzzSession::PluginFuzzSession(const fs::path& root) : host_(std::make_uni
       [host](const testing::RecordedMessage& m) { return host->answer(m); });
 }
 
-PluginFuzzSession::~PluginFuzzSession() = default;
+// The root goes with its owner, so the temporary folder is the process's own again.
+PluginFuzzSession::~PluginFuzzSession() {
+  if (host_->previousTmpdir) {
+    setenv("TMPDIR", host_->previousTmpdir->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
 
 bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   Host& host = *host_;
-  host.emptyHome();
+  // The home is empty: the constructor made it so, and so does the reset after each input.
   host.prefs = std::make_unique<standin::PrefsPeer>(std::vector<standin::Preference>{}, u"");
   standin::EngineOptions engine = standin::EnginePeer::defaultOptions();
   // Passes run only when the host settles the engine, never in the middle of a delivery.
@@ -458,8 +478,10 @@ bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
   }
   // Every name the controller registered, so a new handler is fuzzed the day it is added.
   const std::vector<std::u16string> names = getController().handlers().names();
+  registeredNames_ = names;
   for (int i = 0; i < 12 && in.remaining_bytes() > 0; ++i) {
     const std::u16string& name = names[in.ConsumeIntegralInRange<size_t>(0, names.size() - 1)];
+    ++deliveredNames_[name];
     const Sender& sender = pick(in, kSenders);
     host.deliver(name, payload(in), sender);
   }

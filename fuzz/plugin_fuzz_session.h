@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace filespanel::fuzzing {
 
@@ -39,11 +41,18 @@ class PluginFuzzSession {
   void keepFingerprints() { keepFingerprints_ = true; }
   const std::string& lastFingerprint() const { return fingerprint_; }
 
+  // Every name the controller's handler table registered, and how many messages of each name the
+  // inputs since the session began delivered: the seeds must reach every handler.
+  const std::vector<std::u16string>& registeredNames() const { return registeredNames_; }
+  const std::map<std::u16string, size_t>& deliveredNames() const { return deliveredNames_; }
+
  private:
   struct Host;
   std::unique_ptr<Host> host_;
   bool keepFingerprints_ = false;
   std::string fingerprint_;
+  std::vector<std::u16string> registeredNames_;
+  std::map<std::u16string, size_t> deliveredNames_;
 };
 
 }  // namespace filespanel::fuzzing

@@ -1,6 +1,7 @@
 // The fuzz session's reset leaves nothing behind: every seed of the whole-plug-in target ends in
 // the same state (what the plug-in sent, filesync.db's rows, the home's files) when it runs first
-// in a fresh process and when it runs after all the others in another order.
+// in a fresh process and when it runs after all the others in another order. The seeds together
+// deliver every message name the controller registers.
 #include "plugin_fuzz_session.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,15 @@ TEST(PluginFuzzSession, EverySeedEndsTheSameAloneAndAfterTheOthers) {
   // Forward: the first seed runs alone in this process, each later one after those before it.
   std::vector<std::string> forward;
   for (const std::string& input : inputs) forward.push_back(run(session, input));
+  // A handler that no seed reaches is fuzzed only once the fuzzer finds its index by chance; a
+  // new handler gets a seed the day it is registered.
+  ASSERT_GT(session.registeredNames().size(), 50u);
+  std::vector<std::string> undelivered;
+  for (const std::u16string& name : session.registeredNames()) {
+    if (session.deliveredNames().count(name) == 0)
+      undelivered.emplace_back(name.begin(), name.end());
+  }
+  EXPECT_TRUE(undelivered.empty()) << "no seed delivers " << ::testing::PrintToString(undelivered);
   // Backward, and each seed a second time at once: other predecessors, the same ends.
   for (size_t i = inputs.size(); i-- > 0;) {
     SCOPED_TRACE("seed " + std::to_string(i));

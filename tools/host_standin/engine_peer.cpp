@@ -114,7 +114,8 @@ void EnginePeer::settle() { syncNow(); }
 
 EnginePeer::EnginePeer(EngineOptions options)
     : options_(std::move(options)), quotaBytes_(options_.quotaBytes) {
-  thread_ = std::thread([this] { run(); });
+  // Passes asked for by the host run on the host's own thread: it waits for them anyway.
+  if (!options_.passesOnlyWhenAsked) thread_ = std::thread([this] { run(); });
 }
 
 EnginePeer::~EnginePeer() {
@@ -123,7 +124,7 @@ EnginePeer::~EnginePeer() {
     quitting_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 fs::path EnginePeer::cloudFolder(const std::u16string& cloudId) const {
@@ -190,22 +191,26 @@ void EnginePeer::run() {
       changed_.wait_for(lock, options_.scanPeriod, asked);
     }
     if (quitting_) break;
-    const uint64_t serving = passesAsked_;
-    std::vector<PassTicket> tickets;
-    if (running_) {
-      for (auto& [cloudId, job] : jobs_) {
-        if (!job.enabled) continue;
-        tickets.push_back({cloudId, job.generation, job.mirror, job.failing, job.forgetJournal});
-        job.forgetJournal = false;
-      }
-    }
-    const int64_t quota = quotaBytes_;
-    lock.unlock();
-    for (const PassTicket& ticket : tickets) passJob(ticket, quota);
-    lock.lock();
-    passesDone_ = std::max(passesDone_, serving);
-    changed_.notify_all();
+    runPasses(lock);
   }
+}
+
+void EnginePeer::runPasses(std::unique_lock<std::mutex>& lock) {
+  const uint64_t serving = passesAsked_;
+  std::vector<PassTicket> tickets;
+  if (running_) {
+    for (auto& [cloudId, job] : jobs_) {
+      if (!job.enabled) continue;
+      tickets.push_back({cloudId, job.generation, job.mirror, job.failing, job.forgetJournal});
+      job.forgetJournal = false;
+    }
+  }
+  const int64_t quota = quotaBytes_;
+  lock.unlock();
+  for (const PassTicket& ticket : tickets) passJob(ticket, quota);
+  lock.lock();
+  passesDone_ = std::max(passesDone_, serving);
+  changed_.notify_all();
 }
 
 void EnginePeer::passJob(const PassTicket& ticket, int64_t quota) {
@@ -449,6 +454,10 @@ bool EnginePeer::syncNow(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!running_) return false;
   ++passesAsked_;
+  if (!thread_.joinable()) {
+    runPasses(lock);
+    return true;
+  }
   changed_.notify_all();
   const uint64_t target = passesAsked_;
   return changed_.wait_for(lock, timeout, [&] { return passesDone_ >= target || quitting_; }) &&

@@ -41,8 +41,9 @@ struct EngineOptions {
   // When not empty, a cloud folder the engine makes holds "Welcome.txt" with this text, as a new
   // account's storage does, so the cloud shows some use from the start.
   std::string welcomeText;
-  // Passes run only when syncNow asks for one, never on the timer or after a request, so a host
-  // that settles the engine after each message sees the same answers each time.
+  // Passes run only when syncNow asks for one, on the asking thread, never on the timer or after
+  // a request, so a host that settles the engine after each message sees the same answers each
+  // time.
   bool passesOnlyWhenAsked = false;
 };
 
@@ -144,6 +145,8 @@ class EnginePeer : public SyncEngine {
   class Progress;
 
   void run();
+  // One pass of every enabled job, `lock` released while the jobs copy.
+  void runPasses(std::unique_lock<std::mutex>& lock);
   void passJob(const PassTicket& ticket, int64_t quota);
   // The job when it is still the one the pass began with.
   Job* currentJob(const std::u16string& cloudId, uint64_t generation);
