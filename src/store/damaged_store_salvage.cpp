@@ -34,7 +34,36 @@ std::vector<ColumnMap> readRows(sqlite3* db, const std::string& table,
   return rows;
 }
 
+// Loads a schema and reads every page of a small database that lives in memory only.
+bool memoryServesASmallDatabase() {
+  sqlite3* db = nullptr;
+  bool served = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK &&
+                sqlite3_exec(db,
+                             "CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT);"
+                             "INSERT INTO t VALUES ('k', hex(randomblob(65536)));"
+                             "SELECT count(*) FROM sqlite_master; PRAGMA quick_check",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return served;
+}
+
 }  // namespace
+
+bool fileReadsOutOfMemory(const std::u16string& path) {
+  std::string utf8Path;
+  if (!NativeToUTF8(path, utf8Path) || !memoryServesASmallDatabase()) return false;
+  sqlite3* db = nullptr;
+  // Read-only: the question is what reading answers, and a journal beside the file stays as it is.
+  int code = sqlite3_open_v2(utf8Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (code == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master; PRAGMA quick_check", nullptr,
+                        nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return (code & 0xff) == SQLITE_NOMEM && memoryServesASmallDatabase();
+}
 
 SalvagedRows salvageDamagedStore(const std::u16string& path) {
   SalvagedRows salvaged;

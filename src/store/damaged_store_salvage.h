@@ -26,4 +26,10 @@ struct SalvagedRows {
 // that is missing or has other columns gives no rows.
 SalvagedRows salvageDamagedStore(const std::u16string& path);
 
+// Whether "out of memory" from the file at `path` is the file's doing: read on a connection of its
+// own it answers so again, while a private in-memory database does the same work before and after.
+// A damaged schema can make SQLite answer so on every read however much memory there is; memory
+// that really runs short fails the in-memory work too, and then the file is not blamed.
+bool fileReadsOutOfMemory(const std::u16string& path);
+
 }  // namespace filespanel

@@ -29,6 +29,11 @@ bool isDamage(int code) {
          primary == SQLITE_SCHEMA;
 }
 
+// Damage as above, or an "out of memory" that the file at `path` gives whatever memory there is.
+bool isDamageOf(int code, const std::u16string& path) {
+  return isDamage(code) || ((code & 0xff) == SQLITE_NOMEM && fileReadsOutOfMemory(path));
+}
+
 bool isBusy(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -242,7 +247,7 @@ bool FileSyncDataManager::openExistingDatabase(const std::u16string& path,
     return keepForLaterStart(code, u"filesync db exists but could not be opened", failedCodeNames);
   }
   if (upgradeSchema(code)) return true;
-  if (!isDamage(code)) {
+  if (!isDamageOf(code, path)) {
     return keepForLaterStart(
         code, u"filesync db exists but could not be read or brought up to date", failedCodeNames);
   }
@@ -447,7 +452,8 @@ bool FileSyncDataManager::upgradeSchema(int& code) {
   if (readCode != SQLITE_OK || values.empty()) {
     // A failure that can pass is reported as itself; a file without a version it can read
     // counts as malformed.
-    code = readCode == SQLITE_OK || readCode == kSqliteNoValue || isDamage(readCode)
+    code = readCode == SQLITE_OK || readCode == kSqliteNoValue ||
+                   isDamageOf(readCode, databasePathLocked())
                ? SQLITE_CORRUPT
                : readCode;
     return false;
@@ -529,7 +535,8 @@ FileSyncDataManager::DatabaseCheck FileSyncDataManager::checkDatabase(int& code)
   code =
       database_->queryValues(values, "SELECT DISTINCT cloud_id, user_id from user_bucket_mapping");
   if (code != SQLITE_OK && code != kSqliteNoValue) {
-    return isDamage(code) ? DatabaseCheck::kDamaged : DatabaseCheck::kUnreadable;
+    return isDamageOf(code, databasePathLocked()) ? DatabaseCheck::kDamaged
+                                                  : DatabaseCheck::kUnreadable;
   }
   // Damage in a table that the query above does not read would make every later write to it
   // fail, start after start; the quick check reads every page once.
@@ -551,7 +558,8 @@ FileSyncDataManager::DatabaseCheck FileSyncDataManager::checkDatabase(int& code)
       return DatabaseCheck::kUnreadable;
     }
   }
-  return code == SQLITE_OK || isDamage(code) ? DatabaseCheck::kDamaged : DatabaseCheck::kUnreadable;
+  return code == SQLITE_OK || isDamageOf(code, databasePathLocked()) ? DatabaseCheck::kDamaged
+                                                                     : DatabaseCheck::kUnreadable;
 }
 
 }  // namespace filespanel

@@ -283,5 +283,51 @@ TEST_F(StoreTest, DamageThatOpeningDoesNotReadIsRepairedByALaterStart) {
   EXPECT_TRUE(added);
 }
 
+// A file whose schema SQLite answers "out of memory" for on every read, with memory to spare (a
+// fuzzing finding): it is damage, set aside like any other, and the next start is usable.
+TEST_F(StoreTest, FileThatAlwaysReadsOutOfMemoryIsSetAside) {
+  fs::create_directories(storeFile().parent_path());
+  fs::copy_file(
+      fs::path(FILESPANEL_SOURCE_DIR) / "fuzz/corpus/filesync_db/schema-reads-out-of-memory.db",
+      storeFile());
+  {
+    RawDb raw(storeFile());
+    ASSERT_EQ(raw.exec("SELECT count(*) FROM sqlite_master"), "out of memory");
+  }
+  auto store = makeStore();
+  EXPECT_FALSE(store->initDatabase());
+  EXPECT_EQ(events(), std::vector<std::string>{"HUBC_FILES_SYNC_ERROR Error_Code=SQLITE_CORRUPT"});
+  EXPECT_TRUE(logged(u"The damaged filesync db is kept as "));
+  store.reset();
+  auto next = makeStore();
+  ASSERT_TRUE(next->initDatabase());
+  expectFreshDatabase(storeFile());
+}
+
+// Memory that really runs short at any point of the start leaves a healthy file where it is, with
+// its rows; once memory is back the store opens it.
+TEST_F(StoreTest, RealMemoryShortageLeavesTheFileAsItIs) {
+  writeCurrentDatabase(storeFile());
+  const auto size = fs::file_size(storeFile());
+  bool ready = false;
+  // A limit of 0 would mean none, so the first start gets one byte.
+  for (sqlite3_int64 room = 1; room < (4 << 20) && !ready; room += 2048) {
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + room);
+    auto store = makeStore();
+    ready = store->initDatabase();
+    store.reset();
+    sqlite3_hard_heap_limit64(0);
+    ASSERT_TRUE(fs::exists(storeFile())) << room;
+    ASSERT_EQ(fs::file_size(storeFile()), size) << room;
+    for (const auto& entry : fs::directory_iterator(storeFile().parent_path())) {
+      ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << room;
+    }
+  }
+  EXPECT_TRUE(ready);
+  EXPECT_TRUE(logged(u"Not using it this time; the next start tries again"));
+  RawDb raw(storeFile());
+  EXPECT_EQ(raw.value("SELECT path FROM folders WHERE bucket_id='u1_c1'"), "/home/u1/Acme");
+}
+
 }  // namespace
 }  // namespace filespanel
