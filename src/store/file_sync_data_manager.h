@@ -14,6 +14,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -294,6 +295,15 @@ class FileSyncDataManager : public SessionListener {
   void noteFolderPath(const std::u16string& bucketId, const std::u16string& path, bool added)
       REQUIRES(lock_);
   void dropTransactionCaches() REQUIRES(lock_);
+  // The folder of the current user's first mapping row: which row, its bucket, and its path (or,
+  // once kept, the location new folders go to).
+  struct DefaultFolder {
+    std::u16string cloudId;
+    std::u16string bucketId;
+    std::u16string location;
+    bool hasRow = false;
+  };
+  StoreRead readDefaultFolder(DefaultFolder& folder);
 
   // Transactions (see Transaction).
   void beginTransaction() REQUIRES(lock_);
@@ -346,6 +356,9 @@ class FileSyncDataManager : public SessionListener {
   std::atomic<std::thread::id> transactionThread_{};
   std::unique_ptr<KeyedTexts> transactionFolderNames_ GUARDED_BY(lock_);
   std::unique_ptr<KeyedTexts> transactionFolderPaths_ GUARDED_BY(lock_);
+  // Where new sync folders go, kept within a transaction from its first found read until a write
+  // that may move it.
+  std::optional<DefaultFolder> transactionDefaultFolder_ GUARDED_BY(lock_);
 };
 
 }  // namespace filespanel

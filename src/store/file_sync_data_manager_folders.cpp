@@ -77,6 +77,7 @@ void FileSyncDataManager::noteFolderPath(const std::u16string& bucketId, const s
 void FileSyncDataManager::dropTransactionCaches() {
   transactionFolderNames_.reset();
   transactionFolderPaths_.reset();
+  transactionDefaultFolder_.reset();
 }
 
 std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,
@@ -123,12 +124,24 @@ StoreRead FileSyncDataManager::getSyncFoldersForCurrentUser(
 }
 
 bool FileSyncDataManager::defaultSyncFolderLocation(std::u16string& location) {
-  std::u16string path;
-  const StoreRead read = getSyncFolderPathForCurrentUser(path);
+  NamedLockHolder hold(lock_);
+  if (transactionDefaultFolder_) {
+    location = transactionDefaultFolder_->location;
+    return true;
+  }
+  DefaultFolder folder;
+  const StoreRead read = readDefaultFolder(folder);
   if (read == StoreRead::kFailed) return false;
+  std::u16string& path = folder.location;
   location = read == StoreRead::kFound && RemoveFileSpec(path) && !path.empty()
                  ? path
                  : userProfileFolder();
+  // Kept only when the user has a mapping row: with none, the next cloud recorded becomes the
+  // first.
+  if (folder.hasRow && transactionDepth_ > 0) {
+    folder.location = location;
+    transactionDefaultFolder_ = std::move(folder);
+  }
   return true;
 }
 
@@ -209,8 +222,13 @@ bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
   // Both rows or neither: a mapping row without its folder row would give the cloud no folder.
   Transaction transaction(*this);
   if (!database_) return false;
+  // Every write forgets the default folder location; these two keep it when they touch neither
+  // the first mapping row (a replaced row goes last) nor that row's folder.
+  std::optional<DefaultFolder> kept = transactionDefaultFolder_;
+  if (kept && (kept->cloudId == cloudId || kept->bucketId == bucketId)) kept.reset();
   bool ok = addNewRecordInUserBucketMappingTable(cloudId, cloudName, bucketId, syncStatus);
   if (ok && !isPublic) ok = addNewRecordInBucketTable(bucketId, path);
+  if (ok && kept) transactionDefaultFolder_ = std::move(kept);
   return ok && transaction.commit();
 }
 

@@ -262,18 +262,35 @@ bool FileSyncDataManager::setSyncFolderPathForUserIdAndCloudId(const std::u16str
 }
 
 StoreRead FileSyncDataManager::getSyncFolderPathForCurrentUser(std::u16string& path) {
+  DefaultFolder folder;
+  const StoreRead read = readDefaultFolder(folder);
+  if (read == StoreRead::kFound) path = std::move(folder.location);
+  return read;
+}
+
+StoreRead FileSyncDataManager::readDefaultFolder(DefaultFolder& folder) {
   if (!usable()) return StoreRead::kFailed;
   NamedLockHolder hold(lock_);
   if (!database_) return StoreRead::kFailed;
   ValueList values;
-  // Asked once for every cloud a sign-in records, so the statement is kept prepared.
-  const StoreRead read = storeReadOf(
-      database_->queryBound(values,
-                            "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                            "user_bucket_mapping where user_id =?)",
-                            {currentUserUtf8()}));
-  if (read == StoreRead::kFound) path = UTF8ToNative(values.front());
-  return read;
+  // The folder of the user's first mapping row, with whose row it is, so that a transaction can
+  // tell which of its own writes leave it as it is. Asked once for every cloud a sign-in records,
+  // so the statement is kept prepared.
+  const int code = database_->queryBound(
+      values,
+      "SELECT IFNULL(cloud_id, ''), IFNULL(bucket_id, ''), (SELECT path FROM folders f WHERE "
+      "f.bucket_id = m.bucket_id) FROM user_bucket_mapping m WHERE user_id = ? LIMIT 1",
+      {currentUserUtf8()});
+  if (code != SQLITE_OK) return storeReadOf(code);
+  folder.hasRow = values.size() >= 2;
+  if (folder.hasRow) {
+    folder.cloudId = UTF8ToNative(values[0]);
+    folder.bucketId = UTF8ToNative(values[1]);
+  }
+  // A NULL path ends the list early: the row has no folder.
+  if (values.size() < 3) return StoreRead::kNone;
+  folder.location = UTF8ToNative(values[2]);
+  return StoreRead::kFound;
 }
 
 bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(

@@ -65,6 +65,7 @@ bool FileSyncDataManager::endTransaction(bool keep) {
 }
 
 bool FileSyncDataManager::commitWrite() {
+  transactionDefaultFolder_.reset();  // any write may change which folder is the first
   if (transactionDepth_ > 0) return true;
   const int code = database_->commit();
   if (code == SQLITE_OK || code == kSqliteNoValue) return true;

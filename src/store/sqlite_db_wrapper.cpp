@@ -144,9 +144,11 @@ int SqliteDBWrapper::runOnConnection(const std::string& statement, const ValueLi
     setResult(result);
     return result;
   }
+  // The values are bound in place, not copied: every path below ends in `finish`, which clears
+  // the bindings (or finalizes) before `bindings` can go.
   for (size_t i = 0; i < bindings.size(); ++i) {
     code = sqlite3_bind_text(prepared, static_cast<int>(i + 1), bindings[i].data(),
-                             static_cast<int>(bindings[i].size()), SQLITE_TRANSIENT);
+                             static_cast<int>(bindings[i].size()), SQLITE_STATIC);
     if (code != SQLITE_OK) {
       finish(prepared);
       setResult(code);

@@ -6,6 +6,11 @@
 #include <random>
 #include <regex>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "foundation/log_sink.h"
 #include "foundation/utf_codec.h"
 #include "recording_host.h"
@@ -194,9 +199,36 @@ TEST_F(TextUtilsTest, GuidsAreFreshAndInRegistryForm) {
   ASSERT_TRUE(CreateGUIDString(a));
   ASSERT_TRUE(CreateGUIDString(b));
   EXPECT_NE(a, b);
-  std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
   EXPECT_TRUE(std::regex_match(RecordingHost::utf8(a), form)) << RecordingHost::utf8(a);
 }
+
+#ifndef _WIN32
+// A forked host must not repeat its parent's ids: the child's next id goes back over a pipe.
+TEST_F(TextUtilsTest, GuidsDifferAcrossAFork) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::u16string id;
+    CreateGUIDString(id);
+    const ssize_t wrote = write(fds[1], id.data(), id.size() * sizeof(char16_t));
+    _exit(wrote == static_cast<ssize_t>(id.size() * sizeof(char16_t)) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::u16string mine;
+  ASSERT_TRUE(CreateGUIDString(mine));
+  std::u16string theirs(38, u'\0');
+  ASSERT_EQ(read(fds[0], theirs.data(), theirs.size() * sizeof(char16_t)),
+            static_cast<ssize_t>(theirs.size() * sizeof(char16_t)));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(mine, theirs);
+}
+#endif
 
 TEST_F(TextUtilsTest, NumbersToText) {
   EXPECT_EQ(IntToString(-2147483647 - 1), u"-2147483648");

@@ -66,6 +66,32 @@ TEST_F(StoreTransactionTest, CloudsRecordedInOneTransactionAreNamedAsOneByOne) {
   EXPECT_EQ(storedPath(kGamma), u16(home() / "Tessary Files (Other)"));
 }
 
+// Inside one transaction the place new folders go is read once, but a write that moves the first
+// cloud's folder, or that replaces the first cloud's row (it goes last), is seen by the next cloud.
+TEST_F(StoreTransactionTest, NewFoldersFollowTheFirstFolderAsItChangesInsideATransaction) {
+  constexpr const char16_t* kDelta = u"5C2A8A0E-0000-4000-8000-0000000006D4";
+  constexpr const char16_t* kEpsilon = u"5C2A8A0E-0000-4000-8000-0000000006E5";
+  FileSyncDataManager::Transaction batch(*store_);
+  ASSERT_TRUE(store_->addNewCloudRecord(kAcme, u"Acme", u16(home() / "one" / "Acme"), u"off"));
+  ASSERT_TRUE(store_->addNewCloudRecord(kBeta, u"Beta", u"", u"off"));
+  EXPECT_EQ(storedPath(kBeta), u16(home() / "one" / "Tessary Files (Beta)"));
+
+  ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kAcme, u16(home() / "two" / "Acme")));
+  ASSERT_TRUE(store_->addNewCloudRecord(kGamma, u"Gamma", u"", u"off"));
+  EXPECT_EQ(storedPath(kGamma), u16(home() / "two" / "Tessary Files (Gamma)"));
+
+  // Acme recorded again goes last, so Beta's folder is the first one now.
+  ASSERT_TRUE(store_->addNewCloudRecord(kAcme, u"Acme", u16(home() / "three" / "Acme"), u"off"));
+  ASSERT_TRUE(store_->addNewCloudRecord(kDelta, u"Delta", u"", u"off"));
+  EXPECT_EQ(storedPath(kDelta), u16(home() / "one" / "Tessary Files (Delta)"));
+
+  // Beta recorded again goes last in turn, leaving Gamma's folder the first.
+  ASSERT_TRUE(store_->addNewCloudRecord(kBeta, u"Beta", u16(home() / "four" / "Beta"), u"off"));
+  ASSERT_TRUE(store_->addNewCloudRecord(kEpsilon, u"Epsilon", u"", u"off"));
+  EXPECT_EQ(storedPath(kEpsilon), u16(home() / "two" / "Tessary Files (Epsilon)"));
+  EXPECT_TRUE(batch.commit());
+}
+
 TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
   struct Case {
     const char* name;
