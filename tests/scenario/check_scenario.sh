@@ -24,6 +24,12 @@ status=0
 cat "$work/out.txt"
 if [ "$status" -ne 0 ]; then
   echo "check_scenario: the scenario exited with $status"
+  # The host's log goes with the throwaway folder: its end is the evidence of what went wrong.
+  if [ -f "$work/state/host.log" ]; then
+    echo "check_scenario: the host's log, its lines on the quota, then its last 300 lines"
+    grep -n -i "quota\|space" "$work/state/host.log" | tail -n 80 || true
+    tail -n 300 "$work/state/host.log"
+  fi
   exit 1
 fi
 grep -q "^scenario passed: $steps steps\$" "$work/out.txt" || {
