@@ -396,16 +396,12 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     if (!known || !insidePath(path)) {
       respond(known ? u"failure" : u"does_not_exist");
     } else {
-      const bool archive = parsed->field("action") == u"viewarchive";
-      const wire::CloudView view = cloudView();
-      if (!archive && !view.origin.empty()) {
-        respond(kSuccess, {{u"url", fromUtf8(wire::cloudUrl(view, cloud, path))}});
-      } else {
-        const fs::path folder = archive ? archiveFolder(cloud)
-                                        : (path.empty() ? job->second.mirror->cloud()
-                                                        : job->second.mirror->cloud() / path);
-        respond(kSuccess, {{u"url", fromUtf8(wire::fileUrl(folder))}});
-      }
+      // The archive is not on the page server, so it is named by its folder alone.
+      const std::string url =
+          parsed->field("action") == u"viewarchive"
+              ? wire::fileUrl(archiveFolder(cloud))
+              : wire::cloudAddress(cloudView(), cloud, job->second.mirror->cloud(), path);
+      respond(kSuccess, {{u"url", fromUtf8(url)}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
     // The address of a file in the cloud (as the URL answer gives it) to its path in the folder.

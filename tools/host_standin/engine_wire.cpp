@@ -175,6 +175,12 @@ std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
          "?token=" + view.token;
 }
 
+std::string cloudAddress(const CloudView& view, const std::u16string& cloudId,
+                         const fs::path& cloudFolder, const std::string& relative) {
+  if (!view.origin.empty()) return cloudUrl(view, cloudId, relative);
+  return fileUrl(relative.empty() ? cloudFolder : cloudFolder / relative);
+}
+
 bool pathInCloudFolder(const std::string& encodedUrl, const fs::path& cloudFolder,
                        const std::u16string& cloudId, const CloudView& view,
                        std::string& relative) {

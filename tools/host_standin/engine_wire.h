@@ -71,6 +71,10 @@ struct CloudView {
 // The web address of `relative` (empty: the folder itself) in the cloud `cloudId` on `view`.
 std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
                      const std::string& relative);
+// What an engine answers "geturl" with for `relative` in the cloud `cloudId`, whose files lie in
+// `cloudFolder`: the web address while a page server shows the clouds, else the "file://" one.
+std::string cloudAddress(const CloudView& view, const std::u16string& cloudId,
+                         const std::filesystem::path& cloudFolder, const std::string& relative);
 // The path inside `cloudFolder` that a "getpath" request's address names (as the panel sends it,
 // percent-encoded once more): a "file://" address inside the folder or, with a view, the web
 // address `cloudUrl` gives for the cloud `cloudId`; false when it names nothing inside.

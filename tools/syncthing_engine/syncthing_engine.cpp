@@ -356,11 +356,7 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
       respond(u"failure");  // the cloud's files are on another machine
     } else {
       const fs::path root = options_.stateFolder / "clouds" / utf8(cloud) / "files";
-      const fs::path folder = path.empty() ? root : root / path;
-      const wire::CloudView view = cloudView();
-      respond(kSuccess,
-              {{u"url", fromUtf8(view.origin.empty() ? wire::fileUrl(folder)
-                                                     : wire::cloudUrl(view, cloud, path))}});
+      respond(kSuccess, {{u"url", fromUtf8(wire::cloudAddress(cloudView(), cloud, root, path))}});
     }
   } else if (type == u"sync.in.request.job.getpath") {
     std::string relative;
