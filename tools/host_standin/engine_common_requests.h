@@ -35,4 +35,14 @@ class EngineCommonRequests {
   int observersCreated_ = 0;
 };
 
+// After an observer's creation (`observerFor`, see answer()), the jobs it hears are marked as not
+// yet told, so the engine tells it their status and quota afresh. `Jobs` maps a cloud id to a job
+// with `userId`, `statusSent` and `quotaSent`.
+template <class Jobs>
+void markUntoldForObserver(Jobs& jobs, const std::u16string& observerFor) {
+  for (auto& [cloudId, job] : jobs) {
+    if (observerFor.empty() || job.userId == observerFor) job.statusSent = job.quotaSent = false;
+  }
+}
+
 }  // namespace filespanel::standin

@@ -374,10 +374,7 @@ std::optional<std::u16string> SyncthingEngine::answer(const standin::OutgoingMes
         [&](const std::u16string& status, const wire::Fields& extra) { respond(status, extra); },
         observerFor);
     if (observerFor) {
-      // A new observer hears the jobs' state afresh.
-      for (auto& [cloudId, j] : jobs_) {
-        if (observerFor->empty() || j.userId == *observerFor) j.statusSent = j.quotaSent = false;
-      }
+      standin::markUntoldForObserver(jobs_, *observerFor);
     }
     wake();
   }
