@@ -11,10 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/clock.h"
@@ -64,7 +64,9 @@ class AwaitedAnswers {
 
   mutable std::mutex mutex_;
   std::condition_variable settled_;
-  std::map<std::u16string, Entry> entries_;  // by request id; guarded by mutex_
+  // By request id, hashed: a sign-in notes one per cloud, thousands at once, and a wait looks up
+  // each of them. Guarded by mutex_.
+  std::unordered_map<std::u16string, Entry> entries_;
   // The ids in the order they were noted, oldest first; an id collected since stays until it
   // reaches the front or the list is rebuilt. Guarded by mutex_.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::u16string>> order_;
