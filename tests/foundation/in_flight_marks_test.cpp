@@ -9,7 +9,7 @@
 namespace filespanel {
 namespace {
 
-TEST(InFlightMarksTest, NestedCallsCountAndAScanSeesAThreadInsideUntilItsLastLeave) {
+TEST(InFlightMarksConcurrencyTest, NestedCallsCountAndAScanSeesAThreadInsideUntilItsLastLeave) {
   EXPECT_TRUE(InFlightMarks::noneInside());
   InFlightMarks::Mark& outer = InFlightMarks::enter();
   InFlightMarks::Mark& nested = InFlightMarks::enter();
@@ -40,7 +40,7 @@ TEST(InFlightMarksTest, NestedCallsCountAndAScanSeesAThreadInsideUntilItsLastLea
   EXPECT_TRUE(InFlightMarks::noneInside());
 }
 
-TEST(InFlightMarksTest, AThreadThatExitsHandsItsMarkToTheNextThread) {
+TEST(InFlightMarksConcurrencyTest, AThreadThatExitsHandsItsMarkToTheNextThread) {
   InFlightMarks::Mark* first = nullptr;
   std::thread a([&] {
     first = &InFlightMarks::enter();
