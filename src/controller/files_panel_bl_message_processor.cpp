@@ -106,7 +106,9 @@ ControllerDelivery::ControllerDelivery() : mark_(InFlightMarks::enter()) {
 }
 
 ControllerDelivery::~ControllerDelivery() {
-  if (!InFlightMarks::leave(mark_) || !g_anyRetired.load()) return;
+  // While a replaced controller waits, the scan without the lock spares the mutex to every
+  // delivery that leaves while others are still in flight; one of those will look again.
+  if (!InFlightMarks::leave(mark_) || !g_anyRetired.load() || !InFlightMarks::noneInside()) return;
   std::vector<std::shared_ptr<FilesPanelBLMessageProcessor>> doomed;
   {
     ControllerSlot& s = slot();
