@@ -135,7 +135,6 @@ void PanelFeatures::registerMessages(HandlerTable& table) {
 
 void PanelFeatures::connect() {
   links.connect();
-  lifecycle.hostConnected();
   // A missing or garbled localization extension leaves empty texts; initialization goes on.
   localization.initLocalization();
   if (!store.initDatabase()) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "foundation/in_flight_marks.h"
 #include "plugin/process_message_manager.h"
 
 namespace filespanel {
@@ -11,8 +12,9 @@ namespace filespanel {
 // The current controller, created on first use (thread-safe).
 std::shared_ptr<ProcessMessageManager> currentControllerManager();
 
-// Holds the current controller for one delivery without taking a lock: a controller replaced
-// meanwhile stays alive until no delivery is in flight. Creates the controller on first use.
+// Holds the current controller for one delivery without taking a lock or a locked instruction:
+// the delivery is marked in flight on its own thread, and a controller replaced meanwhile stays
+// alive until no delivery is in flight. Creates the controller on first use.
 class ControllerDelivery {
  public:
   ControllerDelivery();
@@ -23,6 +25,7 @@ class ControllerDelivery {
   ProcessMessageManager& manager() const { return *manager_; }
 
  private:
+  InFlightMarks::Mark& mark_;
   ProcessMessageManager* manager_;
 };
 

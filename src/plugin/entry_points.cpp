@@ -51,19 +51,19 @@ const char16_t* reply(const HostMessage& record, HandlerResult& result,
 }
 
 const char16_t* deliver(const HostMessage& record, ReleaseStringFn* releaseSlot) {
-  HandlerResult result;
   // A manager registered for the record's instance gets the whole Message; while none is
   // registered (the plug-in registers none itself) the lookup is skipped.
   if (anyInstanceManager()) {
     if (std::shared_ptr<ProcessMessageManager> registered =
             findInstanceManager(record.targetInstanceId)) {
+      HandlerResult result;
       Message message = Message::fromHost(record);
       registered->dispatchMessage(message.name, message.data, result, message);
       return reply(record, result, releaseSlot);
     }
   }
   ControllerDelivery controller;
-  controller.manager().dispatchRecord(record, result);
+  HandlerResult result = controller.manager().dispatchRecord(record);
   return reply(record, result, releaseSlot);
 }
 

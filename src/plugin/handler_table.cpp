@@ -16,8 +16,7 @@ void HandlerTable::change(const std::function<void(Entries&)>& change) {
   versions_.push_back(std::move(next));
 }
 
-const HandlerTable::Entries& HandlerTable::published() const {
-  if (const Entries* current = published_.load(std::memory_order_acquire)) return *current;
+const HandlerTable::Entries& HandlerTable::publishFirst() const {
   MutexLock lock(mutex_);
   if (const Entries* current = published_.load(std::memory_order_acquire)) return *current;
   std::unique_ptr<Entries> first = draft_ ? std::move(draft_) : std::make_unique<Entries>();

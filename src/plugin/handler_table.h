@@ -64,7 +64,11 @@ class HandlerTable {
   using Entries = std::map<std::u16string, Entry, TextOrder>;
   // Applies `change` to the table: in place before the first lookup, else to a published copy.
   void change(const std::function<void(Entries&)>& change);
-  const Entries& published() const;
+  const Entries& published() const {
+    if (const Entries* current = published_.load(std::memory_order_acquire)) return *current;
+    return publishFirst();
+  }
+  const Entries& publishFirst() const;
 
   mutable Mutex mutex_;  // writers only
   mutable std::atomic<const Entries*> published_{nullptr};

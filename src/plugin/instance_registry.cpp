@@ -12,8 +12,12 @@ namespace {
 struct Registry {
   Mutex mutex;
   std::map<std::u16string, std::shared_ptr<ProcessMessageManager>> managers GUARDED_BY(mutex);
-  std::atomic<bool> any{false};  // whether `managers` holds one, set under the mutex
 };
+
+// Whether the registry holds a manager, set under its mutex. Every delivery reads it, so it is a
+// plain global, initialized before any code runs, rather than a member behind the registry's
+// function-local static and its guard.
+constinit std::atomic<bool> g_any{false};
 
 Registry& registry() {
   static Registry instance;
@@ -22,7 +26,7 @@ Registry& registry() {
 
 }  // namespace
 
-bool anyInstanceManager() { return registry().any.load(std::memory_order_acquire); }
+bool anyInstanceManager() { return g_any.load(std::memory_order_acquire); }
 
 std::shared_ptr<ProcessMessageManager> findInstanceManager(const std::u16string& instanceId) {
   Registry& r = registry();
@@ -36,7 +40,7 @@ void addInstanceManager(const std::u16string& instanceId,
   Registry& r = registry();
   MutexLock lock(r.mutex);
   r.managers[instanceId] = std::move(manager);
-  r.any.store(true, std::memory_order_release);
+  g_any.store(true, std::memory_order_release);
 }
 
 void clearInstanceManagers() {
@@ -45,7 +49,7 @@ void clearInstanceManagers() {
     Registry& r = registry();
     MutexLock lock(r.mutex);
     doomed.swap(r.managers);
-    r.any.store(false, std::memory_order_release);
+    g_any.store(false, std::memory_order_release);
   }
   // The managers are destroyed here, outside the lock, as their destructors may log.
 }

@@ -44,19 +44,17 @@ bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const st
   return true;
 }
 
-bool ProcessMessageManager::dispatchRecord(const HostMessage& record, HandlerResult& result) {
+HandlerResult ProcessMessageManager::dispatchRecord(const HostMessage& record) {
   const HandlerTable::Entry* entry = handlers_.find(record.name);
-  if (entry != nullptr && entry->dataless) {
-    result = entry->dataless(HandlerResult());
-  } else if (entry != nullptr && entry->data) {
-    result = entry->data(HandlerResult(), std::u16string(record.data));
-  } else if (entry != nullptr && entry->message) {
-    result = entry->message(HandlerResult(), Message::fromHost(record));
-  } else {
-    log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", record.name);
-    return false;
+  if (entry != nullptr && entry->dataless) return entry->dataless(HandlerResult());
+  if (entry != nullptr && entry->data) {
+    return entry->data(HandlerResult(), std::u16string(record.data));
   }
-  return true;
+  if (entry != nullptr && entry->message) {
+    return entry->message(HandlerResult(), Message::fromHost(record));
+  }
+  log(kLogTrace, u"ProcessMessageManager", u"WARN: %s message is not defined", record.name);
+  return HandlerResult();
 }
 
 std::u16string ProcessMessageManager::sendMessageRecord(Message& message) {

@@ -37,9 +37,10 @@ class ProcessMessageManager : public HostSender {
                                HandlerResult& result, const Message& message);
   // The same for a record straight from the host, as the entry points deliver to the
   // controller: the name is looked up as it is, and only what the handler takes is copied (the
-  // data for a data handler, the whole Message for a message handler). Every text pointer of the
-  // record must be non-null, except auxText.
-  bool dispatchRecord(const HostMessage& record, HandlerResult& result);
+  // data for a data handler, the whole Message for a message handler). Answers the handler's
+  // result, returned straight into the caller's, or an empty one (and a warning) when there is
+  // none. Every text pointer of the record must be non-null, except auxText.
+  HandlerResult dispatchRecord(const HostMessage& record);
   const HostCallbacks* hostCallbacks() const override { return &callbacks_; }
   // The handlers of this manager; registered at initialization, looked up on every delivery.
   HandlerTable& handlers() { return handlers_; }

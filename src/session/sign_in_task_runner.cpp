@@ -62,7 +62,6 @@ void SignInTaskRunner::runSignInTasks() {
   }
   const bool announced = p_.clouds.updateClouds(publicCloudAllowed(), privateCloudMode());
   p_.lifecycle.jobManager().setProfile(user);
-  p_.lifecycle.hostConnected();
   // The session's listeners drop the earlier session's bookkeeping before the user counts as
   // signed in: from then on the user's choice of cloud may create a job on another thread, which
   // must not be forgotten.

@@ -37,7 +37,7 @@ JobLifecycle::JobLifecycle(HostSender& host, HostLinks& links, SyncLinks& ports,
       clouds_(clouds),
       jobs_(jobs),
       preferences_(preferences),
-      jobManager_(host.hostCallbacks(), flags_.isDriftwellAuthorized,
+      jobManager_(host.hostCallbacks(), links.commandSender(), flags_.isDriftwellAuthorized,
                   [this](const std::u16string& cloudId) { showFolderCreationFailed(cloudId); }) {}
 
 void JobLifecycle::registerMessages(HandlerTable& table) {
@@ -48,8 +48,6 @@ void JobLifecycle::registerMessages(HandlerTable& table) {
     return onStatusBarPauseSync(std::move(result));
   });
 }
-
-void JobLifecycle::hostConnected() { jobManager_.setSender(&links_.commandSender()); }
 
 HandlerResult JobLifecycle::onStatusBarPauseSync(HandlerResult result) {
   ports_.view->showPausedByUser();

@@ -53,8 +53,6 @@ class JobLifecycle {
                SyncJobRecords& jobs, PanelPreferences& preferences);
 
   void registerMessages(HandlerTable& table);
-  // The job requests go out through the command centre once the host is connected.
-  void hostConnected();
 
   // False when the panel is not operational or the request could not be sent. A cloud that has a
   // job already only has its sync turned on or paused.

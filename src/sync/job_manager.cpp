@@ -22,10 +22,11 @@ bool isExistingEmptyFolder(const std::u16string& path) {
 
 }  // namespace
 
-JobManager::JobManager(const HostCallbacks* callbacks,
+JobManager::JobManager(const HostCallbacks* callbacks, const CommandCenterSender& sender,
                        const std::atomic<bool>& isDriftwellAuthorized,
                        FolderCreationFailed folderCreationFailed)
     : callbacks_(callbacks),
+      sender_(sender),
       isDriftwellAuthorized_(isDriftwellAuthorized),
       folderCreationFailed_(std::move(folderCreationFailed)) {}
 
@@ -66,8 +67,7 @@ bool JobManager::send(const std::u16string& type, const std::u16string& cloudId,
   }
   waitForFlag(isDriftwellAuthorized_, kAuthorizationWaitRounds);
   writeLog(callbacks_->log(), level, kComponentPanel, kTag, logText, cloudId, xml);
-  const CommandCenterSender* sender = sender_.load();
-  return sender != nullptr && sender->sendToDriftwell(type, xml);
+  return sender_.sendToDriftwell(type, xml);
 }
 
 bool JobManager::createJob(const std::u16string& cloudId, const std::u16string& requestId,

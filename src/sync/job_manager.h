@@ -4,8 +4,8 @@
 // Every request is a "message" document that starts with the job header (userid, cloudid,
 // requestid, job "files", type) and goes to the engine ("DRFW") through the controller's command
 // sender, after waiting up to ten one-second rounds for the engine's authorization. Shared between
-// handler threads: the profile copy is guarded by mutex_, the sender is an atomic pointer, and no
-// lock is held while waiting or sending.
+// handler threads: the profile copy is guarded by mutex_, and no lock is held while waiting or
+// sending.
 #pragma once
 
 #include <atomic>
@@ -37,12 +37,13 @@ class JobManager {
   // Asked (with the cloud id) when create job could not have the sync folder.
   using FolderCreationFailed = std::function<void(const std::u16string& cloudId)>;
 
-  JobManager(const HostCallbacks* callbacks, const std::atomic<bool>& isDriftwellAuthorized,
+  // `sender` exists from the start and sends nothing until the host's initialization connects it.
+  JobManager(const HostCallbacks* callbacks, const CommandCenterSender& sender,
+             const std::atomic<bool>& isDriftwellAuthorized,
              FolderCreationFailed folderCreationFailed);
 
   void setProfile(UserProfileCopy profile);
   UserProfileCopy profile() const;
-  void setSender(const CommandCenterSender* sender) { sender_.store(sender); }
 
   // Each answers true when the request was sent.
   bool createJob(const std::u16string& cloudId, const std::u16string& requestId,
@@ -77,9 +78,9 @@ class JobManager {
             const char16_t* logText);
 
   const HostCallbacks* callbacks_;
+  const CommandCenterSender& sender_;
   const std::atomic<bool>& isDriftwellAuthorized_;
   FolderCreationFailed folderCreationFailed_;
-  std::atomic<const CommandCenterSender*> sender_{nullptr};
 
   mutable Mutex mutex_;
   UserProfileCopy profile_ GUARDED_BY(mutex_);

@@ -67,7 +67,6 @@ class FilesServiceTest : public ::testing::Test {
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
         service(FilesService::Collaborators{fh.manager, fh.links, session, clouds, preferences,
                                             lifecycle, jobs}) {
-    lifecycle.hostConnected();
     lifecycle.setAuthorized(true);
     syncLinks.gate.bind(gate);
     syncLinks.view.bind(std::make_shared<RecordingViewPort>());

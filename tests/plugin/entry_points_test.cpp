@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "controller/files_panel_bl_message_processor.h"
 #include "filespanel/plugin.h"
@@ -167,6 +172,97 @@ TEST(EntryPointsConcurrencyTest, AReplacedControllerOutlivesTheDeliveryInIt) {
   held.join();
   EXPECT_TRUE(oldAliveInside.load());
   EXPECT_TRUE(old.expired());
+}
+
+// Controllers replaced one after another while deliveries on many threads are inside them, each
+// delivery having first made a nested one on its own thread (as when the host answers a send by
+// delivering at once): no controller is freed while a delivery is still inside it, and every
+// replaced one is freed once the last delivery in it has returned.
+TEST(EntryPointsConcurrencyTest, AReplacedControllerIsFreedOnlyAfterTheLastDeliveryInIt) {
+  testing::TempHome home;  // the fresh controllers' stores would go below it
+  constexpr int kRounds = 100;
+  constexpr int kThreads = 6;
+  constexpr auto kDeadline = std::chrono::seconds(20);
+  // Each round's handler holds a token, so the token goes with the controller that owns it.
+  std::vector<std::atomic<bool>> freed(kRounds);
+  struct Token {
+    Token(std::atomic<bool>* f, int r) : freed(f), round(r) {}
+    ~Token() { freed->store(true); }
+    std::atomic<bool>* freed;
+    int round;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  int replaced = 0;                     // rounds whose controller has been replaced
+  std::vector<int> inside(kRounds, 0);  // deliveries that reached each round's handler
+  std::atomic<int> freedWhileInside{0}, waitedOut{0};
+
+  const auto probe = [&](std::shared_ptr<Token> token) {
+    return [&, token](HandlerResult r, const std::u16string& data) {
+      r.status = kStatusSuccess;
+      if (data == u"nested") return r;
+      ReleaseStringFn slot = nullptr;
+      const HostMessage nested = testing::hostRecord(u"Probe", u"nested");
+      processMessage(&nested, &slot);
+      const int round = token->round;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++inside[round];
+        changed.notify_all();
+        if (!changed.wait_for(lock, kDeadline, [&] { return replaced > round; })) ++waitedOut;
+      }
+      // Still inside the replaced controller: it, its handler and so the token must be alive
+      // (under ASan, reading the token of a freed one is reported).
+      if (freed[round].load() || token->round != round) ++freedWhileInside;
+      return r;
+    };
+  };
+
+  startFreshController();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      const HostMessage outer = testing::hostRecord(u"Probe", u"outer");
+      while (!stop.load()) {
+        ReleaseStringFn slot = nullptr;
+        processMessage(&outer, &slot);
+      }
+    });
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    currentController()->handlers().onData(u"Probe",
+                                           probe(std::make_shared<Token>(&freed[round], round)));
+    bool entered = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      entered = changed.wait_for(lock, kDeadline, [&] { return inside[round] > 0; });
+    }
+    EXPECT_TRUE(entered) << "round " << round;
+    EXPECT_FALSE(freed[round].load()) << "round " << round;
+    startFreshController();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      replaced = round + 1;
+    }
+    changed.notify_all();
+    if (!entered) break;
+  }
+  stop = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    replaced = kRounds;
+  }
+  changed.notify_all();
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(freedWhileInside.load(), 0);
+  EXPECT_EQ(waitedOut.load(), 0);
+  // The last delivery out let them go; no later replacement was needed for it.
+  for (int round = 0; round < kRounds; ++round) {
+    EXPECT_TRUE(freed[round].load()) << "round " << round << " was not freed";
+  }
+  startFreshController();
 }
 
 TEST(EntryPointsConcurrencyTest, ManyThreadsAndReentrantSendsDispatchSafely) {

@@ -53,9 +53,7 @@ TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfEitherFormWins) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::RecordingHost::utf8(c.name));
     const HostMessage record = testing::hostRecord(c.name, u"<d/>");
-    HandlerResult fromRecord;
-    EXPECT_EQ(manager.dispatchRecord(record, fromRecord), !c.reply.empty());
-    EXPECT_EQ(fromRecord.text, c.reply);
+    EXPECT_EQ(manager.dispatchRecord(record).text, c.reply);
     // The Message form answers the same.
     Message message = Message::fromHost(record);
     HandlerResult fromMessage;

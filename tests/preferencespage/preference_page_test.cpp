@@ -69,7 +69,6 @@ class PreferencePageTest : public ::testing::Test {
       return stored.answer(m);
     });
     localization.initLocalization();
-    lifecycle.hostConnected();
     lifecycle.setAuthorized(true);
     gate->active = true;
     syncLinks.gate.bind(gate);

@@ -41,7 +41,6 @@ class PanelSessionTest : public ::testing::Test {
     features.session.bindSignInTasks(tasks);
     features.session.registerMessages(fh.manager.handlers());
     features.links.connect();
-    features.lifecycle.hostConnected();
     fh.host.clear();
   }
   PanelSession& session() { return features.session; }

@@ -28,7 +28,6 @@ class EngineAnswersTest : public ::testing::Test {
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences),
         engine(fh.manager, fh.links, syncLinks, lifecycle, clouds, states, jobs, preferences, known,
                intake, processor) {
-    lifecycle.hostConnected();
     syncLinks.gate.bind(gate);
     syncLinks.view.bind(view);
     syncLinks.signIn.bind(signIn);

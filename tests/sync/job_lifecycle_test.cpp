@@ -18,7 +18,6 @@ class JobLifecycleTest : public ::testing::Test {
       : syncLinks(fh.manager.hostCallbacks()),
         clouds(cloudPorts, fh.manager.hostCallbacks()),
         lifecycle(fh.manager, fh.links, syncLinks, clouds, jobs, preferences) {
-    lifecycle.hostConnected();
     lifecycle.setAuthorized(true);
     syncLinks.gate.bind(gate);
     syncLinks.view.bind(view);

@@ -52,10 +52,9 @@ class JobManagerTest : public ::testing::Test {
   JobManagerTest()
       : table(host.table()),
         sender(&callbacks, u"FilesPanel_BL", u"1.0", u"instance-1"),
-        jobs(&callbacks, authorized,
+        jobs(&callbacks, sender, authorized,
              [this](const std::u16string& cloud) { folderFailures.push_back(cloud); }) {
     callbacks.store(table);
-    jobs.setSender(&sender);
     jobs.setProfile({u"user@example.com", u"user-7", u"type1"});
     folders.folder = home.u16(u"Tessary Files");
   }
@@ -250,9 +249,12 @@ TEST_F(JobManagerTest, EveryOtherRequestHasItsFieldsAndLogLine) {
   }
 }
 
-TEST_F(JobManagerTest, WithoutASenderNothingIsSent) {
-  jobs.setSender(nullptr);
-  EXPECT_FALSE(jobs.enableJob(u"p1", u"req-1"));
+// Before the host's initialization connects the command sender, a request is not sent.
+TEST_F(JobManagerTest, BeforeTheSenderIsConnectedNothingIsSent) {
+  CommandCenterSender unconnected(&callbacks);
+  JobManager early(&callbacks, unconnected, authorized, [](const std::u16string&) {});
+  early.setProfile({u"user@example.com", u"user-7", u"type1"});
+  EXPECT_FALSE(early.enableJob(u"p1", u"req-1"));
   EXPECT_TRUE(host.sent().empty());
 }
 
