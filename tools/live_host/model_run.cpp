@@ -82,7 +82,7 @@ constexpr StepInfo kSteps[] = {
      "the user moves the sync folders through the file-open dialog", 1},
     {StepKind::kSignInOther, "sign-in-other", "the user signs out and another one signs in", 1},
     {StepKind::kHeldTransfer, "held-transfer",
-     "files are written and the engine is caught in the middle of sending the largest", 2},
+     "files are written and the engine is caught in the middle of sending the largest", 4},
     {StepKind::kStartSync, "start-sync", "a user whose sync is off turns it on in the panel", 2},
 };
 
