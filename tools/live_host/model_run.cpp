@@ -725,12 +725,13 @@ bool Run::checkQuotaTexts(const PanelView& view, const EngineReport& report,
                           const std::string& state, ModelRunResult& result) {
   const std::u16string quota = texts_.quota(report.usedSpace, report.totalSpace);
   const std::u16string percentage = texts_.percentage(report.usedSpace, report.totalSpace);
+  // The figures go with what was shown, so that a shorter sequence with other figures still
+  // counts as the same failure while it is shrunk.
   if (view.quotaText != quota || view.percentageText != percentage) {
-    return fail(result, "quota texts",
-                state + ", " + std::to_string(report.usedSpace) + " of " +
-                    std::to_string(report.totalSpace) + " bytes: quota \"" + toDisplayUtf8(quota) +
-                    "\" \"" + toDisplayUtf8(percentage) + "\"",
-                describe(view));
+    return fail(result, "quota texts", state + ": the quota texts of the engine's figures",
+                std::to_string(report.usedSpace) + " of " + std::to_string(report.totalSpace) +
+                    " bytes, expected \"" + toDisplayUtf8(quota) + "\" \"" +
+                    toDisplayUtf8(percentage) + "\"; shown " + describe(view));
   }
   return true;
 }
@@ -766,12 +767,12 @@ bool Run::checkTransfer(const PanelView& view, const EngineReport& report, Model
       return n ? std::to_string(*n) : std::string("-");
     };
     return fail(result, "progress",
-                reported + ", items " + count(progress.items) + " of " + count(progress.total) +
-                    ", " + count(progress.secondsLeft) +
-                    " s left: view FA_STATE_SYNCING, status \"" + toDisplayUtf8(status) +
-                    "\", status bar \"" + toDisplayUtf8(message) + "\" \"" +
-                    toDisplayUtf8(progressLine) + "\", icon sync",
-                shown);
+                reported + ": view FA_STATE_SYNCING, status \"" + toDisplayUtf8(status) +
+                    "\", the status bar with the engine's counts, icon sync",
+                "items " + count(progress.items) + " of " + count(progress.total) + ", " +
+                    count(progress.secondsLeft) + " s left, expected the status bar \"" +
+                    toDisplayUtf8(message) + "\" \"" + toDisplayUtf8(progressLine) + "\"; shown " +
+                    shown);
   }
   return checkQuotaTexts(view, report, reported, result);
 }
