@@ -1,8 +1,6 @@
 #include "expected_texts.h"
 
 #include <algorithm>
-#include <cmath>
-#include <initializer_list>
 
 #include "localization_peer.h"
 #include "log_format.h"
