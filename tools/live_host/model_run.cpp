@@ -1,6 +1,7 @@
 #include "model_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +239,7 @@ class Run {
   bool errorListExpected();
   void moveFolders(const Step& step);
   bool checkErrorList(ModelRunResult& result);
+  std::set<std::string> heldNames();
   bool fail(ModelRunResult& result, const std::string& check, const std::string& expected,
             const std::string& shown) {
     result.passed = false;
@@ -928,6 +930,25 @@ bool Run::errorListExpected() {
          report.major == u"idle" && report.minor == u"item_errors" && report.totalSpace > 0;
 }
 
+// The names of the file held open: the one it was opened under, and the one it has now (the
+// engine moves a file changed on both sides to a conflicted-copy name, open or not).
+std::set<std::string> Run::heldNames() {
+  std::set<std::string> names;
+  struct stat held {};
+  if (world_.heldFd < 0 || ::fstat(world_.heldFd, &held) != 0) return names;
+  names.insert(world_.heldName);
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(syncFolder_, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    struct stat file {};
+    if (::stat(it->path().c_str(), &file) == 0 && file.st_dev == held.st_dev &&
+        file.st_ino == held.st_ino) {
+      names.insert(it->path().filename().string());
+    }
+  }
+  return names;
+}
+
 // The list holds each file the engine cannot read, and no other but the one held open; the run
 // then closes it.
 bool Run::checkErrorList(ModelRunResult& result) {
@@ -960,8 +981,9 @@ bool Run::checkErrorList(ModelRunResult& result) {
   for (const std::string& name : world_.unreadable) {
     if (listed.count(name) == 0) return fail(result, "error list", expected, "listed: " + shown);
   }
+  const std::set<std::string> held = heldNames();
   for (const std::string& name : listed) {
-    if (world_.unreadable.count(name) == 0 && !(world_.heldFd >= 0 && name == world_.heldName)) {
+    if (world_.unreadable.count(name) == 0 && held.count(name) == 0) {
       return fail(result, "error list", expected, "listed: " + shown);
     }
   }
