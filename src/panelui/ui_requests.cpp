@@ -175,15 +175,19 @@ HandlerResult UiRequests::onInit(HandlerResult result, const std::u16string& dat
   }
   p_.tray.reshowErrorPin();
   p_.lifecycle.requestQuota(u"");
-  // A quota answer brings the UI up to date only for a cloud with a job: one whose sync is off
-  // would otherwise show nothing when the container showed the panel before the UI started. Only
-  // that view, which carries no texts: a view with texts waits for them to be settled.
+  // A quota answer brings the UI up to date only for a cloud with a job and an engine that runs:
+  // one whose sync is off, or one paused while the engine is stopped, would otherwise show
+  // nothing when the container showed the panel before the UI started. Only those views: a view
+  // with texts otherwise waits for them to be settled.
   const std::u16string active = p_.clouds.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  if (!reload && !active.empty() && p_.syncStates.contains(active) &&
-      p_.syncStates.read(active, [](const CloudSyncState& state) { return state.viewState; }) ==
-          FA_STATE_SYNC_OFF) {
-    p_.view.refreshView(active);
-  }
+  const uint32_t shown =
+      active.empty() || !p_.syncStates.contains(active)
+          ? FA_STATE_UNDEFINED
+          : p_.syncStates.read(active, [](const CloudSyncState& state) { return state.viewState; });
+  const bool noQuotaComes =
+      shown == FA_STATE_SYNC_OFF ||
+      (shown == FA_STATE_SYNC_PAUSED && !p_.session.flags().isDriftwellLaunched.load());
+  if (!reload && noQuotaComes) p_.view.refreshView(active);
   return answer(std::move(result), kStatusSuccess);
 }
 

@@ -179,7 +179,6 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   if (cloudId.empty() || !known_.admits(u"a quota", cloudId, Concerns::kCloud)) {
     return answer(std::move(result), kStatusFailure);
   }
-  askStatus(cloudId);
   const std::u16string total = parser.valueForXQuery(u"//message/total");
   const std::u16string used = parser.valueForXQuery(u"//message/used");
   const int64_t totalSpace = std::max<int64_t>(0, StringToInt64(total));
@@ -188,6 +187,9 @@ HandlerResult EngineAnswers::onQuota(HandlerResult result, const std::u16string&
   host_.log(kLogFine, kTag, u"Recieved totalSpace:'%s' in quota response from Driftwell.", total);
   states_.update(cloudId, [&](CloudSyncState& state) { state.usedSpace = usedSpace; });
   host_.log(kLogInfo, kTag, u"Recieved usedSpace:'%s' in quota response from Driftwell.", used);
+  // Asked once the figures are stored: a status delivered meanwhile makes the answer look older
+  // than the engine's last report, and that status must already see the new quota.
+  askStatus(cloudId);
   const std::shared_ptr<ViewUpdates> view = ports_.view.get();
   view->updateQuotaTexts(cloudId);
   view->refreshView(u"");

@@ -72,5 +72,36 @@ TEST_F(ViewTest, AStatusThatChangesNothingSendsNoView) {
   EXPECT_EQ(views().size(), 1u);
 }
 
+// A re-entrant host delivers a status the engine pushed meanwhile from inside the quota's status
+// question; the answer to that question is then older than the status and is dropped. The
+// status must already see the quota's figures, or the synced cloud stays "not synced" with no
+// texts until the engine reports again.
+TEST_F(ViewTest, AStatusDeliveredInsideTheQuotasStatusQuestionSeesTheQuota) {
+  showing();
+  std::u16string asked;
+  host.setOnSend([&](const testing::RecordedMessage& m) {
+    if (m.name != u"sync.in.request.job.getstatus" || !asked.empty()) return;
+    asked = valueOf(m.data, u"//requestid");
+    host.deliver(u"sync.out.notify.job.status", statusOf(u"idle", u"complete"));
+  });
+  EXPECT_EQ(host.deliver(u"sync.out.notify.job.quota",
+                         u"<message><cloudid>" + std::u16string(kPublic) +
+                             u"</cloudid><total>4000</total><used>1000</used></message>")
+                .text,
+            u"Success");
+  host.setOnSend(nullptr);
+  ASSERT_FALSE(asked.empty());
+  host.deliver(u"sync.out.response.job.getstatus",
+               u"<message><requestid>" + asked + u"</requestid><cloudid>" +
+                   std::u16string(kPublic) +
+                   u"</cloudid><status>success</status><majorstate>idle</majorstate>"
+                   u"<minorstate>complete</minorstate></message>");
+  EXPECT_EQ(syncStates().get(kPublic).viewState, FA_STATE_SYNCED);
+  auto sent = views();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(valueOf(sent.back().data, u"/data/viewUpdate/currentViewState"), u"FA_STATE_SYNCED");
+  EXPECT_EQ(valueOf(sent.back().data, u"/data/viewUpdate/percentage"), u"25");
+}
+
 }  // namespace
 }  // namespace filespanel

@@ -28,7 +28,7 @@ TEST(ModelRunSteps, TheSeedAloneGivesTheStepsAndAShorterRunIsTheirBeginning) {
   EXPECT_FALSE(sameSteps(steps, generateSteps(8, 2000)));
   std::set<StepKind> kinds;
   for (const Step& s : steps) kinds.insert(s.kind);
-  EXPECT_EQ(kinds.size(), static_cast<size_t>(StepKind::kSignInOther) + 1);
+  EXPECT_EQ(kinds.size(), static_cast<size_t>(StepKind::kStartSync) + 1);
 }
 
 TEST(ModelRunSteps, APrintedSequenceReadsBackAsTheSameSteps) {
@@ -44,15 +44,21 @@ TEST(ModelRunSteps, APrintedSequenceReadsBackAsTheSameSteps) {
   EXPECT_FALSE(decode("offline,no-such-step").has_value());
 }
 
-class ModelRunTest : public LiveHostTest {};
+class ModelRunTest : public LiveHostTest {
+ protected:
+  ModelRunOptions runOptions() const {
+    ModelRunOptions o;
+    const LiveHostOptions host = options();
+    o.libraryPath = host.libraryPath;
+    o.appletDirectory = host.appletDirectory;
+    o.localConfigPath = host.localConfigPath;
+    o.workFolder = home.path() / "runs";
+    return o;
+  }
+};
 
 TEST_F(ModelRunTest, FileStepsOnBothSidesPassEveryCheck) {
-  ModelRunOptions o;
-  const LiveHostOptions host = options();
-  o.libraryPath = host.libraryPath;
-  o.appletDirectory = host.appletDirectory;
-  o.localConfigPath = host.localConfigPath;
-  o.workFolder = home.path() / "runs";
+  const ModelRunOptions o = runOptions();
   const std::vector<Step> steps = {{StepKind::kWriteLocal, 0, 11},  {StepKind::kWriteCloud, 1, 12},
                                    {StepKind::kChangeLocal, 1, 13}, {StepKind::kRenameCloud, 0, 0},
                                    {StepKind::kRemoveLocal, 1, 14}, {StepKind::kWriteCloud, 2, 15}};
@@ -61,6 +67,23 @@ TEST_F(ModelRunTest, FileStepsOnBothSidesPassEveryCheck) {
   EXPECT_TRUE(result.passed) << result.check << ": " << result.expected << "\n" << out.str();
   EXPECT_EQ(result.stepsRun, 6);
   EXPECT_NE(out.str().find("FA_STATE_SYNCED"), std::string::npos) << out.str();
+}
+
+// Transfers caught in the middle are checked against the engine's counts: the run passes and
+// shows the syncing view with them, also for a user who turned sync on with the panel's button.
+TEST_F(ModelRunTest, HeldTransfersShowTheEnginesCounts) {
+  const ModelRunOptions o = runOptions();
+  const std::vector<Step> steps = {{StepKind::kHeldTransfer, 3, 6},
+                                   {StepKind::kSignInOther, 0, 0},
+                                   {StepKind::kStartSync, 0, 0},
+                                   {StepKind::kHeldTransfer, 0, 1}};
+  std::ostringstream out;
+  const ModelRunResult result = runSteps(steps, o, &out);
+  EXPECT_TRUE(result.passed) << result.check << ": " << result.expected << "\n" << out.str();
+  EXPECT_EQ(result.stepsRun, 4);
+  EXPECT_NE(out.str().find("view FA_STATE_SYNCING, status \"Syncing\""), std::string::npos);
+  EXPECT_NE(out.str().find("status bar \"Syncing 2 of 3 files\""), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("status bar \"Syncing 0 of 1 file\""), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -103,6 +103,21 @@ TEST_F(UiRequestsTest, AUiThatStartsWhileSyncIsOffIsSentItsView) {
   EXPECT_EQ(valueOf(views[0].data, u"//currentViewState"), u"FA_STATE_SYNC_OFF");
 }
 
+// A paused cloud while the engine is stopped: the quota asked for reaches nobody, so the UI is
+// sent the paused view it would otherwise wait for.
+TEST_F(UiRequestsTest, AUiThatStartsWhileTheEngineIsStoppedIsSentThePausedView) {
+  signInAndLaunch();
+  host.reply(u"K7Prefs_CoreExt", u"GetValue", kPublic);
+  preferences().setSyncPreference(kPublic, u"paused");
+  host.deliver(u"driftwellTerminated", u"");
+  host.deliver(u"ShowView", u"<data><isvisible>1</isvisible></data>");
+  host.clear();
+  ASSERT_EQ(startUi(), u"Success");
+  auto views = host.sentNamed(u"UPDATE_VIEW");
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(valueOf(views[0].data, u"//currentViewState"), u"FA_STATE_SYNC_PAUSED");
+}
+
 TEST_F(UiRequestsTest, APendingCloudChangeIsAskedOfTheNextUiOnce) {
   cloudModel().setChooseCloudPending(true);
   ASSERT_EQ(startUi(), u"Success");

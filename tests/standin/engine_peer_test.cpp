@@ -225,6 +225,40 @@ TEST_F(EngineTest, APassReportsStatusProgressFileEventsAndQuotaInOrder) {
   EXPECT_TRUE(take().empty());
 }
 
+// The hold stops a pass in the middle of the named file's copy, after the smaller file before
+// it and with that progress told; the file lands only once it is let go. A hold nobody reached
+// ends with the release.
+TEST_F(EngineTest, AHeldTransferWaitsInTheMiddleUntilItIsLetGo) {
+  runningJob();
+  engine.holdTransferOf(kCloud, u"b.bin");
+  write(local() / "a.txt", "alpha");
+  write(local() / "b.bin", std::string(300000, 'b'));
+  std::thread pass([this] { engine.syncNow(std::chrono::seconds(20)); });
+  ASSERT_TRUE(engine.waitUntilTransferHeld(std::chrono::seconds(10)));
+  EXPECT_EQ(engine.jobState(kCloud),
+            (std::pair<std::u16string, std::u16string>{u"syncing", u"transferring"}));
+  std::string items, total, left;
+  for (const auto& m : take()) {
+    if (m->name != u"sync.out.notify.job.progress") continue;
+    items = m->text("items"), total = m->text("total"), left = m->text("timeleft");
+  }
+  EXPECT_EQ(items, "1");
+  EXPECT_EQ(total, "2");
+  EXPECT_FALSE(left.empty());
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "a.txt"));
+  EXPECT_FALSE(fs::exists(engine.cloudFolder(kCloud) / "b.bin"));
+  engine.releaseTransfer();
+  pass.join();
+  EXPECT_EQ(fs::file_size(engine.cloudFolder(kCloud) / "b.bin"), 300000u);
+  EXPECT_EQ(lastStatus(), (std::pair<std::string, std::string>{"idle", "complete"}));
+
+  engine.holdTransferOf(kCloud, u"never.bin");
+  engine.releaseTransfer();
+  write(local() / "never.bin", std::string(300000, 'n'));
+  ASSERT_TRUE(engine.syncNow());
+  EXPECT_TRUE(fs::exists(engine.cloudFolder(kCloud) / "never.bin"));
+}
+
 TEST_F(EngineTest, EachFailureItIsToldOfReachesItsStatusAndGoesAway) {
   runningJob();
   write(local() / "big.bin", std::string(1000, 'b'));

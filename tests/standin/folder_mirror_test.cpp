@@ -31,8 +31,12 @@ class Listener : public MirrorListener {
   void copying(const std::string& path, int64_t done, int64_t total) override {
     if (whileCopying) whileCopying(path, done, total);
   }
+  void installed(const std::string& path) override {
+    if (whenInstalled) whenInstalled(path);
+  }
   void itemFinished(int finished, int) override { this->finished = finished; }
   std::function<void(const std::string&, int64_t, int64_t)> whileCopying;
+  std::function<void(const std::string&)> whenInstalled;
   int planned = 0, finished = 0;
 };
 
@@ -222,6 +226,60 @@ TEST_F(FolderMirrorTest, ATargetChangedWhileItIsReplacedIsKept) {
     EXPECT_EQ(contents.count(local2), contents.size() - 1) << root;
     EXPECT_EQ(contents.count("changed in the cloud meanwhile"), 1u) << root;
   }
+  EXPECT_EQ(files(local()), files(cloud()));
+}
+
+// The other side's file written while the copy is under way, in place or renamed over it from a
+// temporary, whether that side had the file before or not: both versions end on both sides.
+TEST_F(FolderMirrorTest, AFileWrittenOnTheOtherSideWhileItsCopyIsUnderWayKeepsBoth) {
+  const struct {
+    const char* name;
+    bool existedBefore, renamedIn;
+  } cases[] = {{"new on both sides", false, false},
+               {"new on both sides, renamed in", false, true},
+               {"changed on both sides, renamed in", true, true}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "f" + std::to_string(++round) + ".txt";
+    if (c.existedBefore) {
+      write(local() / name, "before");
+      pass();
+    }
+    const std::string big(200 * 1024, static_cast<char>('a' + round));
+    const std::string meanwhile = "written in the cloud meanwhile " + name;
+    write(local() / name, big);
+    listener.whileCopying = [&](const std::string& path, int64_t done, int64_t) {
+      if (path != name || done != 64 * 1024) return;
+      const fs::path target = cloud() / name;
+      if (!c.renamedIn) return write(target, meanwhile);
+      write(cloud() / ("." + name + ".partial"), meanwhile);
+      fs::rename(cloud() / ("." + name + ".partial"), target);
+    };
+    pass();
+    listener.whileCopying = nullptr;
+    for (int i = 0; i < 3; ++i) pass();
+    EXPECT_EQ(files(local()), files(cloud()));
+    std::multiset<std::string> contents;
+    for (const auto& [file, text] : files(cloud())) contents.insert(text);
+    EXPECT_GE(contents.count(big), 1u);
+    EXPECT_EQ(contents.count(meanwhile), 1u);
+  }
+}
+
+// A version written over the copy just put in place, before the pass notes the two sides as in
+// step, is a change of its own: the next pass takes it across instead of leaving the sides apart.
+TEST_F(FolderMirrorTest, AFileWrittenOverACopyJustInPlaceIsSyncedToo) {
+  write(local() / "f.txt", "from this computer");
+  listener.whenInstalled = [&](const std::string& path) {
+    if (path != "f.txt") return;
+    write(cloud() / ".f.txt.partial", "written in the cloud right after");
+    fs::rename(cloud() / ".f.txt.partial", cloud() / "f.txt");
+  };
+  pass();
+  listener.whenInstalled = nullptr;
+  pass();
+  EXPECT_EQ(read(local() / "f.txt"), "written in the cloud right after");
   EXPECT_EQ(files(local()), files(cloud()));
 }
 

@@ -61,8 +61,14 @@ class EnginePeer::Progress : public MirrorListener {
     }
     send();
   }
-  void copying(const std::string&, int64_t done, int64_t) override {
+  void copying(const std::string& path, int64_t done, int64_t total) override {
     fileDone_ = done;
+    if (done < total && engine_.holdsCopyOf(ticket_.cloudId, path)) {
+      // What the panel is told last is where the transfer stands while it is held.
+      send();
+      engine_.waitAtHold();
+      return;
+    }
     if (Clock::now() - lastSent_ >= kProgressEvery) send();
   }
   void itemFinished(int finished, int) override {
@@ -545,6 +551,41 @@ void EnginePeer::start() {
 bool EnginePeer::running() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return running_;
+}
+
+void EnginePeer::holdTransferOf(const std::u16string& cloudId, const std::u16string& relativePath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hold_.asked = true;
+  hold_.cloudId = cloudId;
+  hold_.path = withoutLeadingSlashes(utf8(relativePath));
+}
+
+bool EnginePeer::holdsCopyOf(const std::u16string& cloudId, const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hold_.asked && !hold_.waiting && running_ && hold_.cloudId == cloudId &&
+         hold_.path == path;
+}
+
+void EnginePeer::waitAtHold() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  hold_.waiting = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return !hold_.asked || !running_ || quitting_; });
+  hold_ = {};
+  changed_.notify_all();
+}
+
+bool EnginePeer::waitUntilTransferHeld(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return hold_.waiting; });
+}
+
+void EnginePeer::releaseTransfer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  hold_.asked = false;
+  changed_.notify_all();
+  // Returns once the pass has left the hold, so a hold asked next is not taken for this one.
+  changed_.wait(lock, [this] { return !hold_.waiting; });
 }
 
 std::pair<std::u16string, std::u16string> EnginePeer::jobState(

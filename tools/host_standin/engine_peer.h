@@ -106,6 +106,15 @@ class EnginePeer : public SyncEngine {
   void stop() override;
   void start() override;
   bool running() const;
+  // Holds the copy of the cloud's item `relativePath` (either way) once its first part is copied
+  // and that progress reported, until releaseTransfer (or the engine stops): a run can look at
+  // the panel while a transfer is in progress. Only a file larger than one part is held.
+  void holdTransferOf(const std::u16string& cloudId, const std::u16string& relativePath);
+  // True once a pass waits at the hold, within `timeout`.
+  bool waitUntilTransferHeld(std::chrono::milliseconds timeout);
+  // Lets the held copy go on; returns once the pass has left the hold. Also ends a hold asked
+  // for that no pass reached.
+  void releaseTransfer();
   // The job's own state, as it last reported it or would answer "getstatus" now: its major and
   // minor keywords, empty for a cloud without a job.
   std::pair<std::u16string, std::u16string> jobState(const std::u16string& cloudId) const;
@@ -151,6 +160,10 @@ class EnginePeer : public SyncEngine {
   // The job when it is still the one the pass began with.
   Job* currentJob(const std::u16string& cloudId, uint64_t generation);
   void report(const std::u16string& cloudId, Job& job, const Reported& state);
+  // True when the copy of `path` is the one to hold; then waits, `lock` released, until it is
+  // let go.
+  bool holdsCopyOf(const std::u16string& cloudId, const std::string& path);
+  void waitAtHold();
   void sendQuota(const std::u16string& cloudId, Job& job);
   bool observed(const Job& job) const;
   void queue(const std::u16string& name, const std::u16string& data);
@@ -175,6 +188,12 @@ class EnginePeer : public SyncEngine {
   bool running_ = true;
   bool quitting_ = false;
   uint64_t passesAsked_ = 0, passesDone_ = 0;
+  struct TransferHold {
+    bool asked = false;    // a copy is to be held, or is held
+    bool waiting = false;  // a pass waits at it
+    std::u16string cloudId;
+    std::string path;
+  } hold_;
   std::thread thread_;
 };
 

@@ -617,6 +617,7 @@ bool FolderMirror::Pass::copy(Side from, const std::string& rel, const std::stri
   }
   const fs::path scratch = scratchBeside(root(target), targetRel, "");
   const fs::path part = scratch.string() + kPartSuffix;
+  ItemState copied;  // the copy as written, which keeps its inode when it is put in place
   {
     const std::string partRel =
         (parentOf(targetRel).empty() ? "" : parentOf(targetRel) + "/") + part.filename().string();
@@ -647,6 +648,8 @@ bool FolderMirror::Pass::copy(Side from, const std::string& rel, const std::stri
     }
     const timespec times[2] = {opened.st_atim, opened.st_mtim};
     ::futimens(out.get(), times);
+    struct stat written {};
+    if (::fstat(out.get(), &written) == 0) copied = stateFrom(written);
   }
   // The source must still be the file the copy began with, under the same name: one written to
   // or renamed meanwhile is copied on a later pass, as it is then.
@@ -662,8 +665,16 @@ bool FolderMirror::Pass::copy(Side from, const std::string& rel, const std::stri
     return false;
   }
   if (target == Side::kCloud) cloudBytes_ += source.size - replaced;
-  record(targetRel);
-  if (rel != targetRel) record(rel);
+  listener_.installed(targetRel);
+  if (rel == targetRel && copied.exists) {
+    // Noted as the pass made them, not as they are now: a version written on either side once
+    // the copy is in place is a change for the next pass, not taken as in step.
+    m_.journal_[rel] =
+        from == Side::kLocal ? JournalEntry{source, copied} : JournalEntry{copied, source};
+  } else {
+    record(targetRel);
+    if (rel != targetRel) record(rel);
+  }
   report(expected.exists ? MirrorOperation::Kind::kOverwrite : MirrorOperation::Kind::kCreate,
          target, targetRel, /*folder=*/false);
   return true;

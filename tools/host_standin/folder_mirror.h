@@ -55,6 +55,8 @@ class MirrorListener {
   virtual void transfersPlanned(int /*items*/, int64_t /*bytes*/) {}
   // While a file is copied: `done` of `total` bytes of this file.
   virtual void copying(const std::string& /*path*/, int64_t /*done*/, int64_t /*total*/) {}
+  // Once a copied file is in place under its name, before the pass notes it as in step.
+  virtual void installed(const std::string& /*path*/) {}
   // After each planned item, done or not.
   virtual void itemFinished(int /*finished*/, int /*planned*/) {}
 };

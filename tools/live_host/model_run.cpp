@@ -1,6 +1,7 @@
 #include "model_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "cloud_session.h"
 #include "engine_peer.h"
+#include "expected_texts.h"
 #include "folder_mirror.h"
 #include "live_host.h"
 #include "log_format.h"
@@ -33,6 +35,11 @@ using standin::toDisplayUtf8;
 
 constexpr int kFileNames = 5;
 constexpr int64_t kQuotaHigh = int64_t{10} << 30;
+// A file the engine sends in more than one part, so its copy can be caught in the middle.
+constexpr size_t kLargeFileBytes = 150000;
+// How long a held transfer's step waits for the engine to reach the hold: a file the engine took
+// in before the hold (under its temporary name) is moved, not sent, and never reaches it.
+constexpr std::chrono::seconds kHoldTimeout{5};
 // The users who sign in: the first, and the other one a step signs in instead.
 const std::u16string kUsers[] = {u"ada", u"bob"};
 
@@ -75,6 +82,9 @@ constexpr StepInfo kSteps[] = {
     {StepKind::kMoveFolders, "move-folders",
      "the user moves the sync folders through the file-open dialog", 1},
     {StepKind::kSignInOther, "sign-in-other", "the user signs out and another one signs in", 1},
+    {StepKind::kHeldTransfer, "held-transfer",
+     "files are written and the engine is caught in the middle of sending the largest", 4},
+    {StepKind::kStartSync, "start-sync", "a user whose sync is off turns it on in the panel", 2},
 };
 
 const StepInfo& infoOf(StepKind kind) {
@@ -164,9 +174,11 @@ struct World {
   int heldFd = -1;  // a file of the sync folder held open for writing
   std::string heldName;
   std::set<std::string> unreadable;  // files the engine was told it cannot read
+  // The engine holds a transfer in the middle until the step's check is done.
+  bool transferHeld = false;
   bool allWell() const {
     return signedIn && !syncOff && !paused && !pauseUncertain && online && !quotaLow &&
-           engineRunning && heldFd < 0 && unreadable.empty();
+           engineRunning && heldFd < 0 && unreadable.empty() && !transferHeld;
   }
   bool uncertain(const std::string& name) const {
     auto it = touched.find(name);
@@ -185,9 +197,11 @@ struct EngineReport {
 
 class Run {
  public:
-  Run(const ModelRunOptions& options, std::ostream* out) : options_(options), out_(out) {}
+  Run(const ModelRunOptions& options, std::ostream* out)
+      : options_(options), out_(out), texts_(options.appletDirectory) {}
   ~Run() {
     if (world_.heldFd >= 0) ::close(world_.heldFd);
+    if (host_ && world_.transferHeld) mirror().releaseTransfer();
     host_.reset();
     std::error_code ec;
     if (!state_.empty() && !options_.keepState) fs::remove_all(state_, ec);
@@ -210,7 +224,13 @@ class Run {
   void apply(const Step& step);
   void keepUnreadable();
   void act(const Step& step);
-  void fileStep(const Step& step);
+  void fileStep(const Step& step, size_t bytes = 0);
+  void heldTransfer(const Step& step);
+  void releaseTransfer();
+  ReportedProgress newestProgress();
+  bool checkTransfer(const PanelView& view, const EngineReport& report, ModelRunResult& result);
+  bool checkQuotaTexts(const PanelView& view, const EngineReport& report, const std::string& state,
+                       ModelRunResult& result);
   void quiet();
   EngineReport newestReport();
   bool check(const Step& step, ModelRunResult& result);
@@ -219,6 +239,7 @@ class Run {
   bool errorListExpected();
   void moveFolders(const Step& step);
   bool checkErrorList(ModelRunResult& result);
+  std::set<std::string> heldNames();
   bool fail(ModelRunResult& result, const std::string& check, const std::string& expected,
             const std::string& shown) {
     result.passed = false;
@@ -231,6 +252,7 @@ class Run {
 
   const ModelRunOptions& options_;
   std::ostream* out_;
+  const ExpectedTexts texts_;
   fs::path state_;
   // The run drives the mirror stand-in, whose failure switches and archive it uses.
   standin::EnginePeer& mirror() { return dynamic_cast<standin::EnginePeer&>(host_->engine()); }
@@ -239,6 +261,7 @@ class Run {
   int64_t quotaLowBytes_ = 1;   // the cloud's storage while it is low
   uint64_t eventsRead_ = 0;     // the host's events already looked at for new jobs
   uint64_t errorListFrom_ = 0;  // where the error list the step opened was asked for, or 0
+  uint64_t transferFrom_ = 0;   // where the held transfer's step began
   std::string moveFailure_;     // what a folder move the step asked for did not do
   fs::path syncFolder_, cloudFolder_, archiveFolder_;
 };
@@ -271,8 +294,9 @@ bool Run::startHost(std::string& error) {
 
 bool Run::signIn(std::string& error) {
   const uint64_t mark = host_->events().lastSequence();
-  if (world_.syncOff) {
-    // No job is asked for a user whose sync is off: the folders stay those known.
+  if (world_.syncOff || !world_.engineRunning) {
+    // No job is asked for a user whose sync is off, nor while the engine is stopped (the sign-in
+    // completes once it runs): the folders stay those known.
     host_->signIn(kUsers[world_.user]);
   } else if (!signInWithClouds(*host_, kUsers[world_.user], {}, options_.quietTimeout, error)) {
     return false;
@@ -291,7 +315,7 @@ bool Run::signIn(std::string& error) {
   }
   const std::vector<CloudFolders> clouds = cloudFolders(*host_, {});
   if (clouds.empty() || clouds.front().syncFolder.empty()) {
-    if (world_.syncOff && !syncFolder_.empty()) return true;
+    if ((world_.syncOff || !world_.engineRunning) && !syncFolder_.empty()) return true;
     error = "no sync folder for the public cloud";
     return false;
   }
@@ -305,6 +329,8 @@ bool Run::signIn(std::string& error) {
 // what it found has reached the plug-in and what the plug-in asked has reached it.
 void Run::quiet() {
   host_->waitIdle(options_.quietTimeout);
+  // A held transfer keeps the engine's pass from ending: quiet is then all delivered.
+  if (world_.transferHeld) return;
   for (int pass = 0; pass < 3; ++pass) {
     keepUnreadable();
     if (world_.engineRunning) host_->engine().syncNow(options_.quietTimeout);
@@ -355,7 +381,7 @@ EngineReport Run::newestReport() {
   return report;
 }
 
-void Run::fileStep(const Step& step) {
+void Run::fileStep(const Step& step, size_t size) {
   const bool local = step.kind == StepKind::kWriteLocal || step.kind == StepKind::kChangeLocal ||
                      step.kind == StepKind::kRemoveLocal || step.kind == StepKind::kRenameLocal;
   const fs::path root = local ? syncFolder_ : cloudFolder_;
@@ -368,7 +394,8 @@ void Run::fileStep(const Step& step) {
   std::error_code ec;
   const bool exists = fs::is_regular_file(path, ec);
   std::string bytes;
-  for (int i = 0; bytes.size() < 2000 + step.tag % 3000; ++i) {
+  if (size == 0) size = 2000 + step.tag % 3000;
+  for (int i = 0; bytes.size() < size; ++i) {
     bytes += name + " from the " + (local ? "sync" : "cloud") + " folder, version " +
              std::to_string(step.tag) + ", line " + std::to_string(i) + "\n";
   }
@@ -404,6 +431,56 @@ void Run::fileStep(const Step& step) {
       return;
     }
   }
+}
+
+// Files written on one side, the largest last by name, with the engine told to hold the largest's
+// copy once its first part is across: the check that follows sees the panel while a transfer is
+// in progress, and the hold is let go after it. Where nothing would be sent (sync paused, off,
+// offline, ...) the files are only written.
+void Run::heldTransfer(const Step& step) {
+  const StepKind write = step.tag % 2 == 0 ? StepKind::kWriteLocal : StepKind::kWriteCloud;
+  // Files the engine cannot read or a file held open leave the others to be sent.
+  const bool sent = world_.signedIn && !world_.syncOff && !world_.paused &&
+                    !world_.pauseUncertain && world_.online && !world_.quotaLow &&
+                    world_.engineRunning && !world_.signInWaitsForEngine && !syncFolder_.empty();
+  transferFrom_ = host_->events().lastSequence();
+  if (sent) mirror().holdTransferOf(kPublicCloudId, standin::fromUtf8(fileName(step.file)));
+  for (int i = 0; i < step.file; ++i) {
+    if ((step.tag >> (i + 1)) & 1) fileStep({write, i, step.tag + static_cast<uint32_t>(i)});
+  }
+  fileStep({write, step.file, step.tag}, kLargeFileBytes * (1 + step.tag % 3));
+  if (!sent) return;
+  if (mirror().waitUntilTransferHeld(kHoldTimeout)) {
+    world_.transferHeld = true;
+    return;
+  }
+  mirror().releaseTransfer();
+  line("  no transfer was caught in the middle");
+}
+
+void Run::releaseTransfer() {
+  if (!world_.transferHeld) return;
+  mirror().releaseTransfer();
+  world_.transferHeld = false;
+}
+
+// The engine's newest progress notification of the public cloud since the step began, as
+// delivered (the engine's notifications are delivered in the order it sent them).
+ReportedProgress Run::newestProgress() {
+  ReportedProgress progress;
+  for (const HostEvent& e : host_->events().since(transferFrom_)) {
+    if (e.category != "delivery" || e.name != u"sync.out.notify.job.progress") continue;
+    pugi::xml_document doc;
+    if (!parseXml(e.data, doc) || textAt(doc, "/message/cloudid") != kPublicCloudId) continue;
+    progress = {};
+    const auto count = [&doc](const char* query, std::optional<int64_t>& into) {
+      if (doc.select_node(query)) into = std::atoll(toDisplayUtf8(textAt(doc, query)).c_str());
+    };
+    count("/message/items", progress.items);
+    count("/message/total", progress.total);
+    count("/message/timeleft", progress.secondsLeft);
+  }
+  return progress;
 }
 
 void Run::apply(const Step& step) {
@@ -491,6 +568,22 @@ void Run::act(const Step& step) {
     case StepKind::kMoveFolders:
       moveFolders(step);
       return;
+    case StepKind::kHeldTransfer:
+      heldTransfer(step);
+      return;
+    case StepKind::kStartSync:
+      // The button is on the panel of a user whose sync is off; the plug-in opens the new sync
+      // folder once the engine has enabled its job (the run's opener opens nothing).
+      if (!world_.signedIn || !world_.syncOff || world_.signInWaitsForEngine || !world_.uiRunning ||
+          !world_.panelOpen || !world_.engineRunning || !world_.online) {
+        return;
+      }
+      host.ui().send(u"HandleMessagesFromUI",
+                     u"<xmldata><action>handleStartSyncButtonClick</action><cloudID>" +
+                         std::u16string(kPublicCloudId) + u"</cloudID></xmldata>");
+      world_.syncOff = false;
+      world_.syncOffOf[world_.user] = false;
+      return;
     case StepKind::kErrorList:
       // Opened only where the engine reports files it could not sync: an empty list opens a web
       // page in the browser instead.
@@ -571,6 +664,7 @@ bool Run::checkView(ModelRunResult& result) {
     return true;
   }
   const EngineReport report = newestReport();
+  if (world_.transferHeld) return checkTransfer(view, report, result);
   const std::string reported =
       "the engine's newest report " + toDisplayUtf8(report.major + u"/" + report.minor);
   if (world_.allWell() && !(report.major == u"idle" && report.minor == u"complete")) {
@@ -606,7 +700,7 @@ bool Run::checkView(ModelRunResult& result) {
       return fail(result, "scrim", reported + ": no no-network scrim", shown);
     }
     if (view.statusBarShown) return fail(result, "view", reported + ": no status bar", shown);
-    return true;
+    return checkQuotaTexts(view, report, reported, result);
   }
   const bool error = (report.major == u"stopped" && report.minor == u"connectivity") ||
                      (report.major == u"error" && report.minor == u"disk_full") ||
@@ -626,6 +720,63 @@ bool Run::checkView(ModelRunResult& result) {
     return fail(result, "view", reported + ": status \"Out of storage\"", shown);
   }
   return true;
+}
+
+// The used-of-total and percentage texts of the quota figures the plug-in was given last.
+bool Run::checkQuotaTexts(const PanelView& view, const EngineReport& report,
+                          const std::string& state, ModelRunResult& result) {
+  const std::u16string quota = texts_.quota(report.usedSpace, report.totalSpace);
+  const std::u16string percentage = texts_.percentage(report.usedSpace, report.totalSpace);
+  // The figures go with what was shown, so that a shorter sequence with other figures still
+  // counts as the same failure while it is shrunk.
+  if (view.quotaText != quota || view.percentageText != percentage) {
+    return fail(result, "quota texts", state + ": the quota texts of the engine's figures",
+                std::to_string(report.usedSpace) + " of " + std::to_string(report.totalSpace) +
+                    " bytes, expected \"" + toDisplayUtf8(quota) + "\" \"" +
+                    toDisplayUtf8(percentage) + "\"; shown " + describe(view));
+  }
+  return true;
+}
+
+// In the middle of a transfer the engine reports it syncing, and the panel says so with the
+// engine's own counts: the syncing view with its quota texts, the status bar with how many items
+// of how many are done and the time left, the syncing icon. Without quota figures the state rules
+// turn the syncing view into not synced, which shows no status bar.
+bool Run::checkTransfer(const PanelView& view, const EngineReport& report, ModelRunResult& result) {
+  const std::string reported = "a transfer held in the middle, the engine's report " +
+                               toDisplayUtf8(report.major + u"/" + report.minor);
+  if (!(report.major == u"syncing" && report.minor == u"transferring")) {
+    return fail(result, "engine",
+                "a transfer held in the middle: the engine reports syncing/transferring", reported);
+  }
+  const std::string shown = describe(view);
+  if (report.totalSpace <= 0 || report.usedSpace <= 0) {
+    if (view.viewState != u"FA_STATE_NOT_SYNCED" || view.statusBarShown) {
+      return fail(result, "progress",
+                  reported + " without quota figures: view FA_STATE_NOT_SYNCED, no status bar",
+                  shown);
+    }
+    return true;
+  }
+  const ReportedProgress progress = newestProgress();
+  if (!progress.total) return fail(result, "engine", reported + ": a progress report", "none");
+  const std::u16string status = texts_.text("SyncingStatusText");
+  const std::u16string message = texts_.progressMessage(progress);
+  const std::u16string progressLine = texts_.progressLine(progress);
+  if (view.viewState != u"FA_STATE_SYNCING" || view.statusText != status || !view.statusBarShown ||
+      view.statusBar != message || view.statusBarProgress != progressLine || view.icon != u"sync") {
+    const auto count = [](const std::optional<int64_t>& n) {
+      return n ? std::to_string(*n) : std::string("-");
+    };
+    return fail(result, "progress",
+                reported + ": view FA_STATE_SYNCING, status \"" + toDisplayUtf8(status) +
+                    "\", the status bar with the engine's counts, icon sync",
+                "items " + count(progress.items) + " of " + count(progress.total) + ", " +
+                    count(progress.secondsLeft) + " s left, expected the status bar \"" +
+                    toDisplayUtf8(message) + "\" \"" + toDisplayUtf8(progressLine) + "\"; shown " +
+                    shown);
+  }
+  return checkQuotaTexts(view, report, reported, result);
 }
 
 // No file is lost: each one the run expects is, byte for byte, in the sync folder, the cloud
@@ -779,6 +930,25 @@ bool Run::errorListExpected() {
          report.major == u"idle" && report.minor == u"item_errors" && report.totalSpace > 0;
 }
 
+// The names of the file held open: the one it was opened under, and the one it has now (the
+// engine moves a file changed on both sides to a conflicted-copy name, open or not).
+std::set<std::string> Run::heldNames() {
+  std::set<std::string> names;
+  struct stat held {};
+  if (world_.heldFd < 0 || ::fstat(world_.heldFd, &held) != 0) return names;
+  names.insert(world_.heldName);
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(syncFolder_, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    struct stat file {};
+    if (::stat(it->path().c_str(), &file) == 0 && file.st_dev == held.st_dev &&
+        file.st_ino == held.st_ino) {
+      names.insert(it->path().filename().string());
+    }
+  }
+  return names;
+}
+
 // The list holds each file the engine cannot read, and no other but the one held open; the run
 // then closes it.
 bool Run::checkErrorList(ModelRunResult& result) {
@@ -811,8 +981,9 @@ bool Run::checkErrorList(ModelRunResult& result) {
   for (const std::string& name : world_.unreadable) {
     if (listed.count(name) == 0) return fail(result, "error list", expected, "listed: " + shown);
   }
+  const std::set<std::string> held = heldNames();
   for (const std::string& name : listed) {
-    if (world_.unreadable.count(name) == 0 && !(world_.heldFd >= 0 && name == world_.heldName)) {
+    if (world_.unreadable.count(name) == 0 && held.count(name) == 0) {
       return fail(result, "error list", expected, "listed: " + shown);
     }
   }
@@ -821,6 +992,9 @@ bool Run::checkErrorList(ModelRunResult& result) {
 
 ModelRunResult Run::play(const std::vector<Step>& steps) {
   ModelRunResult result;
+  // Sync turned on with the panel's button opens the new sync folder with the desktop's opener:
+  // unless told otherwise, the run's opener opens nothing.
+  setenv("FILESPANEL_OPENER", "true", 0);
   std::error_code ec;
   fs::create_directories(options_.workFolder, ec);
   std::string pattern = (options_.workFolder / "run-XXXXXX").string();
@@ -850,6 +1024,7 @@ ModelRunResult Run::play(const std::vector<Step>& steps) {
            "\n    shown: " + result.shown);
       return result;
     }
+    releaseTransfer();
   }
   return result;
 }
@@ -880,7 +1055,7 @@ std::vector<Step> generateSteps(uint64_t seed, int count) {
 
 std::string describe(const Step& step) {
   std::string text = infoOf(step.kind).name;
-  if (step.kind <= StepKind::kRenameCloud) {
+  if (step.kind <= StepKind::kRenameCloud || step.kind == StepKind::kHeldTransfer) {
     text += " (" + fileName(step.file) + ", version " + std::to_string(step.tag) + ")";
   }
   return text;

@@ -4,7 +4,9 @@
 // and on, the cloud's storage below and above what it holds,
 // the engine stopped and started, the panel UI quit and started, the panel closed and opened, a
 // restart of the host with its state folder kept, a sign-out and a sign-in, also of another user,
-// the error list opened, the sync folders moved through the file-open dialog). After each step,
+// the error list opened, the sync folders moved through the file-open dialog, a transfer caught
+// in the middle by the engine, which holds it until the step is checked, sync turned on with the
+// panel's start button by a user whose sync was off). After each step,
 // once the system is quiet, an oracle says what the panel must show, from what the run did and
 // from the engine's own newest report, never from the plug-in's code; and the files are checked:
 // none lost, and where all is well both sides hold the same bytes. A failing run is shrunk to the
@@ -61,6 +63,8 @@ enum class StepKind {
   kErrorList,
   kMoveFolders,
   kSignInOther,
+  kHeldTransfer,
+  kStartSync,
 };
 
 struct Step {

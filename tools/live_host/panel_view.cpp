@@ -31,10 +31,13 @@ void readEvent(const HostEvent& e, PanelView& view) {
     view.percentageText = textAt(update, "percentageText");
   } else if (e.category == "statusBar") {
     view.statusBarShown = true;
-    view.statusBar = parseXml(e.data, doc) ? textAt(doc, "/StatusBar/message") : u"";
+    const bool read = parseXml(e.data, doc);
+    view.statusBar = read ? textAt(doc, "/StatusBar/message") : u"";
+    view.statusBarProgress = read ? textAt(doc, "/StatusBar/progress") : u"";
   } else if (e.category == "statusBarHidden") {
     view.statusBarShown = false;
     view.statusBar.clear();
+    view.statusBarProgress.clear();
   } else if (e.category == "notificationIcon" && parseXml(e.data, doc)) {
     view.icon = textAt(doc, "/NotificationIconData/iconType");
   } else if (e.category == "alert" && parseXml(e.data, doc)) {
@@ -92,6 +95,10 @@ std::string describe(const PanelView& view) {
   line += ", status " + quoted(view.statusText) + ", quota " + quoted(view.quotaText);
   if (!view.percentageText.empty()) line += " " + quoted(view.percentageText);
   line += " | status bar " + (view.statusBarShown ? quoted(view.statusBar) : std::string("hidden"));
+  if (view.statusBarShown && !view.statusBarProgress.empty() &&
+      view.statusBarProgress != view.statusBar) {
+    line += " " + quoted(view.statusBarProgress);
+  }
   line += ", icon " + standin::toDisplayUtf8(view.icon);
   if (!view.alert.empty()) line += ", alert " + quoted(view.alert);
   if (!view.alertList.empty()) line += ", list alert " + quoted(view.alertList);

@@ -17,11 +17,12 @@ struct PanelView {
   std::u16string viewState;  // "FA_STATE_SYNCED", ...; empty before the first view
   std::u16string statusText, quotaText, percentageText;
   bool statusBarShown = false;
-  std::u16string statusBar;  // the shown status bar's message
-  std::u16string icon;       // the notification icon's type, "normal" until one was asked
-  std::u16string alert;      // the alert shown: its visibility state, then title or text
-  std::u16string alertList;  // the list alert shown: its title or heading
-  std::u16string tray;       // the newest tray notification's message
+  std::u16string statusBar;          // the shown status bar's message
+  std::u16string statusBarProgress;  // and its progress line
+  std::u16string icon;               // the notification icon's type, "normal" until one was asked
+  std::u16string alert;              // the alert shown: its visibility state, then title or text
+  std::u16string alertList;          // the list alert shown: its title or heading
+  std::u16string tray;               // the newest tray notification's message
   // The action messages that answer the alerts shown; the answer takes the alert away.
   std::u16string alertAction, alertListAction;
 };
