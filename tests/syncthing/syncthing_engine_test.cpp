@@ -32,7 +32,13 @@ std::vector<std::string> processesNaming(const std::string& text) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), {});
+    std::string line;
+    try {
+      line.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+      // The process ended between the open and the read (ESRCH): it names nothing any more.
+      continue;
+    }
     if (line.find(text) != std::string::npos) found.push_back(entry.path().filename().string());
   }
   return found;
