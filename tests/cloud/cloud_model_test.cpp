@@ -177,6 +177,18 @@ TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
   EXPECT_EQ(clouds[1], (std::vector<std::u16string>{u"aa", u"Ay", u"false", u"", u"", u"", u""}));
   EXPECT_EQ(clouds[2],
             (std::vector<std::u16string>{u"zz", u"Zed", u"true", u"as", u"fv", u"jc", u"js"}));
+  // The bytes the UI reads: empty texts as empty elements, no declaration, no blanks.
+  const std::u16string empties =
+      u"<assetStorageUri/><fileViewUri/><jumpTargetClientId/><jumpTargetScope/></cloud>";
+  EXPECT_EQ(lists[0].data, u"<clouds privateCloudCount=\"2\"><cloud><id>" +
+                               std::u16string(kPublicCloudIdentifier) + u"</id><name>" +
+                               clouds[0][1] + u"</name><isPrivate>false</isPrivate>" + empties +
+                               u"<cloud><id>aa</id><name>Ay</name><isPrivate>false</isPrivate>" +
+                               empties +
+                               u"<cloud><id>zz</id><name>Zed</name><isPrivate>true</isPrivate>"
+                               u"<assetStorageUri>as</assetStorageUri><fileViewUri>fv</fileViewUri>"
+                               u"<jumpTargetClientId>jc</jumpTargetClientId><jumpTargetScope>js"
+                               u"</jumpTargetScope></cloud></clouds>");
   EXPECT_EQ(model().getCloudRecord(u"zz").quota, u"2.500");
 }
 
