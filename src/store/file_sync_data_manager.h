@@ -305,6 +305,29 @@ class FileSyncDataManager : public SessionListener {
   };
   StoreRead readDefaultFolder(DefaultFolder& folder);
 
+  // The current user's sync folder paths as getSyncFolderPathsForCurrentUser last read them, kept
+  // while nothing could have changed them: a sign-in asks for them at the folder set-up, for the
+  // destroys and for the check for moves, with only status writes between. The key is what was
+  // true at the read: the user, the connection, the rows this connection had changed (less those
+  // of the writes that touch no folder or mapping key), its lost transactions and the file's data
+  // version, which other connections' commits change. One read inside a transaction goes when it
+  // ends, since a rollback would take back rows it saw.
+  struct FolderPathsKey {
+    std::u16string userId;
+    unsigned opens = 0;
+    int64_t changes = 0;
+    unsigned lost = 0;
+    std::string dataVersion;
+    bool operator==(const FolderPathsKey&) const = default;
+  };
+  struct FolderPathsRead {
+    FolderPathsKey key;
+    bool inTransaction = false;
+    std::map<std::u16string, std::u16string> paths;
+  };
+  // Counts the rows of a write that leaves every folder path as it was.
+  void noteWriteKeepingFolders() REQUIRES(lock_);
+
   // Transactions (see Transaction).
   void beginTransaction() REQUIRES(lock_);
   bool endTransaction(bool keep) REQUIRES(lock_);
@@ -359,6 +382,8 @@ class FileSyncDataManager : public SessionListener {
   // Where new sync folders go, kept within a transaction from its first found read until a write
   // that may move it.
   std::optional<DefaultFolder> transactionDefaultFolder_ GUARDED_BY(lock_);
+  std::optional<FolderPathsRead> folderPathsRead_ GUARDED_BY(lock_);
+  int64_t changesKeepingFolders_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace filespanel

@@ -8,6 +8,17 @@ namespace {
 constexpr const char* kMappingTable = "user_bucket_mapping";
 constexpr const char* kFoldersTable = "folders";
 
+// The paths read added to those the caller has (a caller's own entry stays): copied whole into an
+// empty map, which compares no keys.
+void addFolderPaths(const std::map<std::u16string, std::u16string>& read,
+                    std::map<std::u16string, std::u16string>& paths) {
+  if (paths.empty()) {
+    paths = read;
+    return;
+  }
+  for (const auto& entry : read) paths.insert(entry);
+}
+
 }  // namespace
 
 void FileSyncDataManager::setCurrentUser(const std::u16string& email, const std::u16string& userId,
@@ -298,6 +309,17 @@ bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
+  // The version first: a commit by another connection after it gives the next read another one.
+  ValueList version;
+  const bool versioned = database_->queryValues(version, "PRAGMA data_version") == SQLITE_OK;
+  FolderPathsKey key{userId_, database_->opens(),
+                     database_->totalChanges() - changesKeepingFolders_,
+                     database_->transactionsLost(), versioned ? version.front() : std::string()};
+  if (versioned && folderPathsRead_ && folderPathsRead_->key == key) {
+    addFolderPaths(folderPathsRead_->paths, paths);
+    return true;
+  }
+  folderPathsRead_.reset();
   ValueList values;
   // A cloud whose bucket is empty or whose path is missing has no folder, as for one cloud.
   const int code = database_->queryBound(
@@ -307,10 +329,21 @@ bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(
       "f.path IS NOT NULL",
       {currentUserUtf8()});
   if (code != SQLITE_OK && code != kSqliteNoValue) return false;
+  FolderPathsRead read{std::move(key), transactionDepth_ > 0, {}};
   for (size_t i = 0; i + 1 < values.size(); i += 2) {
-    paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+    read.paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+  }
+  addFolderPaths(read.paths, paths);
+  // Outside the store's transactions a transaction may still be open (a failed write leaves one),
+  // and its rollback would take back what was read: then nothing is kept.
+  if (versioned && (read.inTransaction || !database_->inTransaction())) {
+    folderPathsRead_ = std::move(read);
   }
   return true;
+}
+
+void FileSyncDataManager::noteWriteKeepingFolders() {
+  changesKeepingFolders_ += database_->lastChanges();
 }
 
 bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
@@ -382,6 +415,7 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
           "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? AND "
           "sync_status IS NOT ?",
           {value, NativeToUTF8(cloudId), currentUserUtf8(), value}) == SQLITE_OK;
+  if (ok) noteWriteKeepingFolders();
   if (!ok) {
     logWriteFailure(
         u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");

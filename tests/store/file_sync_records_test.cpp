@@ -78,6 +78,42 @@ TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
   EXPECT_EQ(raw.value("SELECT user_id FROM user_bucket_mapping"), "u'1%");
 }
 
+// The paths of all clouds are kept from one read to the next only while nothing could have moved
+// one: each write, commit and rollback below must show in the next read.
+TEST_F(RecordsTest, AllFolderPathsReadAgainAfterAnythingThatMayChangeThem) {
+  using Paths = std::map<std::u16string, std::u16string>;
+  const auto paths = [this] {
+    Paths read;
+    EXPECT_TRUE(store_->getSyncFolderPathsForCurrentUser(read));
+    return read;
+  };
+  EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"on"));
+  ASSERT_TRUE(store_->saveActiveUserId());
+  EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
+  ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kCloud, u"/moved"));
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/moved"}}));
+  // Another connection's commit.
+  RawDb raw(storeFile());
+  ASSERT_EQ(raw.exec("UPDATE folders SET path = '/elsewhere'"), "");
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}}));
+  // A row seen inside a transaction that is rolled back is gone afterwards.
+  {
+    FileSyncDataManager::Transaction batch(*store_);
+    ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(u"c2", u"n", u"b2", u"off"));
+    ASSERT_TRUE(store_->addNewRecordInBucketTable(u"b2", u"/two"));
+    EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}, {u"c2", u"/two"}}));
+  }
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}}));
+  // A caller's own entries stay beside the ones read.
+  Paths mine{{u"own", u"/own"}};
+  ASSERT_TRUE(store_->getSyncFolderPathsForCurrentUser(mine));
+  EXPECT_EQ(mine, (Paths{{kCloud, u"/elsewhere"}, {u"own", u"/own"}}));
+  // Another user has other clouds.
+  store_->setCurrentUser(u"b@x.com", u"other", u"t");
+  EXPECT_EQ(paths(), Paths{});
+}
+
 TEST_F(RecordsTest, UsersAndPathsOfKnownUsers) {
   std::u16string cloud, email, type, user;
   EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kNone);
