@@ -134,6 +134,12 @@ class FileSyncDataManager : public SessionListener {
   // --- The current user's clouds ------------------------------------------------------------
   StoreRead getSyncStatusForCloudId(const std::u16string& cloudId, std::u16string& status);
   bool setSyncStatusForCloudId(const std::u16string& cloudId, const std::u16string& status);
+  // Every (cloud id, status) pair in order, as setSyncStatusForCloudId stores each, in one
+  // transaction: the current user's statuses are read in one statement and only the rows whose
+  // value differs are written (when that read fails, every pair is written). False when a write
+  // failed; the others are kept, as they would be one by one.
+  bool setSyncStatusesForCloudIds(
+      const std::vector<std::pair<std::u16string, std::u16string>>& statuses);
   StoreRead getCloudNameForCloudId(const std::u16string& cloudId, std::u16string& name);
   bool setCloudNameForCloudId(const std::u16string& cloudId, const std::u16string& name);
   StoreRead getFavoriteForCloudId(const std::u16string& cloudId, std::u16string& favorite);

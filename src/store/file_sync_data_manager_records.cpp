@@ -1,4 +1,6 @@
 // Record operations on buckets, folders and the current user's clouds.
+#include <unordered_map>
+
 #include "foundation/text_utils.h"
 #include "store/file_sync_data_manager.h"
 
@@ -421,6 +423,56 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
         u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
   }
   return commitWrite() && ok;
+}
+
+bool FileSyncDataManager::setSyncStatusesForCloudIds(
+    const std::vector<std::pair<std::u16string, std::u16string>>& statuses) {
+  if (!usable()) return false;
+  Transaction batch(*this);
+  if (!database_) return false;
+  // A sign-in stores a status for each of a thousand clouds twice, nearly all of them as they
+  // are: one read of all costs far less than a statement per row, each of which finds its row.
+  // No value read is NULL, which would end the list: a NULL status is read as "" marked "1" (a
+  // value the row does not hold yet), and a row without a cloud id matches no cloud.
+  ValueList stored;
+  const int code = database_->queryBound(
+      stored,
+      "SELECT cloud_id, ifnull(sync_status, ''), sync_status IS NULL FROM user_bucket_mapping "
+      "WHERE user_id = ? AND cloud_id IS NOT NULL",
+      {currentUserUtf8()});
+  const bool read = code == SQLITE_OK || code == kSqliteNoValue;
+  struct Stored {
+    std::string status;
+    bool null = false;
+  };
+  std::unordered_map<std::string, Stored> current;
+  current.reserve(stored.size() / 3);
+  for (size_t i = 0; read && i + 2 < stored.size(); i += 3) {
+    current.insert_or_assign(std::move(stored[i]),
+                             Stored{std::move(stored[i + 1]), stored[i + 2] == "1"});
+  }
+  bool ok = true;
+  for (const auto& [cloudId, status] : statuses) {
+    std::string id = NativeToUTF8(cloudId);
+    std::string value = NativeToUTF8(status);
+    auto known = current.find(id);
+    if (read && known == current.end()) continue;  // the user has no row for it: nothing to set
+    if (read && !known->second.null && known->second.status == value) continue;
+    const bool written =
+        database_->executeBound(
+            "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? "
+            "AND sync_status IS NOT ?",
+            {value, id, currentUserUtf8(), value}) == SQLITE_OK;
+    if (!written) {
+      logWriteFailure(
+          u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+      ok = false;
+      continue;
+    }
+    noteWriteKeepingFolders();
+    if (read) known->second = Stored{std::move(value), false};
+  }
+  return batch.commit() && ok;
 }
 
 StoreRead FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
