@@ -1,5 +1,7 @@
 #include "cloud/cloud_model.h"
 
+#include <algorithm>
+
 #include "cloud/cloud_payload_reader.h"
 #include "foundation/log_sink.h"
 #include "foundation/markup_writer.h"
@@ -397,8 +399,19 @@ bool CloudModel::listsCloud(const std::u16string& cloudId) {
 }
 
 std::vector<std::u16string> CloudModel::getCloudIds() {
+  // The keys of getCloudList, in its order, without a copy of every record: a sign-in asks for
+  // them several times, and a record is a dozen texts.
+  const bool publicAllowed = ports_.isPublicCloudAllowed();
   std::vector<std::u16string> ids;
-  for (const auto& [id, record] : getCloudList()) ids.push_back(id);
+  {
+    MutexLock lock(mutex_);
+    const CloudMap& list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
+    ids.reserve(list.size() + 1);
+    for (const auto& entry : list) ids.push_back(entry.first);
+  }
+  const std::u16string publicId = kPublicCloudIdentifier;
+  const auto at = std::lower_bound(ids.begin(), ids.end(), publicId);
+  if (publicAllowed && (at == ids.end() || *at != publicId)) ids.insert(at, publicId);
   return ids;
 }
 

@@ -291,8 +291,8 @@ TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
   EXPECT_TRUE(model().getCloudList().empty());
 }
 
-// The check an id from a peer passes answers as the cloud list would, in every state of the
-// lists and of the public cloud, without copying the list.
+// The check an id from a peer passes and the list of ids answer as the cloud list would, in every
+// state of the lists and of the public cloud, without copying the list.
 TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
   const auto agrees = [&](const char* state) {
     SCOPED_TRACE(state);
@@ -300,14 +300,18 @@ TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
     for (const std::u16string id : {u"", u"a", u"b", kPublicCloudIdentifier}) {
       EXPECT_EQ(model().listsCloud(id), list.count(id) != 0) << testing::RecordingHost::utf8(id);
     }
+    std::vector<std::u16string> keys;
+    for (const auto& entry : list) keys.push_back(entry.first);
+    EXPECT_EQ(model().getCloudIds(), keys);
   };
   agrees("no feature data, public allowed");
   EXPECT_TRUE(model().listsCloud(kPublicCloudIdentifier));
   session().panelMaskAnswered(true);
   agrees("no feature data, public not allowed");
   EXPECT_FALSE(model().listsCloud(kPublicCloudIdentifier));
-  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"a\"}]")));
-  agrees("an incoming list");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(
+      u"[{\"id\":\"a\"},{\"id\":\"00000000-0000-0000-0000-00000000000\"},{\"id\":\"~\"}]")));
+  agrees("an incoming list, with ids on both sides of the public one's place");
   EXPECT_TRUE(model().listsCloud(u"a"));
   session().panelMaskAnswered(false);
   session().privateCloudFeatureReported(true);
