@@ -390,6 +390,7 @@ bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16str
                                            const char16_t* failureFormat) {
   bool ok = database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId),
                                   kMappingTable);
+  if (ok) noteWriteKeepingFolders();  // a cloud's name, not its folder
   if (!ok) logWriteFailure(failureFormat);
   return commitWrite() && ok;
 }
@@ -516,6 +517,7 @@ bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
   if (!database_) return false;
   bool ok = database_->updateRows({{"favorite", NativeToUTF8(favorite)}}, cloudCondition(cloudId),
                                   kMappingTable);
+  if (ok) noteWriteKeepingFolders();
   if (!ok) {
     log(kLogWarning,
         u"Not able to update favorite in local db for cloudID = %s. Error code - %d, and Error "

@@ -137,6 +137,8 @@ TEST_F(RecordsTest, AllFolderPathsReadAgainAfterAnythingThatMayChangeThem) {
   EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
   ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"on"));
   ASSERT_TRUE(store_->saveActiveUserId());
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
+  ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"renamed"));
   EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
   ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kCloud, u"/moved"));
   EXPECT_EQ(paths(), (Paths{{kCloud, u"/moved"}}));
