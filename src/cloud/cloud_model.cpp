@@ -415,6 +415,19 @@ std::vector<std::u16string> CloudModel::getCloudIds() {
   return ids;
 }
 
+std::map<std::u16string, std::u16string> CloudModel::getCloudNames() {
+  const bool publicAllowed = ports_.isPublicCloudAllowed();
+  const std::u16string publicName = publicAllowed ? ports_.publicCloudName() : u"";
+  std::map<std::u16string, std::u16string> names;
+  {
+    MutexLock lock(mutex_);
+    const CloudMap& list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
+    for (const auto& [id, record] : list) names.emplace_hint(names.end(), id, record.name);
+  }
+  if (publicAllowed) names.emplace(kPublicCloudIdentifier, publicName);  // unless listed already
+  return names;
+}
+
 bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {
   int32_t dataState;
   int32_t jobState = 0;

@@ -301,8 +301,13 @@ TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
       EXPECT_EQ(model().listsCloud(id), list.count(id) != 0) << testing::RecordingHost::utf8(id);
     }
     std::vector<std::u16string> keys;
-    for (const auto& entry : list) keys.push_back(entry.first);
+    std::map<std::u16string, std::u16string> names;
+    for (const auto& [id, record] : list) {
+      keys.push_back(id);
+      names[id] = record.name;
+    }
     EXPECT_EQ(model().getCloudIds(), keys);
+    EXPECT_EQ(model().getCloudNames(), names);
   };
   agrees("no feature data, public allowed");
   EXPECT_TRUE(model().listsCloud(kPublicCloudIdentifier));
