@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cloud/cloud_record.h"
@@ -31,14 +32,14 @@ constexpr const char16_t* kProfile =
     u"<profileData><Email>user@example.com</Email><UserID>user-1</UserID>"
     u"<AccountType>type1</AccountType></profileData>";
 
-// The text of `<name>...</name>` in a request the plug-in built: a host that answers at once
-// needs no parser for it.
-std::u16string fieldOf(const std::u16string& data, const std::u16string& name) {
-  const std::u16string open = u"<" + name + u">";
+// The text between `open` and `close` in a request the plug-in built: a host that answers at once
+// needs no parser for it. Found in place, since this host's own work is not the figure's.
+std::u16string_view fieldOf(std::u16string_view data, std::u16string_view open,
+                            std::u16string_view close) {
   const size_t start = data.find(open);
-  if (start == std::u16string::npos) return u"";
-  const size_t end = data.find(u"</" + name + u">", start);
-  if (end == std::u16string::npos) return u"";
+  if (start == std::u16string_view::npos) return u"";
+  const size_t end = data.find(close, start);
+  if (end == std::u16string_view::npos) return u"";
   return data.substr(start + open.size(), end - start - open.size());
 }
 
@@ -73,8 +74,10 @@ class InstantHost {
   static std::u16string of(const char16_t* text) { return text ? text : u""; }
 
   std::u16string answer(const HostMessage& m) {
+    if (m.targetId != nullptr && std::u16string_view(m.targetId) == u"DRFW") {
+      return answerEngine(m.name ? m.name : u"", m.data ? m.data : u"");
+    }
     const std::u16string name = of(m.name);
-    if (of(m.targetId) == u"DRFW") return answerEngine(name, of(m.data));
     if (name == u"GetUserProfileXml") return kProfile;
     if (name == u"IsOnline" || name == u"IsWindowVisible" || name == u"LaunchUIIfNotRunning") {
       return u"true";
@@ -86,15 +89,23 @@ class InstantHost {
   }
 
   // The response to a request, delivered before the send returns.
-  std::u16string answerEngine(const std::u16string& name, const std::u16string& data) {
-    const std::u16string request = u"sync.in.request.";
-    if (name.rfind(request, 0) != 0) return u"";
-    const std::u16string type = u"sync.out.response." + name.substr(request.size());
-    std::u16string response = u"<message><type>" + type + u"</type><requestid>" +
-                              fieldOf(data, u"requestid") + u"</requestid><cloudid>" +
-                              fieldOf(data, u"cloudid") + u"</cloudid><status>success</status>";
-    if (type == u"sync.out.response.job.getquota")
+  std::u16string answerEngine(std::u16string_view name, std::u16string_view data) {
+    constexpr std::u16string_view request = u"sync.in.request.";
+    if (name.substr(0, request.size()) != request) return u"";
+    std::u16string type = u"sync.out.response.";
+    type += name.substr(request.size());
+    std::u16string response;
+    response.reserve(256);
+    response += u"<message><type>";
+    response += type;
+    response += u"</type><requestid>";
+    response += fieldOf(data, u"<requestid>", u"</requestid>");
+    response += u"</requestid><cloudid>";
+    response += fieldOf(data, u"<cloudid>", u"</cloudid>");
+    response += u"</cloudid><status>success</status>";
+    if (type == u"sync.out.response.job.getquota") {
       response += u"<total>1000</total><used>250</used>";
+    }
     response += u"</message>";
     if (type == u"sync.out.response.job.enable") ++enables_;
     deliver(type, response);

@@ -1,7 +1,10 @@
 #include "cloud/cloud_model.h"
 
+#include <algorithm>
+
 #include "cloud/cloud_payload_reader.h"
 #include "foundation/log_sink.h"
+#include "foundation/markup_writer.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 
@@ -12,20 +15,20 @@ constexpr const char16_t* kTag = u"TyePrivate";
 constexpr const char16_t* kPublicCloudFixedName = u"Tessary";
 constexpr const char16_t* kStorageErrorData = u"<data>Cloud Storage Error</data>";
 
-// Appends one "cloud" element built in a document of its own.
-void appendCloudElement(XMLParser& list, const XMLNode& root, const std::u16string& id,
-                        const CloudRecord& record, bool isPublic) {
-  // Built in place: a document of its own for each cloud, copied in, cost as much again.
-  XMLNode element;
-  if (!list.addChildToNode(u"cloud", u"", root, element)) return;
+// Appends one "cloud" element. Written straight as text: the list names every cloud, and a
+// document for it cost more than the rest of the sign-in's choice of cloud.
+void appendCloudElement(MarkupWriter& list, const std::u16string& id, const CloudRecord& record,
+                        bool isPublic) {
   const std::u16string empty;
-  list.addChildToNode(u"id", id, element);
-  list.addChildToNode(u"name", record.name, element);
-  list.addChildToNode(u"isPrivate", isPublic ? u"false" : record.isPrivate, element);
-  list.addChildToNode(u"assetStorageUri", isPublic ? empty : record.assetStorageUri, element);
-  list.addChildToNode(u"fileViewUri", isPublic ? empty : record.fileViewUri, element);
-  list.addChildToNode(u"jumpTargetClientId", isPublic ? empty : record.jumpTargetClientId, element);
-  list.addChildToNode(u"jumpTargetScope", isPublic ? empty : record.jumpTargetScope, element);
+  list.open(u"cloud");
+  list.add(u"id", id);
+  list.add(u"name", record.name);
+  list.add(u"isPrivate", isPublic ? u"false" : record.isPrivate);
+  list.add(u"assetStorageUri", isPublic ? empty : record.assetStorageUri);
+  list.add(u"fileViewUri", isPublic ? empty : record.fileViewUri);
+  list.add(u"jumpTargetClientId", isPublic ? empty : record.jumpTargetClientId);
+  list.add(u"jumpTargetScope", isPublic ? empty : record.jumpTargetScope);
+  list.close();
 }
 
 }  // namespace
@@ -215,21 +218,17 @@ std::u16string CloudModel::cloudListMarkup() {
   bool publicAllowed;
   // Unlike getCloudList, a current list goes out as it is.
   const CloudMap list = shownClouds(false, publicAllowed);
-  XMLParser document;
-  XMLNode root;
-  if (!document.initWithUTF8XMLString("<clouds/>") || !document.getRootNode(root)) return u"";
+  MarkupWriter document(u"clouds");
   const int64_t privateCount = static_cast<int64_t>(list.size()) - (publicAllowed ? 1 : 0);
-  document.addAttributeToNode(root, u"privateCloudCount", Int64ToString(privateCount));
+  document.attribute(u"privateCloudCount", Int64ToString(privateCount));
   auto publicEntry = list.find(kPublicCloudIdentifier);
   if (publicEntry != list.end()) {
-    appendCloudElement(document, root, publicEntry->first, publicEntry->second, true);
+    appendCloudElement(document, publicEntry->first, publicEntry->second, true);
   }
   for (const auto& [id, record] : list) {
-    if (id != kPublicCloudIdentifier) appendCloudElement(document, root, id, record, false);
+    if (id != kPublicCloudIdentifier) appendCloudElement(document, id, record, false);
   }
-  std::u16string markup;
-  document.getXMLString(markup);
-  return markup;
+  return document.finish();
 }
 
 std::u16string CloudModel::buildCloudsInfo(const std::u16string& rootText,
@@ -400,9 +399,33 @@ bool CloudModel::listsCloud(const std::u16string& cloudId) {
 }
 
 std::vector<std::u16string> CloudModel::getCloudIds() {
+  // The keys of getCloudList, in its order, without a copy of every record: a sign-in asks for
+  // them several times, and a record is a dozen texts.
+  const bool publicAllowed = ports_.isPublicCloudAllowed();
   std::vector<std::u16string> ids;
-  for (const auto& [id, record] : getCloudList()) ids.push_back(id);
+  {
+    MutexLock lock(mutex_);
+    const CloudMap& list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
+    ids.reserve(list.size() + 1);
+    for (const auto& entry : list) ids.push_back(entry.first);
+  }
+  const std::u16string publicId = kPublicCloudIdentifier;
+  const auto at = std::lower_bound(ids.begin(), ids.end(), publicId);
+  if (publicAllowed && (at == ids.end() || *at != publicId)) ids.insert(at, publicId);
   return ids;
+}
+
+std::map<std::u16string, std::u16string> CloudModel::getCloudNames() {
+  const bool publicAllowed = ports_.isPublicCloudAllowed();
+  const std::u16string publicName = publicAllowed ? ports_.publicCloudName() : u"";
+  std::map<std::u16string, std::u16string> names;
+  {
+    MutexLock lock(mutex_);
+    const CloudMap& list = currentClouds_.empty() ? incomingClouds_ : currentClouds_;
+    for (const auto& [id, record] : list) names.emplace_hint(names.end(), id, record.name);
+  }
+  if (publicAllowed) names.emplace(kPublicCloudIdentifier, publicName);  // unless listed already
+  return names;
 }
 
 bool CloudModel::showCloudStorageError(const std::u16string& cloudId) {

@@ -61,6 +61,8 @@ class CloudModel : public SessionListener {
   // is checked here before anything is kept for it.
   bool listsCloud(const std::u16string& cloudId);
   std::vector<std::u16string> getCloudIds();
+  // Each cloud's name by id, as getCloudList lists them, without a copy of every record.
+  std::map<std::u16string, std::u16string> getCloudNames();
 
   bool showCloudStorageError(const std::u16string& cloudId);
   bool showCloudStorageErrors();

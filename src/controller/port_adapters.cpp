@@ -111,9 +111,7 @@ void StoredSyncRecords::storeSyncStatus(const std::u16string& cloudId,
 }
 
 void StoredSyncRecords::storeSyncStatuses(const SyncStatusList& statuses) {
-  FileSyncDataManager::Transaction batch(store_);
-  for (const auto& [cloudId, status] : statuses) store_.setSyncStatusForCloudId(cloudId, status);
-  batch.commit();
+  store_.setSyncStatusesForCloudIds(statuses);
 }
 
 StoreRead StoredSyncRecords::readSyncFolderPath(const std::u16string& cloudId,

@@ -74,6 +74,9 @@ class StoredSyncRecords : public SyncRecordStore {
   void storeSyncStatus(const std::u16string& cloudId, const std::u16string& status) override;
   void storeSyncStatuses(const SyncStatusList& statuses) override;
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override;
+  bool readSyncFolderPaths(std::map<std::u16string, std::u16string>& paths) override {
+    return store_.getSyncFolderPathsForCurrentUser(paths);
+  }
 
  private:
   FileSyncDataManager& store_;

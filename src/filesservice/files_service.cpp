@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "foundation/payload_builder.h"
+#include "foundation/markup_writer.h"
 
 namespace filespanel {
 // Fixed wire texts: the message names, error ids and messages, log tag and log lines are what
@@ -75,8 +75,8 @@ bool FilesService::checkFilesServiceAvailable(FilesServiceError& error) const {
 bool FilesService::announceCloudsList() {
   FilesServiceError error;
   if (!checkFilesServiceAvailable(error)) return false;
-  PayloadBuilder document(u"message");
-  appendCloudsElement(document, document.root(), clouds_.getCloudList(), preferences_);
+  MarkupWriter document(u"message");
+  appendCloudsElement(document, clouds_.getCloudList(), preferences_);
   links_.commandSender().broadcast(kUpdateCloudsList, document.finish());
   return true;
 }
@@ -148,9 +148,9 @@ HandlerResult FilesService::onGetCloudsList(HandlerResult result, const Message&
   XMLParser parser;
   std::u16string requestId;
   if (readQuery(message, kCloudsListResponse, parser, requestId)) {
-    PayloadBuilder document(u"response");
+    MarkupWriter document(u"response");
     document.add(u"request-id", requestId);
-    appendCloudsElement(document, document.root(), clouds_.getCloudList(), preferences_);
+    appendCloudsElement(document, clouds_.getCloudList(), preferences_);
     send({message.sourceId, message.sourceVersion}, kCloudsListResponse, document.finish());
   }
   return answer(std::move(result), kStatusSuccess);

@@ -24,26 +24,29 @@ CloudPreference existingCloudPreference(PanelPreferences& preferences,
                                                  : CloudPreference();
 }
 
-void appendCloudsElement(PayloadBuilder& document, const XMLNode& parent, const CloudMap& clouds,
+void appendCloudsElement(MarkupWriter& document, const CloudMap& clouds,
                          PanelPreferences& preferences) {
   if (clouds.empty()) return;
-  XMLNode list = document.add(parent, u"clouds", u"");
+  document.open(u"clouds");
   for (const auto& [id, record] : clouds) {
     const CloudPreference preference = existingCloudPreference(preferences, id);
-    XMLNode cloud = document.add(list, u"cloud", u"");
-    document.add(cloud, u"id", id);
-    document.add(cloud, u"name", record.name);
-    document.add(cloud, u"folderLocation", preference.folderLocation);
-    document.add(cloud, u"syncPref", preference.syncPreference);
-    if (id == kPublicCloudIdentifier) continue;
-    document.add(cloud, u"syncUrl", record.filesSyncUri);
-    document.add(cloud, u"viewUrl", record.fileViewUri);
-    document.add(cloud, u"storageUrl", record.filesStorageUri);
-    document.add(cloud, u"quota", record.quota);
-    document.add(cloud, u"jump", record.jump);
-    document.add(cloud, u"shareLink", record.sharelink);
-    document.add(cloud, u"jumpTargetClientId", record.jumpTargetClientId);
+    document.open(u"cloud");
+    document.add(u"id", id);
+    document.add(u"name", record.name);
+    document.add(u"folderLocation", preference.folderLocation);
+    document.add(u"syncPref", preference.syncPreference);
+    if (id != kPublicCloudIdentifier) {
+      document.add(u"syncUrl", record.filesSyncUri);
+      document.add(u"viewUrl", record.fileViewUri);
+      document.add(u"storageUrl", record.filesStorageUri);
+      document.add(u"quota", record.quota);
+      document.add(u"jump", record.jump);
+      document.add(u"shareLink", record.sharelink);
+      document.add(u"jumpTargetClientId", record.jumpTargetClientId);
+    }
+    document.close();
   }
+  document.close();
 }
 
 }  // namespace filespanel

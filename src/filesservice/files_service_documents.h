@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/cloud_record.h"
+#include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
 #include "preferences/panel_preferences.h"
 
@@ -31,9 +32,11 @@ std::u16string buildFilesServiceResponse(const FilesServiceResponse& response);
 CloudPreference existingCloudPreference(PanelPreferences& preferences,
                                         const std::u16string& cloudId);
 
-// Appends to `parent` a "clouds" element with one "cloud" per cloud of `clouds`, in their order;
-// nothing for an empty list. Only the private clouds carry their addresses and parameters.
-void appendCloudsElement(PayloadBuilder& document, const XMLNode& parent, const CloudMap& clouds,
+// Appends to the innermost open element a "clouds" element with one "cloud" per cloud of
+// `clouds`, in their order; nothing for an empty list. Only the private clouds carry their
+// addresses and parameters. Written straight as text: the list names every cloud, a thousand for
+// some users.
+void appendCloudsElement(MarkupWriter& document, const CloudMap& clouds,
                          PanelPreferences& preferences);
 
 }  // namespace filespanel

@@ -79,7 +79,7 @@ void MarkupWriter::endStartTag() {
   startTagOpen_ = false;
 }
 
-bool MarkupWriter::appendEscaped(std::u16string_view text) {
+bool MarkupWriter::appendEscaped(std::u16string_view text, bool inAttribute) {
   size_t plain = 0;  // the start of the run not yet copied
   size_t i = 0;
   for (; i < text.size(); ++i) {
@@ -94,8 +94,12 @@ bool MarkupWriter::appendEscaped(std::u16string_view text) {
       continue;
     }
     if (c == u'\0') break;  // a text ends at its first NUL
+    // In a value the serializer writes every control character as a reference and keeps ">";
+    // in character data it keeps tabs and line ends and escapes ">".
     const bool special =
-        c == u'&' || c == u'<' || c == u'>' || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r');
+        c == u'&' || c == u'<' ||
+        (inAttribute ? c == u'"' || c < 0x20
+                     : c == u'>' || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'));
     if (!special) continue;
     out_.append(text.substr(plain, i - plain));
     plain = i + 1;
@@ -105,6 +109,8 @@ bool MarkupWriter::appendEscaped(std::u16string_view text) {
       out_.append(u"&lt;");
     } else if (c == u'>') {
       out_.append(u"&gt;");
+    } else if (c == u'"') {
+      out_.append(u"&quot;");
     } else {
       // Other control characters as a two-digit decimal reference, as the serializer writes them.
       const char16_t reference[] = {u'&', u'#', static_cast<char16_t>(u'0' + c / 10),
@@ -165,6 +171,33 @@ MarkupWriter& MarkupWriter::add(std::u16string_view name, std::u16string_view te
   out_.append(u"</");
   out_.append(name);
   out_.push_back(u'>');
+  return *this;
+}
+
+MarkupWriter& MarkupWriter::attribute(std::u16string_view name, std::u16string_view value) {
+  if (!ok_) return *this;
+  // Checked in the parser's order: the value's conversion, then the name, then its conversion.
+  out_.push_back(u' ');
+  out_.append(name);
+  out_.append(u"=\"");
+  if (!appendEscaped(value, true)) return refuseAttribute(value, false);
+  const bool ascii = isAsciiElementName(name);
+  if (!startTagOpen_ || (!ascii && !isXmlElementName(name))) return refuseAttribute(u"", true);
+  if (!ascii && !isValidUtf16(name)) return refuseAttribute(name, false);
+  out_.push_back(u'"');
+  return *this;
+}
+
+MarkupWriter& MarkupWriter::refuseAttribute(std::u16string_view invalid, bool nameRefused) {
+  if (nameRefused) {
+    logUtility(kLogError, u"XMLParser", u"Failed to add Attribute to XML error :%d", EINVAL);
+  } else {
+    std::string ignored;
+    NativeToUTF8(std::u16string(invalid), ignored, nullptr);  // logs the conversion failure
+    logUtility(kLogError, u"XMLParser", u"Error Occured. com error:%x system error:%d\n", 0u,
+               errno);
+  }
+  ok_ = false;
   return *this;
 }
 

@@ -28,6 +28,10 @@ class MarkupWriter {
   MarkupWriter& close();
   // A child element holding `text`, of the innermost open element.
   MarkupWriter& add(std::u16string_view name, std::u16string_view text);
+  // An attribute of the innermost open element, given before its first child and each name once
+  // (the builder would replace a repeated one); its value is escaped as the serializer escapes
+  // attribute values. Given after a child, it fails the writer.
+  MarkupWriter& attribute(std::u16string_view name, std::u16string_view value);
   // Booleans travel as "true" or "false".
   MarkupWriter& addFlag(std::u16string_view name, bool value) {
     return add(name, value ? u"true" : u"false");
@@ -44,8 +48,11 @@ class MarkupWriter {
   MarkupWriter& refuse(std::u16string_view invalid);
   void endStartTag();
   void closeInnermost();
-  // Writes the text up to its first NUL, escaped; false when it is not valid UTF-16.
-  bool appendEscaped(std::u16string_view text);
+  // Writes the text up to its first NUL, escaped as character data (or as an attribute value);
+  // false when it is not valid UTF-16.
+  bool appendEscaped(std::u16string_view text, bool inAttribute = false);
+  // Logs what the parser logs for an attribute it refuses and fails the writer.
+  MarkupWriter& refuseAttribute(std::u16string_view invalid, bool nameRefused);
 
   std::u16string out_;
   // Where each open element's name lies in out_, innermost last.

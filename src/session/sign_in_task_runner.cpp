@@ -38,11 +38,7 @@ bool SignInTaskRunner::privateCloudMode() const {
   return !flags.isPanelMasked.load() && flags.isTYEPEnabled.load();
 }
 
-CloudNames SignInTaskRunner::cloudNames() {
-  CloudNames names;
-  for (const auto& [id, record] : p_.clouds.getCloudList()) names[id] = record.name;
-  return names;
-}
+CloudNames SignInTaskRunner::cloudNames() { return p_.clouds.getCloudNames(); }
 
 void SignInTaskRunner::runSignInTasks() {
   p_.host.log(kLogInfo, kContainerTag, u"Inside performTaskAfterSignInComplete");

@@ -134,6 +134,12 @@ class FileSyncDataManager : public SessionListener {
   // --- The current user's clouds ------------------------------------------------------------
   StoreRead getSyncStatusForCloudId(const std::u16string& cloudId, std::u16string& status);
   bool setSyncStatusForCloudId(const std::u16string& cloudId, const std::u16string& status);
+  // Every (cloud id, status) pair in order, as setSyncStatusForCloudId stores each, in one
+  // transaction: the current user's statuses are read in one statement and only the rows whose
+  // value differs are written (when that read fails, every pair is written). False when a write
+  // failed; the others are kept, as they would be one by one.
+  bool setSyncStatusesForCloudIds(
+      const std::vector<std::pair<std::u16string, std::u16string>>& statuses);
   StoreRead getCloudNameForCloudId(const std::u16string& cloudId, std::u16string& name);
   bool setCloudNameForCloudId(const std::u16string& cloudId, const std::u16string& name);
   StoreRead getFavoriteForCloudId(const std::u16string& cloudId, std::u16string& favorite);
@@ -305,6 +311,29 @@ class FileSyncDataManager : public SessionListener {
   };
   StoreRead readDefaultFolder(DefaultFolder& folder);
 
+  // The current user's sync folder paths as getSyncFolderPathsForCurrentUser last read them, kept
+  // while nothing could have changed them: a sign-in asks for them at the folder set-up, for the
+  // destroys and for the check for moves, with only status writes between. The key is what was
+  // true at the read: the user, the connection, the rows this connection had changed (less those
+  // of the writes that touch no folder or mapping key), its lost transactions and the file's data
+  // version, which other connections' commits change. One read inside a transaction goes when it
+  // ends, since a rollback would take back rows it saw.
+  struct FolderPathsKey {
+    std::u16string userId;
+    unsigned opens = 0;
+    int64_t changes = 0;
+    unsigned lost = 0;
+    std::string dataVersion;
+    bool operator==(const FolderPathsKey&) const = default;
+  };
+  struct FolderPathsRead {
+    FolderPathsKey key;
+    bool inTransaction = false;
+    std::map<std::u16string, std::u16string> paths;
+  };
+  // Counts the rows of a write that leaves every folder path as it was.
+  void noteWriteKeepingFolders() REQUIRES(lock_);
+
   // Transactions (see Transaction).
   void beginTransaction() REQUIRES(lock_);
   bool endTransaction(bool keep) REQUIRES(lock_);
@@ -359,6 +388,8 @@ class FileSyncDataManager : public SessionListener {
   // Where new sync folders go, kept within a transaction from its first found read until a write
   // that may move it.
   std::optional<DefaultFolder> transactionDefaultFolder_ GUARDED_BY(lock_);
+  std::optional<FolderPathsRead> folderPathsRead_ GUARDED_BY(lock_);
+  int64_t changesKeepingFolders_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace filespanel

@@ -78,6 +78,7 @@ void FileSyncDataManager::dropTransactionCaches() {
   transactionFolderNames_.reset();
   transactionFolderPaths_.reset();
   transactionDefaultFolder_.reset();
+  if (folderPathsRead_ && folderPathsRead_->inTransaction) folderPathsRead_.reset();
 }
 
 std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,

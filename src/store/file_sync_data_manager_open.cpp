@@ -191,6 +191,7 @@ bool FileSyncDataManager::initDatabaseLocked(std::vector<std::u16string>& failed
     DeleteDirectory(path, false, false);  // only an empty directory goes
   }
   database_ = std::make_unique<FileSyncSqliteDbWrapper>();
+  folderPathsRead_.reset();
   ready_.store(true);
 
   const std::u16string driftwellPath = driftwellDatabasePath();
@@ -339,6 +340,7 @@ void FileSyncDataManager::closeDatabase() {
 void FileSyncDataManager::discardDatabase() {
   if (database_) database_->closeConnection();
   database_.reset();
+  folderPathsRead_.reset();
   ready_.store(false);
 }
 

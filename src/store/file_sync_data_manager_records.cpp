@@ -1,4 +1,6 @@
 // Record operations on buckets, folders and the current user's clouds.
+#include <unordered_map>
+
 #include "foundation/text_utils.h"
 #include "store/file_sync_data_manager.h"
 
@@ -7,6 +9,17 @@ namespace {
 
 constexpr const char* kMappingTable = "user_bucket_mapping";
 constexpr const char* kFoldersTable = "folders";
+
+// The paths read added to those the caller has (a caller's own entry stays): copied whole into an
+// empty map, which compares no keys.
+void addFolderPaths(const std::map<std::u16string, std::u16string>& read,
+                    std::map<std::u16string, std::u16string>& paths) {
+  if (paths.empty()) {
+    paths = read;
+    return;
+  }
+  for (const auto& entry : read) paths.insert(entry);
+}
 
 }  // namespace
 
@@ -298,6 +311,17 @@ bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
+  // The version first: a commit by another connection after it gives the next read another one.
+  ValueList version;
+  const bool versioned = database_->queryValues(version, "PRAGMA data_version") == SQLITE_OK;
+  FolderPathsKey key{userId_, database_->opens(),
+                     database_->totalChanges() - changesKeepingFolders_,
+                     database_->transactionsLost(), versioned ? version.front() : std::string()};
+  if (versioned && folderPathsRead_ && folderPathsRead_->key == key) {
+    addFolderPaths(folderPathsRead_->paths, paths);
+    return true;
+  }
+  folderPathsRead_.reset();
   ValueList values;
   // A cloud whose bucket is empty or whose path is missing has no folder, as for one cloud.
   const int code = database_->queryBound(
@@ -307,10 +331,21 @@ bool FileSyncDataManager::getSyncFolderPathsForCurrentUser(
       "f.path IS NOT NULL",
       {currentUserUtf8()});
   if (code != SQLITE_OK && code != kSqliteNoValue) return false;
+  FolderPathsRead read{std::move(key), transactionDepth_ > 0, {}};
   for (size_t i = 0; i + 1 < values.size(); i += 2) {
-    paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+    read.paths.emplace(UTF8ToNative(values[i]), UTF8ToNative(values[i + 1]));
+  }
+  addFolderPaths(read.paths, paths);
+  // Outside the store's transactions a transaction may still be open (a failed write leaves one),
+  // and its rollback would take back what was read: then nothing is kept.
+  if (versioned && (read.inTransaction || !database_->inTransaction())) {
+    folderPathsRead_ = std::move(read);
   }
   return true;
+}
+
+void FileSyncDataManager::noteWriteKeepingFolders() {
+  changesKeepingFolders_ += database_->lastChanges();
 }
 
 bool FileSyncDataManager::deleteRecordsForPath(const std::u16string& path) {
@@ -355,6 +390,7 @@ bool FileSyncDataManager::updateCloudValue(const char* column, const std::u16str
                                            const char16_t* failureFormat) {
   bool ok = database_->updateRows({{column, NativeToUTF8(value)}}, cloudCondition(cloudId),
                                   kMappingTable);
+  if (ok) noteWriteKeepingFolders();  // a cloud's name, not its folder
   if (!ok) logWriteFailure(failureFormat);
   return commitWrite() && ok;
 }
@@ -382,11 +418,62 @@ bool FileSyncDataManager::setSyncStatusForCloudId(const std::u16string& cloudId,
           "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? AND "
           "sync_status IS NOT ?",
           {value, NativeToUTF8(cloudId), currentUserUtf8(), value}) == SQLITE_OK;
+  if (ok) noteWriteKeepingFolders();
   if (!ok) {
     logWriteFailure(
         u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
   }
   return commitWrite() && ok;
+}
+
+bool FileSyncDataManager::setSyncStatusesForCloudIds(
+    const std::vector<std::pair<std::u16string, std::u16string>>& statuses) {
+  if (!usable()) return false;
+  Transaction batch(*this);
+  if (!database_) return false;
+  // A sign-in stores a status for each of a thousand clouds twice, nearly all of them as they
+  // are: one read of all costs far less than a statement per row, each of which finds its row.
+  // No value read is NULL, which would end the list: a NULL status is read as "" marked "1" (a
+  // value the row does not hold yet), and a row without a cloud id matches no cloud.
+  ValueList stored;
+  const int code = database_->queryBound(
+      stored,
+      "SELECT cloud_id, ifnull(sync_status, ''), sync_status IS NULL FROM user_bucket_mapping "
+      "WHERE user_id = ? AND cloud_id IS NOT NULL",
+      {currentUserUtf8()});
+  const bool read = code == SQLITE_OK || code == kSqliteNoValue;
+  struct Stored {
+    std::string status;
+    bool null = false;
+  };
+  std::unordered_map<std::string, Stored> current;
+  current.reserve(stored.size() / 3);
+  for (size_t i = 0; read && i + 2 < stored.size(); i += 3) {
+    current.insert_or_assign(std::move(stored[i]),
+                             Stored{std::move(stored[i + 1]), stored[i + 2] == "1"});
+  }
+  bool ok = true;
+  for (const auto& [cloudId, status] : statuses) {
+    std::string id = NativeToUTF8(cloudId);
+    std::string value = NativeToUTF8(status);
+    auto known = current.find(id);
+    if (read && known == current.end()) continue;  // the user has no row for it: nothing to set
+    if (read && !known->second.null && known->second.status == value) continue;
+    const bool written =
+        database_->executeBound(
+            "UPDATE user_bucket_mapping SET sync_status = ? WHERE cloud_id = ? AND user_id = ? "
+            "AND sync_status IS NOT ?",
+            {value, id, currentUserUtf8(), value}) == SQLITE_OK;
+    if (!written) {
+      logWriteFailure(
+          u"Not able to insert sync status in local db. Error code - %d, and Error msg - %s");
+      ok = false;
+      continue;
+    }
+    noteWriteKeepingFolders();
+    if (read) known->second = Stored{std::move(value), false};
+  }
+  return batch.commit() && ok;
 }
 
 StoreRead FileSyncDataManager::getCloudNameForCloudId(const std::u16string& cloudId,
@@ -430,6 +517,7 @@ bool FileSyncDataManager::setFavoriteForCloudId(const std::u16string& cloudId,
   if (!database_) return false;
   bool ok = database_->updateRows({{"favorite", NativeToUTF8(favorite)}}, cloudCondition(cloudId),
                                   kMappingTable);
+  if (ok) noteWriteKeepingFolders();
   if (!ok) {
     log(kLogWarning,
         u"Not able to update favorite in local db for cloudID = %s. Error code - %d, and Error "

@@ -127,6 +127,7 @@ bool FileSyncDataManager::saveActiveUserId() {
   // A write that did not happen is reported, not answered with true.
   const int code = database_->execute("UPDATE global_data SET value='%q' WHERE key='active_userID'",
                                       currentUserUtf8());
+  if (code == SQLITE_OK) noteWriteKeepingFolders();
   if (code != SQLITE_OK) {
     logWriteFailure(
         u"Not able to save the active user id in local db. Error code - %d, and Error msg - %s");

@@ -50,6 +50,9 @@ class FileSyncSqliteDbWrapper {
   bool isOpen() const { return database_.isOpen(); }
   bool inTransaction() const { return database_.inTransaction(); }
   unsigned transactionsLost() const { return database_.transactionsLost(); }
+  int64_t totalChanges() const { return database_.totalChanges(); }
+  int64_t lastChanges() const { return database_.lastChanges(); }
+  unsigned opens() const { return database_.opens(); }
 
   template <typename... Args>
   int execute(const char* format, const Args&... args) {

@@ -49,6 +49,7 @@ int SqliteDBWrapper::openDatabase(const std::u16string& path) {
     return code;
   }
   connection_ = connection;
+  ++opens_;
   sqlite3_busy_timeout(connection_, 2000);
   setResult(SQLITE_OK);
   return SQLITE_OK;

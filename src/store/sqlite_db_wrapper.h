@@ -71,6 +71,12 @@ class SqliteDBWrapper {
   // by itself after a full disk or an I/O error), so that a caller spanning several statements
   // can tell that the earlier ones are gone.
   unsigned transactionsLost() const { return transactionsLost_; }
+  // The rows this connection inserted, updated or deleted since it opened, those of its last
+  // statement, and how many times the wrapper opened a connection: together they tell a reader
+  // whether anything was written through this wrapper since it last read.
+  int64_t totalChanges() const { return connection_ ? sqlite3_total_changes64(connection_) : 0; }
+  int64_t lastChanges() const { return connection_ ? sqlite3_changes64(connection_) : 0; }
+  unsigned opens() const { return opens_; }
 
   // Formats with SQLite's formatting and runs the first statement of the text; returns the
   // result code (1 without a connection).
@@ -118,6 +124,7 @@ class SqliteDBWrapper {
   std::string lastError_;
   int lastCode_ = 0;
   unsigned transactionsLost_ = 0;
+  unsigned opens_ = 0;
 };
 
 }  // namespace filespanel

@@ -407,8 +407,7 @@ HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16
   lifecycle_.destroyAnswered(requestId, cloudId, stopped);
   if (!stopped) return answer(std::move(result), kStatusSuccess);
   std::u16string folder;
-  if (status == kSuccess &&
-      ports_.records->readSyncFolderPath(cloudId, folder) == StoreRead::kFound) {
+  if (status == kSuccess && lifecycle_.destroyedJobFolder(cloudId, folder) == StoreRead::kFound) {
     ports_.decorations->setFolderIconOffline(cloudId, folder);
   }
   return answer(std::move(result), kStatusSuccess);

@@ -175,7 +175,31 @@ std::vector<std::u16string> JobLifecycle::destroyJobsOf(const std::u16string& cl
 }
 
 void JobLifecycle::destroyAllJobsAndWait(const std::u16string& cloudId) {
+  std::map<std::u16string, std::u16string> folders;
+  const bool read = ports_.records->readSyncFolderPaths(folders);
+  {
+    MutexLock lock(destroyFoldersMutex_);
+    ++destroyWaits_;
+    if (read) {
+      for (auto& [id, folder] : folders) destroyFolders_.insert_or_assign(id, std::move(folder));
+    }
+  }
   waitForDestroys(destroyJobsOf(cloudId, JobsKept::kThisSessions), kReconnectWaitRounds);
+  MutexLock lock(destroyFoldersMutex_);
+  if (--destroyWaits_ == 0) destroyFolders_.clear();
+}
+
+StoreRead JobLifecycle::destroyedJobFolder(const std::u16string& cloudId, std::u16string& folder) {
+  {
+    MutexLock lock(destroyFoldersMutex_);
+    auto noted = destroyFolders_.find(cloudId);
+    if (noted != destroyFolders_.end()) {
+      folder = std::move(noted->second);
+      destroyFolders_.erase(noted);
+      return StoreRead::kFound;
+    }
+  }
+  return ports_.records->readSyncFolderPath(cloudId, folder);
 }
 
 std::vector<std::u16string> JobLifecycle::stopAllJobs(JobMemory memory) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cloud/cloud_model.h"
@@ -126,6 +127,9 @@ class JobLifecycle {
                        bool confirmed) {
     return destroys_.settle(requestId, cloudId, confirmed);
   }
+  // The sync folder of a cloud whose destroy was answered, to mark it offline: the one read for
+  // every cloud when destroyAllJobsAndWait sent them all, else read now.
+  StoreRead destroyedJobFolder(const std::u16string& cloudId, std::u16string& folder);
   // The destroys sent and not yet answered or given up (tests and soaks).
   size_t destroysNoted() const { return destroys_.size(); }
   void createAnswered() { flags_.isWaitingForUpdateActiveCloudCompleted.store(false); }
@@ -154,6 +158,13 @@ class JobLifecycle {
 
   mutable Mutex observerMutex_;
   std::u16string observerId_ GUARDED_BY(observerMutex_);
+  // While destroyAllJobsAndWait waits (on any thread), the sync folders of the clouds whose
+  // destroys it sent, read in one statement: a sign-in's thousand answers would otherwise read the
+  // store once each. An entry goes with its answer; the folders go when the last wait ends.
+  Mutex destroyFoldersMutex_;
+  std::unordered_map<std::u16string, std::u16string> destroyFolders_
+      GUARDED_BY(destroyFoldersMutex_);
+  int destroyWaits_ GUARDED_BY(destroyFoldersMutex_) = 0;
 };
 
 }  // namespace filespanel

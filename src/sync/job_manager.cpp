@@ -4,7 +4,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/log_sink.h"
-#include "foundation/payload_builder.h"
+#include "foundation/markup_writer.h"
 #include "foundation/text_utils.h"
 #include "sync/flag_wait.h"
 
@@ -44,7 +44,9 @@ bool JobManager::send(const std::u16string& type, const std::u16string& cloudId,
                       const std::u16string& requestId, const std::vector<Field>& fields,
                       const std::vector<Field>& cloudParameters, size_t nestedAt, int32_t level,
                       const char16_t* logText) {
-  PayloadBuilder message(u"message");
+  // Written straight as text: a sign-in sends one request per cloud, and a document per request
+  // cost more than the rest of the request's way out.
+  MarkupWriter message(u"message");
   message.add(u"userid", profile().userId);
   message.add(u"cloudid", cloudId);
   message.add(u"requestid", requestId);
@@ -52,10 +54,9 @@ bool JobManager::send(const std::u16string& type, const std::u16string& cloudId,
   message.add(u"type", type);
   for (size_t i = 0; i <= fields.size(); ++i) {
     if (i == nestedAt) {
-      XMLNode parameters = message.add(u"cloudparameters", u"");
-      for (const Field& parameter : cloudParameters) {
-        message.add(parameters, parameter.name, parameter.text);
-      }
+      message.open(u"cloudparameters");
+      for (const Field& parameter : cloudParameters) message.add(parameter.name, parameter.text);
+      message.close();
     }
     if (i < fields.size()) message.add(fields[i].name, fields[i].text);
   }

@@ -3,6 +3,7 @@
 // the value, found nothing stored, or could not read.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,12 @@ class SyncRecordStore {
     for (const auto& [cloudId, status] : statuses) storeSyncStatus(cloudId, status);
   }
   virtual StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) = 0;
+  // The sync folder path of every cloud that has one, as readSyncFolderPath finds them, in one
+  // read. False when they were not read (so each is read on its own).
+  virtual bool readSyncFolderPaths(std::map<std::u16string, std::u16string>& paths) {
+    (void)paths;
+    return false;
+  }
 };
 
 // Until a store is bound nothing is stored and nothing can be read.

@@ -177,6 +177,18 @@ TEST_F(CloudModelTest, PrivateCloudsListedPublicFirstThenByKey) {
   EXPECT_EQ(clouds[1], (std::vector<std::u16string>{u"aa", u"Ay", u"false", u"", u"", u"", u""}));
   EXPECT_EQ(clouds[2],
             (std::vector<std::u16string>{u"zz", u"Zed", u"true", u"as", u"fv", u"jc", u"js"}));
+  // The bytes the UI reads: empty texts as empty elements, no declaration, no blanks.
+  const std::u16string empties =
+      u"<assetStorageUri/><fileViewUri/><jumpTargetClientId/><jumpTargetScope/></cloud>";
+  EXPECT_EQ(lists[0].data, u"<clouds privateCloudCount=\"2\"><cloud><id>" +
+                               std::u16string(kPublicCloudIdentifier) + u"</id><name>" +
+                               clouds[0][1] + u"</name><isPrivate>false</isPrivate>" + empties +
+                               u"<cloud><id>aa</id><name>Ay</name><isPrivate>false</isPrivate>" +
+                               empties +
+                               u"<cloud><id>zz</id><name>Zed</name><isPrivate>true</isPrivate>"
+                               u"<assetStorageUri>as</assetStorageUri><fileViewUri>fv</fileViewUri>"
+                               u"<jumpTargetClientId>jc</jumpTargetClientId><jumpTargetScope>js"
+                               u"</jumpTargetScope></cloud></clouds>");
   EXPECT_EQ(model().getCloudRecord(u"zz").quota, u"2.500");
 }
 
@@ -279,8 +291,8 @@ TEST_F(CloudModelTest, MaskedPanelSendsTheAnalyticsEventAndAnnouncesNoCloud) {
   EXPECT_TRUE(model().getCloudList().empty());
 }
 
-// The check an id from a peer passes answers as the cloud list would, in every state of the
-// lists and of the public cloud, without copying the list.
+// The check an id from a peer passes and the list of ids answer as the cloud list would, in every
+// state of the lists and of the public cloud, without copying the list.
 TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
   const auto agrees = [&](const char* state) {
     SCOPED_TRACE(state);
@@ -288,14 +300,23 @@ TEST_F(CloudModelTest, ListsCloudAgreesWithTheCloudList) {
     for (const std::u16string id : {u"", u"a", u"b", kPublicCloudIdentifier}) {
       EXPECT_EQ(model().listsCloud(id), list.count(id) != 0) << testing::RecordingHost::utf8(id);
     }
+    std::vector<std::u16string> keys;
+    std::map<std::u16string, std::u16string> names;
+    for (const auto& [id, record] : list) {
+      keys.push_back(id);
+      names[id] = record.name;
+    }
+    EXPECT_EQ(model().getCloudIds(), keys);
+    EXPECT_EQ(model().getCloudNames(), names);
   };
   agrees("no feature data, public allowed");
   EXPECT_TRUE(model().listsCloud(kPublicCloudIdentifier));
   session().panelMaskAnswered(true);
   agrees("no feature data, public not allowed");
   EXPECT_FALSE(model().listsCloud(kPublicCloudIdentifier));
-  ASSERT_TRUE(model().parseCloudFeatureData(feature(u"[{\"id\":\"a\"}]")));
-  agrees("an incoming list");
+  ASSERT_TRUE(model().parseCloudFeatureData(feature(
+      u"[{\"id\":\"a\"},{\"id\":\"00000000-0000-0000-0000-00000000000\"},{\"id\":\"~\"}]")));
+  agrees("an incoming list, with ids on both sides of the public one's place");
   EXPECT_TRUE(model().listsCloud(u"a"));
   session().panelMaskAnswered(false);
   session().privateCloudFeatureReported(true);

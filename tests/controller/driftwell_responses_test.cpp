@@ -314,6 +314,31 @@ TEST_F(ResponsesTest, DestroyAndRestartAnswers) {
   EXPECT_EQ(cloudModel().cloudJobState(u"p1"), 1);
 }
 
+TEST_F(ResponsesTest, DestroysOfEveryCloudMarkTheFoldersReadTogether) {
+  addClouds();
+  operational();
+  ports->folderPaths[u"p1"] = u"/f";
+  ports->readsFolderPathsTogether = true;
+  engineConfirmsDestroys();
+  // Every job goes at a reconnect: p1's answer takes its folder from the one read of all, the
+  // public cloud, which had no folder then, is looked up on its own.
+  session().reconnectToDriftwell();
+  ASSERT_EQ(toEngine(u"sync.in.request.job.destroy").size(), 2u);
+  EXPECT_EQ(ports->callsOf(u"setFolderIconOffline"), std::vector<std::u16string>{u"p1:/f"});
+  EXPECT_EQ(ports->singleFolderReads, 1);
+  // Once the wait is over, a destroy's answer reads the folder as it is then.
+  ports->folderPaths[u"p1"] = u"/moved";
+  lifecycle().destroyJob(u"p1");
+  EXPECT_EQ(ports->callsOf(u"setFolderIconOffline"),
+            (std::vector<std::u16string>{u"p1:/f", u"p1:/moved"}));
+  EXPECT_EQ(ports->singleFolderReads, 2);
+  // A store that cannot read them together leaves each answer to read its own.
+  ports->readsFolderPathsTogether = false;
+  session().reconnectToDriftwell();
+  EXPECT_EQ(ports->callsOf(u"setFolderIconOffline").back(), u"p1:/moved");
+  EXPECT_EQ(ports->singleFolderReads, 4);
+}
+
 TEST_F(ResponsesTest, UrlResponsesUseTheJumpOrTheBrowser) {
   operational();
   host.reply(u"K7Container_BL", u"GetProxyCredentials",

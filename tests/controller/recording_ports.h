@@ -93,10 +93,17 @@ class RecordingPorts : public SyncFolders,
   }
   StoreRead readSyncFolderPath(const std::u16string& cloudId, std::u16string& path) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++singleFolderReads;
     auto it = folderPaths.find(cloudId);
     if (it == folderPaths.end()) return StoreRead::kNone;
     path = it->second;
     return StoreRead::kFound;
+  }
+  bool readSyncFolderPaths(std::map<std::u16string, std::u16string>& paths) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!readsFolderPathsTogether) return false;
+    paths = folderPaths;
+    return true;
   }
   void setFolderIconOnline(const std::u16string& cloudId, const std::u16string& path) override {
     record(u"setFolderIconOnline", cloudId, path);
@@ -189,6 +196,8 @@ class RecordingPorts : public SyncFolders,
   std::map<std::u16string, RecentFiles> recent;
   std::map<std::u16string, std::u16string> storedStatus;
   std::map<std::u16string, std::u16string> folderPaths;
+  bool readsFolderPathsTogether = false;
+  int singleFolderReads = 0;  // readSyncFolderPath calls
 
  private:
   void record(const std::u16string& name, const std::u16string& cloudId,

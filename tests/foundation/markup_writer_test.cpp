@@ -19,7 +19,7 @@ namespace {
 using testing::RecordingHost;
 
 struct Step {
-  enum Kind { kOpen, kAdd, kClose } kind;
+  enum Kind { kOpen, kAdd, kClose, kAttribute } kind;
   std::u16string name;
   std::u16string text;
 };
@@ -28,6 +28,9 @@ Step add(const std::u16string& name, const std::u16string& text) {
   return {Step::kAdd, name, text};
 }
 Step close() { return {Step::kClose, u"", u""}; }
+Step attribute(const std::u16string& name, const std::u16string& value) {
+  return {Step::kAttribute, name, value};
+}
 
 std::u16string everyAsciiButNul() {
   std::u16string text;
@@ -60,6 +63,7 @@ class MarkupWriterTest : public ::testing::Test {
       if (step.kind == Step::kOpen) open.push_back(builder.add(open.back(), step.name, u""));
       if (step.kind == Step::kAdd) builder.add(open.back(), step.name, step.text);
       if (step.kind == Step::kClose && open.size() > 1) open.pop_back();
+      if (step.kind == Step::kAttribute) builder.addAttribute(open.back(), step.name, step.text);
     }
     return logsSince(builder.finish(), before);
   }
@@ -70,6 +74,7 @@ class MarkupWriterTest : public ::testing::Test {
       if (step.kind == Step::kOpen) writer.open(step.name);
       if (step.kind == Step::kAdd) writer.add(step.name, step.text);
       if (step.kind == Step::kClose) writer.close();
+      if (step.kind == Step::kAttribute) writer.attribute(step.name, step.text);
     }
     return logsSince(writer.finish(), before);
   }
@@ -110,6 +115,15 @@ TEST_F(MarkupWriterTest, WritesWhatTheBuilderSerializesAndLogsWhatItLogs) {
       {"an empty name", {add(u"", u"x")}, true},
       {"a lone surrogate in a name", {add(u"a\xD800", u"x")}, true},
       {"a bad name and a bad text: the name is refused first", {add(u"1", u"\xD800")}, true},
+      {"attributes of the root and of an opened element, every ASCII character",
+       {attribute(u"count", u"12"), attribute(u"all", everyAsciiButNul()), open(u"e"),
+        attribute(u"\u00E9-1", u"\u00E9\U0001F600 '\"'"), attribute(u"empty", u""),
+        add(u"c", u"x")},
+       false},
+      {"an attribute's value ends at its NUL", {attribute(u"a", nul)}, false},
+      {"an attribute with a lone surrogate", {attribute(u"a", u"x\xDC00")}, true},
+      {"an attribute's name refused", {attribute(u"1a", u"x")}, true},
+      {"an attribute's name with a lone surrogate", {attribute(u"a\xD800", u"x")}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +134,12 @@ TEST_F(MarkupWriterTest, WritesWhatTheBuilderSerializesAndLogsWhatItLogs) {
     EXPECT_EQ(written.markup.empty(), c.fails);
     EXPECT_EQ(written.logs.empty(), !c.fails);
   }
+  // Text goes out as it is written, so an attribute after a child cannot be placed: the writer
+  // fails where the builder would have gone back to the start tag.
+  const Written late = withWriter({open(u"e"), add(u"c", u"x"), attribute(u"a", u"x")});
+  EXPECT_EQ(late.markup, u"");
+  EXPECT_EQ(late.logs,
+            std::vector<std::u16string>{u"XMLParser|Failed to add Attribute to XML error "});
 }
 
 // Names are taken or refused as the builder takes them, for every ASCII unit first, inside and

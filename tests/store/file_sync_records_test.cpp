@@ -78,6 +78,91 @@ TEST_F(RecordsTest, HostileNamesAndPathsRoundTripThroughEveryOperation) {
   EXPECT_EQ(raw.value("SELECT user_id FROM user_bucket_mapping"), "u'1%");
 }
 
+TEST_F(RecordsTest, ManyStatusesAtOnceAsOneByOne) {
+  // Another user's row of a cloud, a cloud with no row, a NULL status and a cloud named twice
+  // (with a value it already holds between) end as they would one pair at a time; a row that
+  // holds its value already is not written.
+  std::vector<std::pair<std::u16string, std::u16string>> statuses;
+  for (int i = 0; i < 50; ++i) {
+    const std::u16string id = u"c'" + IntToString(i);
+    ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(id, u"n", u"b" + id, u"off"));
+    statuses.emplace_back(id, i % 3 == 0 ? u"on" : u"off");
+  }
+  RawDb raw(storeFile());
+  ASSERT_EQ(raw.exec("INSERT INTO user_bucket_mapping (cloud_id, user_id, sync_status) VALUES "
+                     "('c''7', 'other', 'off'); UPDATE user_bucket_mapping SET sync_status = NULL "
+                     "WHERE cloud_id = 'c''1'; CREATE TABLE writes (id TEXT); CREATE TRIGGER w "
+                     "AFTER UPDATE ON user_bucket_mapping BEGIN INSERT INTO writes VALUES "
+                     "(new.cloud_id); END"),
+            "");
+  statuses.emplace_back(kCloud, u"on");
+  statuses.emplace_back(u"no-such-cloud", u"on");
+  statuses.emplace_back(kCloud, u"off");
+  statuses.emplace_back(kCloud, u"paused");
+  ASSERT_TRUE(store_->setSyncStatusesForCloudIds(statuses));
+  std::u16string value;
+  for (int i : {0, 1, 2, 3, 7, 49}) {
+    ASSERT_EQ(store_->getSyncStatusForCloudId(u"c'" + IntToString(i), value), StoreRead::kFound);
+    EXPECT_EQ(value, i % 3 == 0 ? u"on" : u"off") << i;
+  }
+  ASSERT_EQ(store_->getSyncStatusForCloudId(kCloud, value), StoreRead::kFound);
+  EXPECT_EQ(value, u"paused");
+  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping WHERE sync_status = 'on'"), "17");
+  EXPECT_EQ(raw.value("SELECT sync_status FROM user_bucket_mapping WHERE user_id = 'other'"),
+            "off");
+  EXPECT_EQ(raw.value("SELECT count(*) FROM user_bucket_mapping WHERE cloud_id = 'no-such-cloud'"),
+            "0");
+  // 17 clouds turned on, the NULL one set, and the cloud named three times written three times.
+  EXPECT_EQ(raw.value("SELECT count(*) FROM writes"), "21");
+  EXPECT_EQ(raw.exec("DELETE FROM writes"), "");
+  ASSERT_TRUE(store_->setSyncStatusesForCloudIds(statuses));
+  EXPECT_EQ(raw.value("SELECT count(*) FROM writes"), "3");  // on, off and paused again
+  EXPECT_TRUE(store_->setSyncStatusesForCloudIds({}));
+
+  // A store that cannot read them writes each pair, which fails here too and says so.
+  ASSERT_EQ(raw.exec("DROP TRIGGER w; ALTER TABLE user_bucket_mapping RENAME TO gone"), "");
+  EXPECT_FALSE(store_->setSyncStatusesForCloudIds(statuses));
+  EXPECT_TRUE(logged(u"Not able to insert sync status in local db."));
+}
+
+// The paths of all clouds are kept from one read to the next only while nothing could have moved
+// one: each write, commit and rollback below must show in the next read.
+TEST_F(RecordsTest, AllFolderPathsReadAgainAfterAnythingThatMayChangeThem) {
+  using Paths = std::map<std::u16string, std::u16string>;
+  const auto paths = [this] {
+    Paths read;
+    EXPECT_TRUE(store_->getSyncFolderPathsForCurrentUser(read));
+    return read;
+  };
+  EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
+  ASSERT_TRUE(store_->setSyncStatusForCloudId(kCloud, u"on"));
+  ASSERT_TRUE(store_->saveActiveUserId());
+  ASSERT_TRUE(store_->setFavoriteForCloudId(kCloud, u"no"));
+  ASSERT_TRUE(store_->setCloudNameForCloudId(kCloud, u"renamed"));
+  EXPECT_EQ(paths(), (Paths{{kCloud, kPath}}));
+  ASSERT_TRUE(store_->setSyncFolderPathForCloudId(kCloud, u"/moved"));
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/moved"}}));
+  // Another connection's commit.
+  RawDb raw(storeFile());
+  ASSERT_EQ(raw.exec("UPDATE folders SET path = '/elsewhere'"), "");
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}}));
+  // A row seen inside a transaction that is rolled back is gone afterwards.
+  {
+    FileSyncDataManager::Transaction batch(*store_);
+    ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(u"c2", u"n", u"b2", u"off"));
+    ASSERT_TRUE(store_->addNewRecordInBucketTable(u"b2", u"/two"));
+    EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}, {u"c2", u"/two"}}));
+  }
+  EXPECT_EQ(paths(), (Paths{{kCloud, u"/elsewhere"}}));
+  // A caller's own entries stay beside the ones read.
+  Paths mine{{u"own", u"/own"}};
+  ASSERT_TRUE(store_->getSyncFolderPathsForCurrentUser(mine));
+  EXPECT_EQ(mine, (Paths{{kCloud, u"/elsewhere"}, {u"own", u"/own"}}));
+  // Another user has other clouds.
+  store_->setCurrentUser(u"b@x.com", u"other", u"t");
+  EXPECT_EQ(paths(), Paths{});
+}
+
 TEST_F(RecordsTest, UsersAndPathsOfKnownUsers) {
   std::u16string cloud, email, type, user;
   EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kNone);
@@ -188,6 +273,7 @@ TEST_F(StoreTest, UnreadyStoreRefusesEveryOperationSilently) {
   EXPECT_FALSE(store->addNewRecordInCustomFolderLocationsTableHelper("c", "u", "/p"));
   EXPECT_EQ(store->getSyncFolderPathForCloudId(u"c", a), StoreRead::kFailed);
   EXPECT_FALSE(store->setSyncStatusForCloudId(u"c", u"on"));
+  EXPECT_FALSE(store->setSyncStatusesForCloudIds({{u"c", u"on"}}));
   EXPECT_FALSE(store->addNewRecordInUsersTable());
   EXPECT_FALSE(store->saveActiveUserId());
   EXPECT_FALSE(store->resetFavoritesForCurrentUser());
