@@ -5,6 +5,7 @@
 
 #include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "localization/text_format.h"
@@ -231,7 +232,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   // A UI that runs is kept current whether or not the container shows the panel now: it may hold
   // a view sent while the panel was hidden (the sign-in's), and must not keep one older than the
   // engine's last report. Only a changed view goes out.
-  if (ui_.isInitialized() && outcome.sendView && cloudId == activeCloudId)
+  if (ui_.isInitialized() && outcome.sendView && sameText(cloudId, activeCloudId))
     sender_.refreshView(cloudId);
   return true;
 }
