@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/markup_writer.h"
+#include "foundation/text_order.h"
 #include "localization/text_format.h"
 #include "sync/driftwell_state.h"
 #include "view/html_escape.h"
@@ -165,7 +166,8 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
       data.add(u"quotaText", htmlEscape(state.quotaText));
       data.add(u"statusText", htmlEscape(state.statusText));
       data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
-      if (activeCloudId == kPublicCloudIdentifier && state.totalSpace == 0) {
+      static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
+      if (sameText(activeCloudId, kPublic) && state.totalSpace == 0) {
         data.add(u"totalSpaceUnApplicable", u"true");
       }
       data.add(u"currentViewState", viewStateName(state.viewState));
