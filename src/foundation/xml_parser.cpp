@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -181,6 +180,32 @@ struct CompiledQuery {
   }
 };
 
+// Where a query's probes start. The queries share long prefixes ("//message/...") and differ in
+// their steps, so the length and three words (the first, middle and last four units) tell them
+// apart; hashing every unit cost as much as the rest of a lookup. Queries it does not tell apart
+// only take the next slots.
+size_t querySlot(std::u16string_view query) {
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  uint64_t h = query.size() * kMix;
+  const auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  };
+  if (query.size() < 4) {
+    for (char16_t unit : query) mix(unit);
+  } else {
+    const auto word = [&query](size_t at) {
+      uint64_t w;
+      std::memcpy(&w, query.data() + at, sizeof w);
+      return w;
+    };
+    mix(word(0));
+    mix(word((query.size() - 4) / 2));
+    mix(word(query.size() - 4));
+  }
+  return static_cast<size_t>(h);
+}
+
 // Compiled queries, shared by every parser in the process: the system asks the same few dozen
 // location paths over and over. A slot is filled once and never replaced, so a lookup reads the
 // table without a lock; a query that finds no free slot among its probes (or is very long) is
@@ -203,7 +228,7 @@ class CompiledQueries {
     if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
       return local.emplace(query);
     }
-    const size_t start = std::hash<std::u16string_view>()(query);
+    const size_t start = querySlot(query);
     std::unique_ptr<CompiledQuery> compiled;
     for (size_t probe = 0; probe < kProbes; ++probe) {
       std::atomic<CompiledQuery*>& slot = slots_[(start + probe) % kSlots];
