@@ -25,7 +25,7 @@ bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int3
   // find what this status wrote, unless another thread's update raced in between, whose own
   // settle shows it.
   setDriftwellState(states_, callbacks_, cloudId, *driftwellState, syncOn, preference, active);
-  ports_.view->updateViewState(*driftwellState, status, cloudId);
+  ports_.view->settleStatus(*driftwellState, status, cloudId, StatusReadings{preference, active});
   return true;
 }
 
