@@ -50,13 +50,24 @@ ViewSender::ViewSender(HostSender& host, UiChannel& ui, const PanelLocalization&
       panel_(panel) {}
 
 void ViewSender::refreshView(const std::u16string& requestedCloudId) {
+  refresh(requestedCloudId, nullptr);
+}
+
+void ViewSender::refreshView(const std::u16string& requestedCloudId,
+                             const std::u16string& activeCloudId) {
+  refresh(requestedCloudId, &activeCloudId);
+}
+
+void ViewSender::refresh(const std::u16string& requestedCloudId,
+                         const std::u16string* knownActive) {
   // Two threads may decide their views in one order and hand them to the host in the other, so
   // the UI could end on the older one. A sender that finds the cloud moved on once its view went
   // out sends the newest again; the few rounds bound a cloud that keeps changing.
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
     std::u16string cloudId;
-    std::optional<LastViewSent> sent = sendViewIfChanged(requestedCloudId, cloudId);
+    std::optional<LastViewSent> sent =
+        sendViewIfChanged(requestedCloudId, cloudId, round == 0 ? knownActive : nullptr);
     if (!sent) return;
     const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
       return LastViewSent{s.viewState,  s.totalSpace, s.usedSpace,
@@ -78,12 +89,15 @@ bool ViewSender::sameView(const LastViewSent& a, const LastViewSent& b) {
 }
 
 std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                          std::u16string& cloudId) {
+                                                          std::u16string& cloudId,
+                                                          const std::u16string* knownActive) {
   if (!panel_->isSignedIn()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
     return std::nullopt;
   }
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  std::u16string readActive;
+  if (knownActive == nullptr) readActive = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  const std::u16string& activeCloudId = knownActive != nullptr ? *knownActive : readActive;
   cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   if (!ui_.isInitialized()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");

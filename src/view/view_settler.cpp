@@ -240,7 +240,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   // a view sent while the panel was hidden (the sign-in's), and must not keep one older than the
   // engine's last report. Only a changed view goes out.
   if (ui_.isInitialized() && outcome.sendView && sameText(cloudId, activeCloudId))
-    sender_.refreshView(cloudId);
+    sender_.refreshView(cloudId, activeCloudId);
   return true;
 }
 
