@@ -165,16 +165,22 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
             static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
         return std::nullopt;
       }
+      std::optional<std::u16string> replaced;
       if (state.viewState == FA_STATE_SYNC_PAUSED) {
-        state.statusText = text(TextKey::PausedStatusText);
+        replaced = text(TextKey::PausedStatusText);
       } else if (state.viewState == FA_STATE_SYNC_ERROR &&
                  state.statusText != text(TextKey::OutOfStorageStatusText) &&
                  state.driftwellState != DriftwellStateStopped) {
-        state.statusText = text(TextKey::SyncErrorStatusText);
+        replaced = text(TextKey::SyncErrorStatusText);
       }
-      states_.update(cloudId,
-                     [&](CloudSyncState& record) { record.statusText = state.statusText; });
-      records_.setLastSent(cloudId, sentView());
+      // Only a replaced text is written back: writing back the text just read would undo one
+      // another thread wrote meanwhile, and the view recorded above would be recorded again.
+      if (replaced && !sameText(*replaced, state.statusText)) {
+        state.statusText = std::move(*replaced);
+        states_.update(cloudId,
+                       [&](CloudSyncState& record) { record.statusText = state.statusText; });
+        records_.setLastSent(cloudId, sentView());
+      }
       data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
       data.add(u"percentageText", htmlEscape(state.percentageText));
       data.add(u"quotaText", htmlEscape(state.quotaText));
