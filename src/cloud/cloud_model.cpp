@@ -5,6 +5,7 @@
 #include "cloud/cloud_payload_reader.h"
 #include "foundation/log_sink.h"
 #include "foundation/markup_writer.h"
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 
@@ -395,7 +396,8 @@ bool CloudModel::listsCloud(const std::u16string& cloudId) {
     if (list.count(cloudId) != 0) return true;
   }
   // The public cloud is listed whenever it is allowed, as shownClouds adds it.
-  return cloudId == kPublicCloudIdentifier && ports_.isPublicCloudAllowed();
+  static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
+  return sameText(cloudId, kPublic) && ports_.isPublicCloudAllowed();
 }
 
 std::vector<std::u16string> CloudModel::getCloudIds() {

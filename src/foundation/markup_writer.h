@@ -32,6 +32,16 @@ class MarkupWriter {
   // (the builder would replace a repeated one); its value is escaped as the serializer escapes
   // attribute values. Given after a child, it fails the writer.
   MarkupWriter& attribute(std::u16string_view name, std::u16string_view value);
+  // The names are literals nearly everywhere: their length is known when compiling, where a view
+  // made from a pointer would count its units again on every call.
+  template <size_t N>
+  MarkupWriter& open(const char16_t (&name)[N]) {
+    return open(std::u16string_view(name, N - 1));
+  }
+  template <size_t N>
+  MarkupWriter& add(const char16_t (&name)[N], std::u16string_view text) {
+    return add(std::u16string_view(name, N - 1), text);
+  }
   // Booleans travel as "true" or "false".
   MarkupWriter& addFlag(std::u16string_view name, bool value) {
     return add(name, value ? u"true" : u"false");

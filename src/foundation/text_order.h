@@ -27,6 +27,13 @@ inline int compareText(std::u16string_view a, std::u16string_view b) noexcept {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Whether the two texts are equal: one comparison of their bytes, where the standard string's
+// equality compares UTF-16 texts one unit at a time (a cloud id is 36 units, compared several
+// times for every status).
+inline bool sameText(std::u16string_view a, std::u16string_view b) noexcept {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 struct TextOrder {
   using is_transparent = void;
   bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {

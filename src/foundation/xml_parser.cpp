@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -76,6 +75,18 @@ std::u16string fromUtf8(const char* text) {
   return out;
 }
 
+// The node after `current` in document order below `top`, or a null node after the last. Each
+// step asks the library as little as it can (one call for a node with children), since every
+// node accessor is a call into the shared library and a status's walk visits every node.
+pugi::xml_node nextInDocumentOrder(pugi::xml_node current, const pugi::xml_node& top) {
+  if (pugi::xml_node child = current.first_child()) return child;
+  for (;;) {
+    if (pugi::xml_node sibling = current.next_sibling()) return sibling;
+    current = current.parent();
+    if (!current || current == top) return pugi::xml_node();
+  }
+}
+
 // A location path of the two plainest forms, "/a/b" and "//a/b" (names of ASCII letters, digits,
 // "_", "-" and "."), is answered by walking the document rather than by the XPath engine: the walk
 // gives what the engine gives, the first match in document order, in a fraction of the time.
@@ -129,15 +140,9 @@ struct SimplePath {
   // The first element, in document order, whose own name and whose ancestors' names up the path
   // are the steps. A walk without recursion.
   pugi::xml_node firstAnywhere(const pugi::xml_node& top) const {
-    pugi::xml_node current = top.first_child();
-    while (current && current != top) {
+    for (pugi::xml_node current = top.first_child(); current;
+         current = nextInDocumentOrder(current, top)) {
       if (isElementNamed(current, steps.back()) && ancestorsMatch(current)) return current;
-      if (current.first_child()) {
-        current = current.first_child();
-        continue;
-      }
-      while (current != top && !current.next_sibling()) current = current.parent();
-      if (current != top) current = current.next_sibling();
     }
     return pugi::xml_node();
   }
@@ -175,6 +180,32 @@ struct CompiledQuery {
   }
 };
 
+// Where a query's probes start. The queries share long prefixes ("//message/...") and differ in
+// their steps, so the length and three words (the first, middle and last four units) tell them
+// apart; hashing every unit cost as much as the rest of a lookup. Queries it does not tell apart
+// only take the next slots.
+size_t querySlot(std::u16string_view query) {
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  uint64_t h = query.size() * kMix;
+  const auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  };
+  if (query.size() < 4) {
+    for (char16_t unit : query) mix(unit);
+  } else {
+    const auto word = [&query](size_t at) {
+      uint64_t w;
+      std::memcpy(&w, query.data() + at, sizeof w);
+      return w;
+    };
+    mix(word(0));
+    mix(word((query.size() - 4) / 2));
+    mix(word(query.size() - 4));
+  }
+  return static_cast<size_t>(h);
+}
+
 // Compiled queries, shared by every parser in the process: the system asks the same few dozen
 // location paths over and over. A slot is filled once and never replaced, so a lookup reads the
 // table without a lock; a query that finds no free slot among its probes (or is very long) is
@@ -197,7 +228,7 @@ class CompiledQueries {
     if (query.size() > kMaxQueryLength || closed_.load(std::memory_order_relaxed)) {
       return local.emplace(query);
     }
-    const size_t start = std::hash<std::u16string_view>()(query);
+    const size_t start = querySlot(query);
     std::unique_ptr<CompiledQuery> compiled;
     for (size_t probe = 0; probe < kProbes; ++probe) {
       std::atomic<CompiledQuery*>& slot = slots_[(start + probe) % kSlots];
@@ -534,23 +565,20 @@ void XMLParser::answerTogether(std::span<XQueryValue> queries) {
     }
   }
   const pugi::xml_node top = document_->doc;
-  for (pugi::xml_node current = top.first_child(); pending > 0 && current && current != top;) {
+  for (pugi::xml_node current = top.first_child(); pending > 0 && current;
+       current = nextInDocumentOrder(current, top)) {
+    // Only elements match; the text between them is passed over without looking at its name.
+    if (current.type() != pugi::node_element) continue;
     const char* name = current.name();
     for (size_t i = 0; i < queries.size(); ++i) {
       if (walked[i] == nullptr) continue;
       const std::string& last = walked[i]->steps.back();
       if (name[0] != last[0] || std::strcmp(name, last.c_str()) != 0) continue;
-      if (current.type() != pugi::node_element || !walked[i]->ancestorsMatch(current)) continue;
+      if (!walked[i]->ancestorsMatch(current)) continue;
       matches[i] = current;
       walked[i] = nullptr;
       --pending;
     }
-    if (current.first_child()) {
-      current = current.first_child();
-      continue;
-    }
-    while (current != top && !current.next_sibling()) current = current.parent();
-    if (current != top) current = current.next_sibling();
   }
   for (size_t i = 0; i < queries.size(); ++i) {
     queries[i].found = valueOfMatch(matches[i], *queries[i].value);

@@ -7,6 +7,7 @@
 
 #include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
@@ -15,7 +16,11 @@ struct ReceiverInfo {
   std::u16string version;
   std::u16string instanceId;
 
-  bool operator==(const ReceiverInfo&) const = default;
+  // By bytes: the instance id is a long text, compared for every status bar and alert sent.
+  bool operator==(const ReceiverInfo& other) const {
+    return sameText(id, other.id) && sameText(version, other.version) &&
+           sameText(instanceId, other.instanceId);
+  }
 };
 
 // Appends the ActionReceiverClientInfo element as the last child of the builder's root.

@@ -1,6 +1,7 @@
 #include "sync/set_driftwell_state.h"
 
 #include "foundation/log_sink.h"
+#include "foundation/text_order.h"
 
 namespace filespanel {
 namespace {
@@ -42,31 +43,30 @@ ViewStateDecision decideViewState(uint32_t currentView, int32_t state, bool sync
                                   const std::u16string& preference, bool publicCloudActive,
                                   int64_t totalSpace, int64_t usedSpace) {
   ViewStateDecision decision;
-  decision.logLines.reserve(4);  // at most four lines: one allocation for all of them
   uint32_t view = currentView;
   if (!syncOn) {
     view = preference == u"paused" ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
-    decision.logLines.emplace_back(
+    decision.logLines[decision.logLineCount++] = {
         u"Inside setDriftwellState: changing viewstate based on sync status from Driftwell: %s",
-        view);
+        view};
   } else {
     view = viewForSyncOn(currentView, state);
   }
   if (publicCloudActive) {
     if ((totalSpace <= 0 || usedSpace <= 0) && (view & kViewMaskSyncedOrSyncing) != 0) {
       view = FA_STATE_NOT_SYNCED;
-      decision.logLines.emplace_back(
+      decision.logLines[decision.logLineCount++] = {
           u"Inside setDriftwellState: changing viewstate based on totalspace and usedspace: %s",
-          view);
+          view};
     }
     if (totalSpace <= 0 && (view & kViewMaskError) != 0) {
       view = FA_STATE_NOT_SYNCED;
-      decision.logLines.emplace_back(
-          u"Inside setDriftwellState: changing viewstate based on totalspace: %s", view);
+      decision.logLines[decision.logLineCount++] = {
+          u"Inside setDriftwellState: changing viewstate based on totalspace: %s", view};
     }
   }
-  decision.logLines.emplace_back(
-      u" Inside setDriftwellState: viewstate based on sync status from Driftwell: %s", view);
+  decision.logLines[decision.logLineCount++] = {
+      u" Inside setDriftwellState: viewstate based on sync status from Driftwell: %s", view};
   decision.viewState = view;
   return decision;
 }
@@ -74,7 +74,8 @@ ViewStateDecision decideViewState(uint32_t currentView, int32_t state, bool sync
 void setDriftwellState(CloudSyncStates& states, const HostCallbacks* callbacks,
                        const std::u16string& cloudId, int32_t state, bool syncOn,
                        const std::u16string& preference, const std::u16string& activeCloudId) {
-  const bool publicActive = activeCloudId == kPublicCloudId;
+  static constexpr std::u16string_view kPublic = kPublicCloudId;
+  const bool publicActive = sameText(activeCloudId, kPublic);
   ViewStateDecision decision = states.update(cloudId, [&](CloudSyncState& record) {
     record.driftwellState = state;
     ViewStateDecision made = decideViewState(record.viewState, state, syncOn, preference,
@@ -83,7 +84,8 @@ void setDriftwellState(CloudSyncStates& states, const HostCallbacks* callbacks,
     return made;
   });
   // Logged after the record is released: the log callback is the host's.
-  for (const auto& [format, view] : decision.logLines) {
+  for (size_t i = 0; i < decision.logLineCount; ++i) {
+    const auto& [format, view] = decision.logLines[i];
     writeLog(callbacks->log(), kLogInfo, kComponentPanel, u"TyePrivate", format,
              viewStateName(view));
   }

@@ -3,9 +3,9 @@
 // cloud's space figures. Log lines: component "FileAppsUI", tag "TyePrivate", level 30.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "plugin/host_callbacks.h"
 #include "sync/cloud_sync_state.h"
@@ -16,8 +16,10 @@ inline constexpr const char16_t* kPublicCloudId = u"00000000-0000-0000-0000-0000
 
 struct ViewStateDecision {
   uint32_t viewState = FA_STATE_UNDEFINED;
-  // Each line with the view state it names, in the order they are logged.
-  std::vector<std::pair<const char16_t*, uint32_t>> logLines;
+  // Each line with the view state it names, in the order they are logged: at most four, kept in
+  // place, so that deciding allocates nothing.
+  std::array<std::pair<const char16_t*, uint32_t>, 4> logLines{};
+  size_t logLineCount = 0;
 };
 
 // The pure rule: no lock, no log.

@@ -85,7 +85,8 @@ StateManager::StateManager(CloudSyncStates& states, FileOperationLedger& ledger,
                            const HostCallbacks* callbacks)
     : states_(states), ledger_(ledger), ports_(ports), callbacks_(callbacks) {}
 
-bool StateManager::apply(const std::u16string& cloudId, int32_t major, int32_t minor) {
+std::optional<int32_t> StateManager::apply(const std::u16string& cloudId, int32_t major,
+                                           int32_t minor) {
   const bool completion = major == kMajorIdle && minor == kMinorComplete;
   if (completion) {
     writeLog(callbacks_->log(), kLogTrace, kComponentPanel, u"StateManager",
@@ -93,11 +94,10 @@ bool StateManager::apply(const std::u16string& cloudId, int32_t major, int32_t m
   }
   // Decided and stored in one step, so a view state changed meanwhile by another handler cannot
   // slip between the guard and the write.
-  const bool matched = states_.update(cloudId, [&](CloudSyncState& state) {
+  const std::optional<int32_t> matched = states_.update(cloudId, [&](CloudSyncState& state) {
     std::optional<int32_t> next = driftwellStateForStatus(major, minor, state.viewState);
-    if (!next) return false;
-    state.driftwellState = *next;
-    return true;
+    if (next) state.driftwellState = *next;
+    return next;
   });
   if (matched && completion) {
     const FileOperationTally finished = ledger_.completeBatch(cloudId);

@@ -24,8 +24,9 @@ class StateManager {
   StateManager(CloudSyncStates& states, FileOperationLedger& ledger, SyncLinks& ports,
                const HostCallbacks* callbacks);
 
-  // True when a rule matched and the cloud's driftwellState was set (even to the value it had).
-  bool apply(const std::u16string& cloudId, int32_t major, int32_t minor);
+  // The driftwellState a rule set for the cloud (even to the value it had), or none when no rule
+  // matched.
+  std::optional<int32_t> apply(const std::u16string& cloudId, int32_t major, int32_t minor);
 
  private:
   CloudSyncStates& states_;

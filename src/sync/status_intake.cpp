@@ -48,6 +48,7 @@ const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool i
   if (!known_.admits(u"a sync status", fields.cloudId, KnownClouds::Concerns::kCloud)) {
     return kStatusFailure;
   }
+  bool direct = false;
   {
     NamedLockHolder hold(lock_);
     uint64_t& seen = reportsSeen_[fields.cloudId];
@@ -60,23 +61,28 @@ const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool i
                fields.cloudId);
       return kStatusSuccess;
     }
-    auto pending = pendingStatusByCloud_.find(fields.cloudId);
-    if (pending != pendingStatusByCloud_.end() && !pending->second.message.empty()) {
-      // The cloud is queued already: only its newest status counts.
-      pending->second = std::move(fields);
-      return kStatusSuccess;
+    // With nothing queued and no thread draining, the status is processed at once, never queued
+    // (the common case, which spares the queue's bookkeeping).
+    direct = !statusProcessingActive_ && statusCloudQueue_.empty();
+    if (!direct) {
+      auto pending = pendingStatusByCloud_.find(fields.cloudId);
+      if (pending != pendingStatusByCloud_.end() && !pending->second.message.empty()) {
+        // The cloud is queued already: only its newest status counts.
+        pending->second = std::move(fields);
+        return kStatusSuccess;
+      }
+      statusCloudQueue_.push_back(fields.cloudId);
+      pendingStatusByCloud_[statusCloudQueue_.back()] = std::move(fields);
+      if (statusProcessingActive_) return kStatusSuccess;
     }
-    statusCloudQueue_.push_back(fields.cloudId);
-    pendingStatusByCloud_[statusCloudQueue_.back()] = std::move(fields);
-    if (statusProcessingActive_) return kStatusSuccess;
     // Claimed in the same critical section that found it free, so two threads never both drain.
     statusProcessingActive_ = true;
   }
-  drain();
+  drain(direct ? &fields : nullptr);
   return kStatusSuccess;
 }
 
-void StatusIntake::drain() {
+void StatusIntake::drain(const StatusFields* first) {
   // If processing throws, the flag is given back so later statuses are not stranded.
   struct ReleaseOnUnwind {
     StatusIntake* intake;
@@ -87,6 +93,7 @@ void StatusIntake::drain() {
       intake->statusProcessingActive_ = false;
     }
   } release{this};
+  if (first != nullptr) processQueued(first->cloudId, *first);
   for (;;) {
     std::u16string cloudId;
     StatusFields fields;

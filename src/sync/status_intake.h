@@ -57,7 +57,8 @@ class StatusIntake : public SessionListener {
  private:
   const char16_t* acceptStatus(const std::u16string& message, bool isNotification,
                                std::optional<uint64_t> asked);
-  void drain();
+  // Processes `first` (a status that was never queued), then whatever is queued meanwhile.
+  void drain(const StatusFields* first);
   void processQueued(const std::u16string& cloudId, const StatusFields& fields);
 
   NamedLock& lock_;

@@ -16,15 +16,16 @@ StatusProcessor::StatusProcessor(CloudSyncStates& states, StateManager& stateMan
 
 bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int32_t minor,
                               const StatusFields& status) {
-  if (!stateManager_.apply(cloudId, major, minor)) return false;
+  const std::optional<int32_t> driftwellState = stateManager_.apply(cloudId, major, minor);
+  if (!driftwellState) return false;
   const std::u16string preference = preferences_.syncPreference(cloudId);
   const bool syncOn = preference == u"on";
   const std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  const auto driftwellState = [&] {
-    return states_.read(cloudId, [](const CloudSyncState& s) { return s.driftwellState; });
-  };
-  setDriftwellState(states_, callbacks_, cloudId, driftwellState(), syncOn, preference, active);
-  ports_.view->updateViewState(driftwellState(), status, cloudId);
+  // The state the rule stored is the one carried on: reading it back from the record would only
+  // find what this status wrote, unless another thread's update raced in between, whose own
+  // settle shows it.
+  setDriftwellState(states_, callbacks_, cloudId, *driftwellState, syncOn, preference, active);
+  ports_.view->settleStatus(*driftwellState, status, cloudId, StatusReadings{preference, active});
   return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <map>
 
+#include "foundation/text_order.h"
+
 namespace filespanel {
 namespace {
 
-using KeywordTable = std::map<std::u16string, int32_t>;
+using KeywordTable = std::map<std::u16string, int32_t, TextOrder>;
 
 const KeywordTable& majorTable() {
   static const KeywordTable table = {

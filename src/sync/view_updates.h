@@ -19,6 +19,13 @@ struct SyncProgressTexts {
   std::optional<int32_t> secondsLeft;
 };
 
+// What processing an engine status read of the records just before its settle: the cloud's sync
+// preference and the active cloud, which the settle would otherwise read again at once.
+struct StatusReadings {
+  const std::u16string& preference;
+  const std::u16string& activeCloudId;
+};
+
 class ViewUpdates {
  public:
   virtual ~ViewUpdates() = default;
@@ -26,6 +33,12 @@ class ViewUpdates {
   // `status` is what was read from the engine's message (empty when there was none).
   virtual void updateViewState(int32_t driftwellState, const StatusFields& status,
                                const std::u16string& cloudId) = 0;
+  // The same for an engine status, given what its processing has just read. A presenter that
+  // has no use for the readings settles as updateViewState does.
+  virtual void settleStatus(int32_t driftwellState, const StatusFields& status,
+                            const std::u16string& cloudId, const StatusReadings&) {
+    updateViewState(driftwellState, status, cloudId);
+  }
   // Rebuilds the cloud's quota texts from its used and total space.
   virtual void updateQuotaTexts(const std::u16string& cloudId) = 0;
   // Sends the panel UI the view of the cloud (empty: the active cloud) when it changed.

@@ -2,10 +2,15 @@
 
 #include <utility>
 
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 #include "localization/text_format.h"
 
 namespace filespanel {
+namespace {
+// The public cloud, the one whose quota is shown.
+constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
+}  // namespace
 
 QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds,
                        CloudSyncStates& states, ViewFlags& flags, TrayAndIcon& tray,
@@ -19,14 +24,14 @@ QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds
 
 bool QuotaTexts::update(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
-  if (clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored) != kPublicCloudIdentifier) return false;
+  if (!sameText(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored), kPublic)) return false;
   return build(cloudId);
 }
 
 bool QuotaTexts::update(const std::u16string& cloudId, const std::u16string& activeCloudId) {
   // None read yet: the lookup asks the host again, as it always did.
   if (activeCloudId.empty()) return update(cloudId);
-  if (activeCloudId != kPublicCloudIdentifier) return false;
+  if (!sameText(activeCloudId, kPublic)) return false;
   return build(cloudId);
 }
 
@@ -44,7 +49,8 @@ bool QuotaTexts::build(const std::u16string& cloudId) {
     };
     const Space state = states_.read(cloudId, [&](const CloudSyncState& s) {
       return Space{s.usedSpace, s.totalSpace, quotaPercentage(s),
-                   s.percentageText == built_.percentageText && s.quotaText == built_.quotaText};
+                   sameText(s.percentageText, built_.percentageText) &&
+                       sameText(s.quotaText, built_.quotaText)};
     });
     const double p = state.percentage;
     // The warning goes out once as the quota nears its end, and again after it fell back.
@@ -55,7 +61,7 @@ bool QuotaTexts::build(const std::u16string& cloudId) {
     }
     // Most statuses leave the space as it was: the texts are built again only when the space, its
     // percentage, the localized texts or the record's texts changed since they were last built.
-    const bool unchanged = state.textsKept && built_.built && built_.cloudId == cloudId &&
+    const bool unchanged = state.textsKept && built_.built && sameText(built_.cloudId, cloudId) &&
                            built_.used == state.used && built_.total == state.total &&
                            built_.percentage == p && built_.textsRevision == revision;
     if (!unchanged) {

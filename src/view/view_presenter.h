@@ -49,6 +49,10 @@ class ViewPresenter : public ViewUpdates {
                        const std::u16string& cloudId) override {
     settler_.settleViewState(driftwellState, status, cloudId);
   }
+  void settleStatus(int32_t driftwellState, const StatusFields& status,
+                    const std::u16string& cloudId, const StatusReadings& readings) override {
+    settler_.settleViewState(driftwellState, status, cloudId, &readings);
+  }
   void updateQuotaTexts(const std::u16string& cloudId) override { quotaTexts_.update(cloudId); }
   void refreshView(const std::u16string& cloudId) override { sender_.refreshView(cloudId); }
   void hideStatusBar() override { statusBar_.hide(); }

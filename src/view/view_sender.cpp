@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/markup_writer.h"
+#include "foundation/text_order.h"
 #include "localization/text_format.h"
 #include "sync/driftwell_state.h"
 #include "view/html_escape.h"
@@ -49,13 +50,24 @@ ViewSender::ViewSender(HostSender& host, UiChannel& ui, const PanelLocalization&
       panel_(panel) {}
 
 void ViewSender::refreshView(const std::u16string& requestedCloudId) {
+  refresh(requestedCloudId, nullptr);
+}
+
+void ViewSender::refreshView(const std::u16string& requestedCloudId,
+                             const std::u16string& activeCloudId) {
+  refresh(requestedCloudId, &activeCloudId);
+}
+
+void ViewSender::refresh(const std::u16string& requestedCloudId,
+                         const std::u16string* knownActive) {
   // Two threads may decide their views in one order and hand them to the host in the other, so
   // the UI could end on the older one. A sender that finds the cloud moved on once its view went
   // out sends the newest again; the few rounds bound a cloud that keeps changing.
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
     std::u16string cloudId;
-    std::optional<LastViewSent> sent = sendViewIfChanged(requestedCloudId, cloudId);
+    std::optional<LastViewSent> sent =
+        sendViewIfChanged(requestedCloudId, cloudId, round == 0 ? knownActive : nullptr);
     if (!sent) return;
     const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
       return LastViewSent{s.viewState,  s.totalSpace, s.usedSpace,
@@ -77,12 +89,15 @@ bool ViewSender::sameView(const LastViewSent& a, const LastViewSent& b) {
 }
 
 std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                          std::u16string& cloudId) {
+                                                          std::u16string& cloudId,
+                                                          const std::u16string* knownActive) {
   if (!panel_->isSignedIn()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
     return std::nullopt;
   }
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  std::u16string readActive;
+  if (knownActive == nullptr) readActive = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  const std::u16string& activeCloudId = knownActive != nullptr ? *knownActive : readActive;
   cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
   if (!ui_.isInitialized()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
@@ -150,22 +165,29 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
             static_cast<int>(state.usedSpace), static_cast<int>(state.totalSpace));
         return std::nullopt;
       }
+      std::optional<std::u16string> replaced;
       if (state.viewState == FA_STATE_SYNC_PAUSED) {
-        state.statusText = text(TextKey::PausedStatusText);
+        replaced = text(TextKey::PausedStatusText);
       } else if (state.viewState == FA_STATE_SYNC_ERROR &&
                  state.statusText != text(TextKey::OutOfStorageStatusText) &&
                  state.driftwellState != DriftwellStateStopped) {
-        state.statusText = text(TextKey::SyncErrorStatusText);
+        replaced = text(TextKey::SyncErrorStatusText);
       }
-      states_.update(cloudId,
-                     [&](CloudSyncState& record) { record.statusText = state.statusText; });
-      records_.setLastSent(cloudId, sentView());
+      // Only a replaced text is written back: writing back the text just read would undo one
+      // another thread wrote meanwhile, and the view recorded above would be recorded again.
+      if (replaced && !sameText(*replaced, state.statusText)) {
+        state.statusText = std::move(*replaced);
+        states_.update(cloudId,
+                       [&](CloudSyncState& record) { record.statusText = state.statusText; });
+        records_.setLastSent(cloudId, sentView());
+      }
       data.add(u"percentage", defaultNumberText(quotaPercentage(state)));
       data.add(u"percentageText", htmlEscape(state.percentageText));
       data.add(u"quotaText", htmlEscape(state.quotaText));
       data.add(u"statusText", htmlEscape(state.statusText));
       data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
-      if (activeCloudId == kPublicCloudIdentifier && state.totalSpace == 0) {
+      static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
+      if (sameText(activeCloudId, kPublic) && state.totalSpace == 0) {
         data.add(u"totalSpaceUnApplicable", u"true");
       }
       data.add(u"currentViewState", viewStateName(state.viewState));

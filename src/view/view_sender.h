@@ -29,12 +29,18 @@ class ViewSender {
 
   // Sends the cloud's view (the active cloud's for an empty id) when it changed.
   void refreshView(const std::u16string& requestedCloudId);
+  // The same for a caller that has just read the active cloud (a settle): its first look goes by
+  // that reading; a look again, after another thread's view, reads the active cloud afresh.
+  void refreshView(const std::u16string& requestedCloudId, const std::u16string& activeCloudId);
 
  private:
   // Sends the cloud's view when it differs from the last one sent; what it sent, or nothing.
   // `cloudId` receives the cloud it looked at (the active one for an empty request).
+  // `knownActive`, when given, is the active cloud as the caller read it.
   std::optional<LastViewSent> sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                std::u16string& cloudId);
+                                                std::u16string& cloudId,
+                                                const std::u16string* knownActive);
+  void refresh(const std::u16string& requestedCloudId, const std::u16string* knownActive);
   // Whether the UI would show the two alike: the space matters only where the view shows it.
   static bool sameView(const LastViewSent& a, const LastViewSent& b);
   std::u16string text(TextKey key) const { return localization_.text(key); }

@@ -5,6 +5,7 @@
 
 #include "foundation/markup_writer.h"
 #include "foundation/payload_builder.h"
+#include "foundation/text_order.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "localization/text_format.h"
@@ -76,12 +77,13 @@ void ViewSettler::showEngineStopped() {
   const std::u16string preference = preferences_.syncPreference(cloudId);
   setDriftwellState(states_, host_.hostCallbacks(), cloudId, DriftwellStateStopped,
                     preference == u"on", preference, cloudId);
-  settleViewState(DriftwellStateStopped, StatusFields(), cloudId);
+  const StatusReadings readings{preference, cloudId};
+  settleViewState(DriftwellStateStopped, StatusFields(), cloudId, &readings);
 }
 
-uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId) {
+uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId,
+                                              const std::u16string& preference) {
   const std::shared_ptr<ViewPanelState> panel = panel_.get();
-  const std::u16string preference = preferences_.syncPreference(cloudId);
   const bool masked = panel->isPanelMasked();
   const bool nothingToOffer = noCloudUsable(*panel, clouds_.cloudCounts());
   const bool pending = jobs_.isPending(cloudId);
@@ -119,11 +121,16 @@ bool ViewSettler::panelActive(std::optional<bool>& asked) {
 }
 
 bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
-                                  const std::u16string& requestedCloudId) {
+                                  const std::u16string& requestedCloudId,
+                                  const StatusReadings* readings) {
   host_.log(kLogInfo, kTag, u"Inside UpdateViewState: Current driftwellState = %s",
             driftwellStateName(d));
-  const std::u16string activeCloudId = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  const std::u16string cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+  std::u16string readActive;
+  if (readings == nullptr) readActive = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+  const std::u16string& activeCloudId = readings != nullptr ? readings->activeCloudId : readActive;
+  const std::u16string& cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+  // The processing's preference is of the cloud it processed, the one asked for.
+  const bool preferenceRead = readings != nullptr && !requestedCloudId.empty();
   ViewOutcome outcome;
   // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
   outcome.doNotNotify = status.doNotNotify == u"true";
@@ -136,7 +143,8 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
     flags_.isNoNetworkScrimShown.store(false);
     scrim_.lower();
   }
-  const uint32_t viewState = applyViewStateOverrides(cloudId);
+  const uint32_t viewState = applyViewStateOverrides(
+      cloudId, preferenceRead ? readings->preference : preferences_.syncPreference(cloudId));
   // A limit notified once is notified again only after the engine left that state.
   if (d != DriftwellStateQuotaLimited) flags_.isQuotaLimitNotified.store(false);
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
@@ -231,8 +239,8 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   // A UI that runs is kept current whether or not the container shows the panel now: it may hold
   // a view sent while the panel was hidden (the sign-in's), and must not keep one older than the
   // engine's last report. Only a changed view goes out.
-  if (ui_.isInitialized() && outcome.sendView && cloudId == activeCloudId)
-    sender_.refreshView(cloudId);
+  if (ui_.isInitialized() && outcome.sendView && sameText(cloudId, activeCloudId))
+    sender_.refreshView(cloudId, activeCloudId);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "sync/status_fields.h"
 #include "sync/sync_job_records.h"
 #include "sync/sync_links.h"
+#include "sync/view_updates.h"
 #include "view/no_network_scrim.h"
 #include "view/quota_texts.h"
 #include "view/status_bar_presenter.h"
@@ -58,8 +59,10 @@ class ViewSettler {
   // Settles the cloud's view state (the active cloud's for an empty id) after the engine's state;
   // `status` is what was read from the engine's message (empty when there was none). False when
   // the update ended early (item errors asked of a message that did not parse).
+  // `readings`, when given, are the cloud's sync preference and the active cloud as the status's
+  // processing has just read them; else they are read here.
   bool settleViewState(int32_t driftwellState, const StatusFields& status,
-                       const std::u16string& cloudId);
+                       const std::u16string& cloudId, const StatusReadings* readings = nullptr);
   // The engine's process ended: the active cloud, if it syncs, shows that its files are not
   // being synced until the engine is back and reports again.
   void showEngineStopped();
@@ -79,7 +82,7 @@ class ViewSettler {
     bool doNotNotify = false;
   };
   // The view state after the overrides that win over the engine's state; logs a change.
-  uint32_t applyViewStateOverrides(const std::u16string& cloudId);
+  uint32_t applyViewStateOverrides(const std::u16string& cloudId, const std::u16string& preference);
   // `activeCloudId` is the settle's reading of it; `active` is the settle's answer whether the
   // panel is active, once asked (panelActive).
   bool settleSyncError(int32_t driftwellState, XMLParser* parsed, const std::u16string& cloudId,

@@ -261,8 +261,8 @@ TEST_P(ViewStateDerivation, FinalViewState) {
   ViewStateDecision d = decideViewState(c.current, c.state, preference == u"on", preference,
                                         c.publicActive, c.total, c.used);
   EXPECT_EQ(d.viewState, c.expected) << narrow(viewStateName(d.viewState));
-  ASSERT_FALSE(d.logLines.empty());
-  EXPECT_EQ(std::u16string(d.logLines.back().first),
+  ASSERT_GT(d.logLineCount, 0u);
+  EXPECT_EQ(std::u16string(d.logLines[d.logLineCount - 1].first),
             u" Inside setDriftwellState: viewstate based on sync status from Driftwell: %s");
 }
 
