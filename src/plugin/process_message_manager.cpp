@@ -35,6 +35,8 @@ bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const st
     result = entry->dataless(HandlerResult());
   } else if (entry != nullptr && entry->data) {
     result = entry->data(HandlerResult(), data);
+  } else if (entry != nullptr && entry->view) {
+    result = entry->view(HandlerResult(), data);
   } else if (entry != nullptr && entry->message) {
     result = entry->message(HandlerResult(), message);
   } else {
@@ -47,6 +49,9 @@ bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const st
 HandlerResult ProcessMessageManager::dispatchRecord(const HostMessage& record) {
   const HandlerTable::Entry* entry = handlers_.find(record.name);
   if (entry != nullptr && entry->dataless) return entry->dataless(HandlerResult());
+  if (entry != nullptr && entry->view) {
+    return entry->view(HandlerResult(), record.data);
+  }
   if (entry != nullptr && entry->data) {
     return entry->data(HandlerResult(), std::u16string(record.data));
   }
