@@ -88,6 +88,35 @@ size_t widenAsciiRun(const char* in, size_t size, char16_t* out) {
   return i;
 }
 
+}  // namespace
+
+// The aligned loads read past the NUL, up to the end of its 16-byte block: never across a page, so
+// they cannot fault, but the sanitizers would take the bytes after the text for a bad read.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((no_sanitize("address", "thread")))
+#endif
+size_t
+textLength(const char16_t* text) {
+  const char16_t* at = text;
+#if defined(__SSE2__)
+  // Unit by unit up to a block boundary (for ever, at an odd address: that text ends at its NUL).
+  for (; reinterpret_cast<uintptr_t>(at) % 16 != 0; ++at) {
+    if (*at == 0) return static_cast<size_t>(at - text);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (;; at += 8) {
+    const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const int nul = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+    if (nul != 0) return static_cast<size_t>(at - text) + __builtin_ctz(nul) / 2;
+  }
+#else
+  while (*at != 0) ++at;
+  return static_cast<size_t>(at - text);
+#endif
+}
+
+namespace {
+
 bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // The UTF-8 size of a valid text; for an invalid one the conversion stops before writing past it.

@@ -23,6 +23,10 @@ bool UTF8ToNative(const std::string& input, std::u16string& output, LogFn logger
 bool NativeToUTF8(const char16_t* input, size_t size, std::string& output, LogFn logger = nullptr);
 bool UTF8ToNative(const char* input, size_t size, std::u16string& output, LogFn logger = nullptr);
 
+// The units before the first NUL, as std::char_traits<char16_t>::length counts them, eight at a
+// time where the machine has SSE2.
+size_t textLength(const char16_t* text);
+
 // Convenience forms: the converted text, or an empty one on failure.
 std::string NativeToUTF8(const std::u16string& input);
 std::u16string UTF8ToNative(const std::string& input);

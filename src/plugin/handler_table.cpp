@@ -29,6 +29,16 @@ void HandlerTable::onData(const std::u16string& name, DataHandler handler) {
   change([&](Entries& entries) {
     Entry& entry = entries[name];
     entry.data = std::move(handler);
+    entry.view = nullptr;
+    entry.dataless = nullptr;
+  });
+}
+
+void HandlerTable::onDataView(const std::u16string& name, ViewHandler handler) {
+  change([&](Entries& entries) {
+    Entry& entry = entries[name];
+    entry.view = std::move(handler);
+    entry.data = nullptr;
     entry.dataless = nullptr;
   });
 }
@@ -38,6 +48,7 @@ void HandlerTable::onData(const std::u16string& name, DatalessHandler handler) {
     Entry& entry = entries[name];
     entry.dataless = std::move(handler);
     entry.data = nullptr;
+    entry.view = nullptr;
   });
 }
 
@@ -55,6 +66,7 @@ std::optional<DataHandler> HandlerTable::findData(const std::u16string& name) co
   const Entry* entry = find(name);
   if (entry == nullptr || !entry->takesData()) return std::nullopt;
   if (entry->data) return entry->data;
+  if (entry->view) return DataHandler(entry->view);
   return DataHandler([handler = entry->dataless](HandlerResult result, const std::u16string&) {
     return handler(std::move(result));
   });

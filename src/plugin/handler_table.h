@@ -27,18 +27,22 @@ namespace filespanel {
 
 // A handler fills the result it is given and returns it. It captures the object it works on.
 using DataHandler = std::function<HandlerResult(HandlerResult, const std::u16string&)>;
+// A data handler that reads the data only while it runs, so the data is not copied for it; one
+// that keeps any of the text copies what it keeps.
+using ViewHandler = std::function<HandlerResult(HandlerResult, std::u16string_view)>;
 // A data handler that does not read the data, so the data is not copied for it.
 using DatalessHandler = std::function<HandlerResult(HandlerResult)>;
 using MessageHandler = std::function<HandlerResult(HandlerResult, const Message&)>;
 
 class HandlerTable {
  public:
-  // What one name is registered for. A data handler (either form) wins over a message handler.
+  // What one name is registered for. A data handler (any form) wins over a message handler.
   struct Entry {
     DataHandler data;
+    ViewHandler view;
     DatalessHandler dataless;
     MessageHandler message;
-    bool takesData() const { return data || dataless; }
+    bool takesData() const { return data || view || dataless; }
   };
 
   HandlerTable() = default;
@@ -48,6 +52,7 @@ class HandlerTable {
   // Registering a name again replaces its handler of that kind.
   void onData(const std::u16string& name, DataHandler handler);
   void onData(const std::u16string& name, DatalessHandler handler);
+  void onDataView(const std::u16string& name, ViewHandler handler);
   void onMessage(const std::u16string& name, MessageHandler handler);
 
   // The entry for `name`, or null; it stays valid as long as the table. Takes no lock once the

@@ -1,5 +1,6 @@
 #include "plugin/process_message_manager.h"
 
+#include "foundation/text_utils.h"
 #include "foundation/xml_parser.h"
 #include "plugin/instance_registry.h"
 
@@ -35,6 +36,8 @@ bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const st
     result = entry->dataless(HandlerResult());
   } else if (entry != nullptr && entry->data) {
     result = entry->data(HandlerResult(), data);
+  } else if (entry != nullptr && entry->view) {
+    result = entry->view(HandlerResult(), data);
   } else if (entry != nullptr && entry->message) {
     result = entry->message(HandlerResult(), message);
   } else {
@@ -45,8 +48,12 @@ bool ProcessMessageManager::dispatchMessage(const std::u16string& name, const st
 }
 
 HandlerResult ProcessMessageManager::dispatchRecord(const HostMessage& record) {
-  const HandlerTable::Entry* entry = handlers_.find(record.name);
+  const HandlerTable::Entry* entry =
+      handlers_.find(std::u16string_view(record.name, textLength(record.name)));
   if (entry != nullptr && entry->dataless) return entry->dataless(HandlerResult());
+  if (entry != nullptr && entry->view) {
+    return entry->view(HandlerResult(), std::u16string_view(record.data, textLength(record.data)));
+  }
   if (entry != nullptr && entry->data) {
     return entry->data(HandlerResult(), std::u16string(record.data));
   }

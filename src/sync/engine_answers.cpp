@@ -90,7 +90,11 @@ void EngineAnswers::registerMessages(HandlerTable& table) {
   on(u"sync.out.response.observer.create", &EngineAnswers::onObserverCreated);
   on(u"sync.out.response.job.geturl", &EngineAnswers::onUrl);
   on(u"sync.out.notify.job.quota", &EngineAnswers::onQuota);
-  on(u"sync.out.notify.job.status", &EngineAnswers::onJobStatus);
+  // The status notification, the road's busiest message, reads its text in place.
+  table.onDataView(u"sync.out.notify.job.status",
+                   [this](HandlerResult result, std::u16string_view data) {
+                     return onJobStatus(std::move(result), data);
+                   });
   on(u"sync.out.response.job.getpath", &EngineAnswers::onPath);
   on(u"sync.out.notify.job.menuselected", &EngineAnswers::onMenuSelected);
   on(u"sync.out.response.auth.grant", &EngineAnswers::onAuthGranted);
@@ -100,7 +104,7 @@ void EngineAnswers::registerMessages(HandlerTable& table) {
   on(u"sync.out.response.app.ping", &EngineAnswers::onPing);
 }
 
-HandlerResult EngineAnswers::onJobStatus(HandlerResult result, const std::u16string& data) {
+HandlerResult EngineAnswers::onJobStatus(HandlerResult result, std::u16string_view data) {
   result.status = intake_.accept(data);
   return result;
 }

@@ -56,7 +56,7 @@ class EngineAnswers {
   void forgetUserBucketId();
 
  private:
-  HandlerResult onJobStatus(HandlerResult result, const std::u16string& data);
+  HandlerResult onJobStatus(HandlerResult result, std::u16string_view data);
   HandlerResult onJobStatusResponse(HandlerResult result, const std::u16string& data);
   HandlerResult onQuota(HandlerResult result, const std::u16string& data);
   HandlerResult onProgress(HandlerResult result, const std::u16string& data);

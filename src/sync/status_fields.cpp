@@ -2,19 +2,23 @@
 
 namespace filespanel {
 
-bool StatusFields::parse(const std::u16string& text, StatusFields& fields) {
+bool StatusFields::parse(std::u16string_view text, StatusFields& fields) {
   fields = StatusFields();
-  fields.message = text;
+  fields.message.assign(text);
+  return fields.readMessage();
+}
+
+bool StatusFields::readMessage() {
   auto parser = std::make_shared<XMLParser>();
-  if (!parser->initWithXMLString(text)) return false;
-  XMLParser::XQueryValue queries[] = {{u"//message/cloudid", &fields.cloudId},
-                                      {u"//message/status", &fields.status},
-                                      {u"//message/majorstate", &fields.majorState},
-                                      {u"//message/minorstate", &fields.minorState},
-                                      {u"//message/doNotNotify", &fields.doNotNotify}};
+  if (!parser->initWithXMLString(message)) return false;
+  XMLParser::XQueryValue queries[] = {{u"//message/cloudid", &cloudId},
+                                      {u"//message/status", &status},
+                                      {u"//message/majorstate", &majorState},
+                                      {u"//message/minorstate", &minorState},
+                                      {u"//message/doNotNotify", &doNotNotify}};
   parser->stringValuesForXQueries(queries);
-  fields.document = std::move(parser);
-  fields.read = true;
+  document = std::move(parser);
+  read = true;
   return true;
 }
 

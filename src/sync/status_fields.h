@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/xml_parser.h"
 
@@ -27,9 +28,11 @@ struct StatusFields {
 
   // Parses the text and reads every field (an absent element reads as empty); false, with only
   // the text kept, when it does not parse.
-  static bool parse(const std::u16string& text, StatusFields& fields);
+  static bool parse(std::u16string_view text, StatusFields& fields);
+  // The same for the text already kept in `message`, which is left as it is.
+  bool readMessage();
   // The same, for a caller that needs the fields whether or not the text parsed.
-  static StatusFields parsed(const std::u16string& text) {
+  static StatusFields parsed(std::u16string_view text) {
     StatusFields fields;
     parse(text, fields);
     return fields;

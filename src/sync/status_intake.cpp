@@ -13,11 +13,11 @@ StatusIntake::StatusIntake(NamedLock& lock, SyncLinks& ports, KnownClouds& known
                            StatusProcessor& processor, const HostCallbacks* callbacks)
     : lock_(lock), ports_(ports), known_(known), processor_(processor), callbacks_(callbacks) {}
 
-const char16_t* StatusIntake::accept(const std::u16string& message) {
+const char16_t* StatusIntake::accept(std::u16string_view message) {
   return acceptStatus(message, true, std::nullopt);
 }
 
-const char16_t* StatusIntake::acceptAnswer(const std::u16string& message,
+const char16_t* StatusIntake::acceptAnswer(std::u16string_view message,
                                            std::optional<uint64_t> asked) {
   return acceptStatus(message, false, asked);
 }
@@ -28,21 +28,25 @@ uint64_t StatusIntake::reportsSeen(const std::u16string& cloudId) const {
   return seen == reportsSeen_.end() ? 0 : seen->second;
 }
 
-const char16_t* StatusIntake::acceptStatus(const std::u16string& message, bool isNotification,
+const char16_t* StatusIntake::acceptStatus(std::u16string_view message, bool isNotification,
                                            std::optional<uint64_t> asked) {
+  // The text is copied once, here: the status keeps it (its log lines, a queued status) while the
+  // handler's view of it lasts only for this call.
+  StatusFields fields;
+  fields.message.assign(message);
   LogFn sink = callbacks_->log();
   writeLog(sink, kLogFine, kComponentPanel, kTag, u"Recieved sync status from Driftwell: %s",
-           message);
+           fields.message);
   if (!ports_.gate->isPanelActive()) {
     writeLog(sink, kLogWarning, kComponentPanel, kTag,
              u"Ignoring sync status message recieved when user is not signed in or "
              u"driftwelllaunch or panel frozen not recieved");
     return kStatusSuccess;
   }
-  StatusFields fields;
-  if (!StatusFields::parse(message, fields)) {
+  if (!fields.readMessage()) {
     writeLog(sink, kLogWarning, kComponentPanel, kTag,
-             u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s", message);
+             u"Ignoring invalid xml from driftwell for SyncStatusFromWelldrift: %s",
+             fields.message);
     return kStatusFailure;
   }
   if (!known_.admits(u"a sync status", fields.cloudId, KnownClouds::Concerns::kCloud)) {

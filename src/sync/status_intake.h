@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/named_lock.h"
 #include "foundation/session_listener.h"
@@ -34,12 +35,12 @@ class StatusIntake : public SessionListener {
                const HostCallbacks* callbacks);
 
   // The handler of a status notification; returns "Success" or "Failure" (not XML).
-  const char16_t* accept(const std::u16string& message);
+  const char16_t* accept(std::u16string_view message);
   // A status the engine sent in answer to a request. `asked` is what reportsSeen() answered for
   // the cloud when that request went out: when a notification of the cloud has been accepted
   // since, the answer is no newer than it (the engine's answers and notifications may arrive in
   // either order) and is dropped, so the panel never goes back to an older state.
-  const char16_t* acceptAnswer(const std::u16string& message, std::optional<uint64_t> asked);
+  const char16_t* acceptAnswer(std::u16string_view message, std::optional<uint64_t> asked);
   // How many status notifications of the cloud have been accepted.
   uint64_t reportsSeen(const std::u16string& cloudId) const;
 
@@ -55,7 +56,7 @@ class StatusIntake : public SessionListener {
   bool isDraining() const;
 
  private:
-  const char16_t* acceptStatus(const std::u16string& message, bool isNotification,
+  const char16_t* acceptStatus(std::u16string_view message, bool isNotification,
                                std::optional<uint64_t> asked);
   // Processes `first` (a status that was never queued), then whatever is queued meanwhile.
   void drain(const StatusFields* first);

@@ -7,6 +7,7 @@
 #include <regex>
 
 #ifndef _WIN32
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -65,6 +66,37 @@ TEST_F(TextUtilsTest, ConversionStopsAtAnEmbeddedNul) {
   EXPECT_EQ(NativeToUTF8(wide), "ab");
   EXPECT_EQ(UTF8ToNative(std::string("xy\0z", 4)), u"xy");
 }
+
+// The length of every text from 0 to 40 units, at each of the eight unit offsets of a block, with
+// something that is not NUL after it, agrees with the standard count.
+TEST_F(TextUtilsTest, TextLengthCountsToTheFirstNulAtEveryAlignment) {
+  alignas(16) char16_t buffer[64];
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t length = 0; length <= 40; ++length) {
+      std::fill(std::begin(buffer), std::end(buffer), u'x');
+      buffer[start + length] = 0;
+      EXPECT_EQ(textLength(buffer + start), length) << start << " " << length;
+    }
+  }
+}
+
+#ifndef _WIN32
+// A text whose NUL is the last unit before a page that cannot be read is counted without a fault:
+// the scan never reads into the next page.
+TEST_F(TextUtilsTest, TextLengthStopsAtAPageThatCannotBeRead) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* end = reinterpret_cast<char16_t*>(static_cast<char*>(pages) + page);
+  ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+  for (size_t length = 0; length < 20; ++length) {
+    std::fill(end - length - 1, end, u'y');
+    end[-1] = 0;
+    EXPECT_EQ(textLength(end - length - 1), length);
+  }
+  munmap(pages, 2 * page);
+}
+#endif
 
 // The conversions against a reference that converts the text up to its NUL one code point at a
 // time with the codec the tools use, over texts that put the first non-ASCII unit, an invalid

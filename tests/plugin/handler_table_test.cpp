@@ -20,7 +20,7 @@ HandlerResult withText(HandlerResult result, std::u16string text) {
   return result;
 }
 
-TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfEitherFormWins) {
+TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfAnyFormWins) {
   testing::RecordingHost host;
   HostInterface table = host.table();
   ProcessMessageManager manager;
@@ -30,6 +30,11 @@ TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfEitherFormWins) {
     return withText(std::move(r), u"data:" + d);
   });
   handlers.onData(u"Dataless", [](HandlerResult r) { return withText(std::move(r), u"none"); });
+  handlers.onDataView(u"View", [](HandlerResult r, std::u16string_view d) {
+    return withText(std::move(r), u"view:" + std::u16string(d));
+  });
+  handlers.onMessage(
+      u"View", [](HandlerResult r, const Message&) { return withText(std::move(r), u"message"); });
   handlers.onMessage(u"Whole", [](HandlerResult r, const Message& m) {
     return withText(std::move(r), u"whole:" + m.sourceId + u":" + m.data);
   });
@@ -38,17 +43,23 @@ TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfEitherFormWins) {
   });
   // A second registration of a data handler replaces the first, whatever its form.
   handlers.onData(u"Replaced", [](HandlerResult r) { return withText(std::move(r), u"first"); });
-  handlers.onData(u"Replaced", [](HandlerResult r, const std::u16string&) {
+  handlers.onDataView(u"Replaced", [](HandlerResult r, std::u16string_view) {
     return withText(std::move(r), u"second");
+  });
+  handlers.onData(u"Replaced", [](HandlerResult r, const std::u16string&) {
+    return withText(std::move(r), u"third");
+  });
+  handlers.onData(u"Viewed last", [](HandlerResult r) { return withText(std::move(r), u"x"); });
+  handlers.onDataView(u"Viewed last", [](HandlerResult r, std::u16string_view d) {
+    return withText(std::move(r), u"last:" + std::u16string(d));
   });
 
   const struct {
     const char16_t* name;
     std::u16string reply;
-  } cases[] = {{u"Data", u"data:<d/>"},
-               {u"Dataless", u"none"},
-               {u"Whole", u"whole:K7Container_BL:<d/>"},
-               {u"Replaced", u"second"},
+  } cases[] = {{u"Data", u"data:<d/>"}, {u"Dataless", u"none"},
+               {u"View", u"view:<d/>"}, {u"Whole", u"whole:K7Container_BL:<d/>"},
+               {u"Replaced", u"third"}, {u"Viewed last", u"last:<d/>"},
                {u"Missing", u""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::RecordingHost::utf8(c.name));
@@ -62,10 +73,11 @@ TEST(HandlerTableTest, EachKindDispatchesAndADataHandlerOfEitherFormWins) {
   }
   EXPECT_TRUE(handlers.findData(u"Dataless").has_value());
   EXPECT_EQ((*handlers.findData(u"Dataless"))(HandlerResult(), u"x").text, u"none");
+  EXPECT_EQ((*handlers.findData(u"View"))(HandlerResult(), u"x").text, u"view:x");
   EXPECT_FALSE(handlers.findMessage(u"Data").has_value());
   EXPECT_TRUE(host.hasLogContaining(u"WARN: Missing message is not defined"));
-  EXPECT_EQ(handlers.names(),
-            (std::vector<std::u16string>{u"Data", u"Dataless", u"Replaced", u"Whole"}));
+  EXPECT_EQ(handlers.names(), (std::vector<std::u16string>{u"Data", u"Dataless", u"Replaced",
+                                                           u"View", u"Viewed last", u"Whole"}));
 }
 
 TEST(HandlerTableTest, ALaterRegistrationIsSeenAndEarlierEntriesStayValid) {
