@@ -84,14 +84,19 @@ std::u16string scalarText(const Json::Value& value) {
   }
 }
 
-// One cloud object, or one of the objects that lead to its leaves.
-void visitCloud(const Json::Value& value, const std::string& path, std::u16string& id,
+// One cloud object, or one of the objects that lead to its leaves. `path` is one buffer for the
+// whole walk, grown and cut back per member, and members are read in place in the object's
+// (sorted) order, so a cloud costs no copies of its member names.
+void visitCloud(const Json::Value& value, std::string& path, std::u16string& id,
                 CloudRecord& record) {
   if (value.isObject()) {
-    for (const std::string& member : value.getMemberNames()) {
-      std::string memberPath = path;
-      memberPath.append(1, '.').append(member);
-      if (isWalked(memberPath)) visitCloud(value[member], memberPath, id, record);
+    const size_t length = path.size();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const char* end = nullptr;
+      const char* name = it.memberName(&end);
+      path.append(1, '.').append(name, end);
+      if (isWalked(path)) visitCloud(*it, path, id, record);
+      path.resize(length);
     }
     return;
   }
@@ -120,10 +125,12 @@ bool readCloudPayload(const std::string& utf8Json, CloudMap& clouds) {
     return false;  // the reader throws past its nesting limit
   }
   if (!root.isArray()) return true;
+  std::string path;
   for (const Json::Value& element : root) {
     std::u16string id;
     CloudRecord record;
-    visitCloud(element, "", id, record);
+    path.clear();
+    visitCloud(element, path, id, record);
     // The empty id means "no cloud" everywhere else, so an element without one is no cloud.
     if (!id.empty()) clouds.emplace(std::move(id), std::move(record));
   }

@@ -398,13 +398,21 @@ void EngineAnswers::handleFailedCreate(const std::u16string& cloudId,
 
 HandlerResult EngineAnswers::onJobDestroyed(HandlerResult result, const std::u16string& data) {
   host_.log(kLogTrace, kTag, u"JobDestroyResponse....%s", data);
-  StatusFields fields;
-  if (!parseJobAnswer(fields, data, u"JobDestroyResponse")) {
+  // A sign-in answers one destroy per cloud, and this answer needs three fields: one parse on the
+  // stack and one pass of queries, not the status's fields and a kept document.
+  XMLParser parser;
+  if (!parser.initWithXMLString(data)) {
+    writeLogWithContext(host_.hostCallbacks()->log(), kLogWarning, kComponentPanel, kTag,
+                        u"JobDestroyResponse", u"Input XML is not valid!!!");
     return answer(std::move(result), kStatusFailure);
   }
-  const std::u16string& status = fields.status;
-  const std::u16string& cloudId = fields.cloudId;
-  const std::u16string requestId = fields.document->valueForXQuery(u"//message/requestid");
+  std::u16string status;
+  std::u16string cloudId;
+  std::u16string requestId;
+  XMLParser::XQueryValue queries[] = {{u"//message/cloudid", &cloudId},
+                                      {u"//message/status", &status},
+                                      {u"//message/requestid", &requestId}};
+  parser.stringValuesForXQueries(queries);
   const bool stopped = status == kSuccess || status == u"does_not_exist";
   // What turning sync on, reconnecting and the folder moves wait for; a refusal ends their wait
   // too, as a stop that did not happen.
