@@ -309,17 +309,19 @@ struct PluginFuzzSession::Host {
   std::unordered_map<std::u16string, std::u16string> localizeReplies;
 
   std::optional<std::u16string> answer(const testing::RecordedMessage& m) {
+    // The localization extension's first: a start sends it 46 requests, which the other peers
+    // would each copy to find that they are not theirs.
+    if (m.name == u"LocalizeData" && m.targetId == u"LocManager_CoreExt") {
+      auto [known, added] = localizeReplies.try_emplace(m.data);
+      if (added) known->second = localized(m.data);
+      return known->second;
+    }
     standin::OutgoingMessage out;
     out.kind = m.kind, out.targetId = m.targetId, out.name = m.name, out.data = m.data;
     if (auto reply = prefs->answer(out)) return reply;
     if (auto reply = engine->answer(out)) return reply;
     if (m.name == u"GetUserProfileXml") return profile;
     if (m.name == u"IsOnline" || m.name == u"IsWindowVisible") return u"true";
-    if (m.name == u"LocalizeData") {
-      auto [known, added] = localizeReplies.try_emplace(m.data);
-      if (added) known->second = localized(m.data);
-      return known->second;
-    }
     return std::nullopt;
   }
   static std::u16string localized(const std::u16string& request) {

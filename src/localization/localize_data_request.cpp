@@ -27,8 +27,7 @@ std::vector<std::pair<std::u16string, std::u16string>> readLocalizedData(
   answers.reserve(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
     XMLNode data = parser.getNodeAtIndexFromNodeList(matches, i);
-    XMLTextMap attributes = parser.getAttrsMapOfNode(data);
-    answers.emplace_back(attributes[u"toLocalize"], XMLParser::textOf(data));
+    answers.emplace_back(XMLParser::attributeOf(data, u"toLocalize"), XMLParser::textOf(data));
   }
   return answers;
 }
