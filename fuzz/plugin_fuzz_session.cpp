@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -304,10 +305,16 @@ struct PluginFuzzSession::Host {
   std::u16string profile =
       u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
       u"<AccountType>type1</AccountType></profileData>";
-  // Every start asks for the same keys; each answer is made once. Hashed, not ordered: the
-  // requests share a long head, and comparing it char by char is most of a start's time under
-  // the fuzzer's instrumentation.
-  std::unordered_map<std::u16string, std::u16string> localizeReplies;
+  // Every start asks for the same keys; each answer is made once. Hashed, not ordered, and the
+  // found request compared as bytes: the requests share a long head, and comparing it char by
+  // char, each comparison instrumented, was most of a start's time under the fuzzer.
+  struct SameBytes {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 2) == 0;
+    }
+  };
+  std::unordered_map<std::u16string, std::u16string, std::hash<std::u16string>, SameBytes>
+      localizeReplies;
 
   std::optional<std::u16string> answer(const testing::RecordedMessage& m) {
     // The localization extension's first: a start sends it 46 requests, which the other peers
