@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -300,26 +301,35 @@ struct PluginFuzzSession::Host {
   testing::RecordingHost recording;
   std::unique_ptr<standin::PrefsPeer> prefs;
   std::unique_ptr<standin::EnginePeer> engine;
+  std::vector<std::pair<fs::path, std::string>> homeTemplate;  // relative path, contents
   std::u16string profile =
       u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
       u"<AccountType>type1</AccountType></profileData>";
-  // Every start asks for the same keys; each answer is made once. Hashed, not ordered: the
-  // requests share a long head, and comparing it char by char is most of a start's time under
-  // the fuzzer's instrumentation.
-  std::unordered_map<std::u16string, std::u16string> localizeReplies;
+  // Every start asks for the same keys; each answer is made once. Hashed, not ordered, and the
+  // found request compared as bytes: the requests share a long head, and comparing it char by
+  // char, each comparison instrumented, was most of a start's time under the fuzzer.
+  struct SameBytes {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 2) == 0;
+    }
+  };
+  std::unordered_map<std::u16string, std::u16string, std::hash<std::u16string>, SameBytes>
+      localizeReplies;
 
   std::optional<std::u16string> answer(const testing::RecordedMessage& m) {
+    // The localization extension's first: a start sends it 46 requests, which the other peers
+    // would each copy to find that they are not theirs.
+    if (m.name == u"LocalizeData" && m.targetId == u"LocManager_CoreExt") {
+      auto [known, added] = localizeReplies.try_emplace(m.data);
+      if (added) known->second = localized(m.data);
+      return known->second;
+    }
     standin::OutgoingMessage out;
     out.kind = m.kind, out.targetId = m.targetId, out.name = m.name, out.data = m.data;
     if (auto reply = prefs->answer(out)) return reply;
     if (auto reply = engine->answer(out)) return reply;
     if (m.name == u"GetUserProfileXml") return profile;
     if (m.name == u"IsOnline" || m.name == u"IsWindowVisible") return u"true";
-    if (m.name == u"LocalizeData") {
-      auto [known, added] = localizeReplies.try_emplace(m.data);
-      if (added) known->second = localized(m.data);
-      return known->second;
-    }
     return std::nullopt;
   }
   static std::u16string localized(const std::u16string& request) {
@@ -384,6 +394,55 @@ struct PluginFuzzSession::Host {
     fs::create_directories(home->configHome(), ignored);
   }
 
+  // New stand-ins and a fresh controller, initialized as a host starts the plug-in.
+  void start() {
+    prefs = std::make_unique<standin::PrefsPeer>(std::vector<standin::Preference>{}, u"");
+    standin::EngineOptions options = standin::EnginePeer::defaultOptions();
+    // Passes run only when the host settles the engine, never in the middle of a delivery.
+    options.passesOnlyWhenAsked = true;
+    engine = std::make_unique<standin::EnginePeer>(options);
+    startFreshController();
+    const HostInterface table = recording.table();
+    const std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
+    if (initialize(line.c_str(), &table) != 1) __builtin_trap();
+  }
+  // The controller goes with its store, then the stand-ins.
+  void stop() {
+    finalize(u"");
+    startFreshController();
+    engine.reset();
+    prefs.reset();
+  }
+
+  // What the first start leaves in an empty home, the new filesync.db above all, is the same
+  // for every input, since no input is read before the start; it is kept in memory and written
+  // into the home before each input, so the store's schema is not built anew every time.
+  void makeHomeTemplate() {
+    emptyHome();
+    start();
+    stop();
+    recording.clear();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(home->path(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      homeTemplate.emplace_back(fs::relative(it->path(), home->path(), ec),
+                                std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    if (ec || homeTemplate.empty()) __builtin_trap();
+    emptyHome();
+  }
+  void fillHome() {
+    for (const auto& [relative, bytes] : homeTemplate) {
+      const fs::path path = home->path() / relative;
+      std::error_code ignored;
+      fs::create_directories(path.parent_path(), ignored);
+      std::ofstream out(path, std::ios::binary);
+      if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) __builtin_trap();
+    }
+  }
+
   // Nothing a peer sends may move, change or delete a file beside the home: the plug-in works in
   // the user's folders only.
   bool besideTheHomeIsKept() const {
@@ -442,6 +501,7 @@ PluginFuzzSession::PluginFuzzSession(const fs::path& root) : host_(std::make_uni
   Host* host = host_.get();
   host_->recording.setResponder(
       [host](const testing::RecordedMessage& m) { return host->answer(m); });
+  host_->makeHomeTemplate();
 }
 
 // The root goes with its owner, so the temporary folder is the process's own again.
@@ -456,16 +516,10 @@ PluginFuzzSession::~PluginFuzzSession() {
 bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   Host& host = *host_;
-  // The home is empty: the constructor made it so, and so does the reset after each input.
-  host.prefs = std::make_unique<standin::PrefsPeer>(std::vector<standin::Preference>{}, u"");
-  standin::EngineOptions engine = standin::EnginePeer::defaultOptions();
-  // Passes run only when the host settles the engine, never in the middle of a delivery.
-  engine.passesOnlyWhenAsked = true;
-  host.engine = std::make_unique<standin::EnginePeer>(engine);
-  startFreshController();
-  const HostInterface table = host.recording.table();
-  const std::u16string line = testing::commandLine(u"FilesPanel_BL", u"2.5");
-  if (initialize(line.c_str(), &table) != 1) __builtin_trap();
+  // The home is empty (the constructor made it so, and so does the reset after each input) but
+  // for the first start's files.
+  host.fillHome();
+  host.start();
 
   const uint8_t setup = in.ConsumeIntegral<uint8_t>();
   if (setup & 1) host.signIn();
@@ -485,11 +539,8 @@ bool PluginFuzzSession::run(const uint8_t* data, size_t size) {
     const Sender& sender = pick(in, kSenders);
     host.deliver(name, payload(in), sender);
   }
-  finalize(u"");
-  // The reset: the controller goes with its store, then the stand-ins, then the home's files.
-  startFreshController();
-  host.engine.reset();
-  host.prefs.reset();
+  // The reset: the controller, the stand-ins, their traffic, then the home's files.
+  host.stop();
   if (keepFingerprints_) fingerprint_ = host.fingerprint();
   host.recording.clear();
   host.emptyHome();

@@ -8,8 +8,10 @@
 // message, once the engine has finished a pass, so one input always runs the same way.
 //
 // The reset between inputs leaves nothing behind: the controller is released with its store, the
-// home is emptied and the stand-ins are made anew; only the host's answers to the localization
-// requests, a pure function of the request, are kept. Not thread-safe: one input at a time.
+// home is emptied and the stand-ins are made anew. Kept are only what no input can change: the
+// host's answers to the localization requests, a pure function of the request, and the files the
+// first start leaves in an empty home, written in again before each start. Not thread-safe: one
+// input at a time.
 #pragma once
 
 #include <cstddef>

@@ -847,6 +847,13 @@ std::u16string XMLParser::textOf(const XMLNode& node) {
   return fromUtf8(textContent(node.ref_->node).c_str());
 }
 
+std::u16string XMLParser::attributeOf(const XMLNode& node, std::u16string_view name) {
+  if (!node) return std::u16string();
+  std::string utf8Name;
+  if (!NativeToUTF8(name.data(), name.size(), utf8Name, nullptr)) return std::u16string();
+  return fromUtf8(node.ref_->node.attribute(utf8Name.c_str()).value());
+}
+
 std::u16string XMLParser::nameOf(const XMLNode& node) {
   if (!node) return std::u16string();
   return domNodeName(node.ref_->node);

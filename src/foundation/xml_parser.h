@@ -109,6 +109,9 @@ class XMLParser {
 
   // The text content of a node: all character data of the node and its descendants.
   static std::u16string textOf(const XMLNode& node);
+  // The value of the node's first attribute named `name`, as getAttrsMapOfNode keeps it; empty
+  // when there is none or the name is not valid UTF-16.
+  static std::u16string attributeOf(const XMLNode& node, std::u16string_view name);
   // The DOM name of a node: the element name, or "#text" and the like; empty for a null node.
   static std::u16string nameOf(const XMLNode& node);
 

@@ -8,8 +8,8 @@
 // are guarded, and no lock is held while a request is out.
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/mutex.h"
 #include "localization/localized_text_table.h"
@@ -44,7 +44,9 @@ class PanelLocalization {
   HostSender& manager_;
   LocalizedTextTable table_;
   mutable Mutex cacheMutex_;
-  std::map<std::u16string, std::u16string> cache_ GUARDED_BY(cacheMutex_);
+  // Hashed: the keys share long heads ("$$$/FilesPanel/..."), so an ordered map compared them
+  // char by char at each of the few hundred lookups of a start.
+  std::unordered_map<std::u16string, std::u16string> cache_ GUARDED_BY(cacheMutex_);
 };
 
 }  // namespace filespanel

@@ -138,6 +138,12 @@ TEST_F(XMLParserTest, MapFromNodeKeepsTheFirstOfANameAndSkipsEmptyChildren) {
   ASSERT_TRUE(parser.initWithXMLString(u"<r id=\"7\" name=\"a&amp;b\"/>"));
   ASSERT_TRUE(parser.getRootNode(root));
   EXPECT_EQ(parser.getAttrsMapOfNode(root), (XMLTextMap{{u"id", u"7"}, {u"name", u"a&b"}}));
+  // One attribute read on its own gives what the map holds for it, and nothing for a name the
+  // node lacks, a name that is not UTF-16 or a null node.
+  EXPECT_EQ(XMLParser::attributeOf(root, u"name"), u"a&b");
+  EXPECT_EQ(XMLParser::attributeOf(root, u"nam"), u"");
+  EXPECT_EQ(XMLParser::attributeOf(root, std::u16string(1, u'\xD800')), u"");
+  EXPECT_EQ(XMLParser::attributeOf(XMLNode(), u"id"), u"");
   EXPECT_TRUE(parser.getMapFromNode(XMLNode()).empty());
   EXPECT_TRUE(logged(20, u"getMapFromNode ... Node is null."));
 }
