@@ -1,6 +1,7 @@
 #include "controller/files_panel_bl_message_processor.h"
 
 #include <atomic>
+#include <cstddef>
 #include <iterator>
 #include <vector>
 
@@ -41,9 +42,9 @@ std::vector<std::shared_ptr<FilesPanelBLMessageProcessor>> takeRetiredIfIdle(Con
     REQUIRES(s.mutex) {
   std::vector<std::shared_ptr<FilesPanelBLMessageProcessor>> doomed;
   if (s.fenced > 0 && InFlightMarks::noneInside()) {
-    doomed.assign(std::make_move_iterator(s.retired.begin()),
-                  std::make_move_iterator(s.retired.begin() + s.fenced));
-    s.retired.erase(s.retired.begin(), s.retired.begin() + s.fenced);
+    const auto fencedEnd = s.retired.begin() + static_cast<std::ptrdiff_t>(s.fenced);
+    doomed.assign(std::make_move_iterator(s.retired.begin()), std::make_move_iterator(fencedEnd));
+    s.retired.erase(s.retired.begin(), fencedEnd);
     s.fenced = 0;
     g_anyRetired.store(!s.retired.empty());
   }

@@ -82,6 +82,7 @@ const char16_t* StatusIntake::acceptStatus(std::u16string_view message, bool isN
     // Claimed in the same critical section that found it free, so two threads never both drain.
     statusProcessingActive_ = true;
   }
+  // NOLINTNEXTLINE(bugprone-use-after-move): `fields` was moved only on the queued path.
   drain(direct ? &fields : nullptr);
   return kStatusSuccess;
 }

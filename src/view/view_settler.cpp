@@ -120,6 +120,13 @@ bool ViewSettler::panelActive(std::optional<bool>& asked) {
   return *asked;
 }
 
+void ViewSettler::lowerScrimIfBackOnline(int32_t d, std::optional<bool>& active) {
+  if (d != DriftwellStateOffline && scrim_.isRaised() && panelActive(active) && scrim_.isOnline()) {
+    flags_.isNoNetworkScrimShown.store(false);
+    scrim_.lower();
+  }
+}
+
 bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
                                   const std::u16string& requestedCloudId,
                                   const StatusReadings* readings) {
@@ -137,12 +144,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   // Whether the panel is active is asked of the container at most once for the steps below, when
   // one first needs it, and once more for the pin and icon at the end.
   std::optional<bool> active;
-  // Whatever the engine reports but offline, a scrim still up is taken down once the network
-  // check answers online.
-  if (d != DriftwellStateOffline && scrim_.isRaised() && panelActive(active) && scrim_.isOnline()) {
-    flags_.isNoNetworkScrimShown.store(false);
-    scrim_.lower();
-  }
+  lowerScrimIfBackOnline(d, active);
   const uint32_t viewState = applyViewStateOverrides(
       cloudId, preferenceRead ? readings->preference : preferences_.syncPreference(cloudId));
   // A limit notified once is notified again only after the engine left that state.

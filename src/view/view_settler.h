@@ -90,6 +90,9 @@ class ViewSettler {
                        ViewOutcome& outcome);
   // Whether the panel is active, asked of the container only the first time for one settle.
   bool panelActive(std::optional<bool>& asked);
+  // Whatever the engine reports but offline, a scrim still up is taken down once the network
+  // check answers online.
+  void lowerScrimIfBackOnline(int32_t driftwellState, std::optional<bool>& active);
   // False when the message did not parse (`parsed` is null): the view update ends there.
   bool collectItemErrors(XMLParser* parsed, const std::u16string& cloudId, ViewOutcome& outcome);
   // The tray's one line for `count` item errors; `fileName` names the one when there is one.
