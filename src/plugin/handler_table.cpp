@@ -26,29 +26,24 @@ const HandlerTable::Entries& HandlerTable::publishFirst() const {
 }
 
 void HandlerTable::onData(const std::u16string& name, DataHandler handler) {
-  change([&](Entries& entries) {
-    Entry& entry = entries[name];
-    entry.data = std::move(handler);
-    entry.view = nullptr;
-    entry.dataless = nullptr;
-  });
+  setDataForm(name, [&](Entry& entry) { entry.data = std::move(handler); });
 }
 
 void HandlerTable::onDataView(const std::u16string& name, ViewHandler handler) {
-  change([&](Entries& entries) {
-    Entry& entry = entries[name];
-    entry.view = std::move(handler);
-    entry.data = nullptr;
-    entry.dataless = nullptr;
-  });
+  setDataForm(name, [&](Entry& entry) { entry.view = std::move(handler); });
 }
 
 void HandlerTable::onData(const std::u16string& name, DatalessHandler handler) {
+  setDataForm(name, [&](Entry& entry) { entry.dataless = std::move(handler); });
+}
+
+void HandlerTable::setDataForm(const std::u16string& name, const std::function<void(Entry&)>& set) {
   change([&](Entries& entries) {
     Entry& entry = entries[name];
-    entry.dataless = std::move(handler);
     entry.data = nullptr;
     entry.view = nullptr;
+    entry.dataless = nullptr;
+    set(entry);
   });
 }
 

@@ -67,6 +67,8 @@ class HandlerTable {
 
  private:
   using Entries = std::map<std::u16string, Entry, TextOrder>;
+  // A name's data handler has one form at a time: `set` gives it, the other forms are cleared.
+  void setDataForm(const std::u16string& name, const std::function<void(Entry&)>& set);
   // Applies `change` to the table: in place before the first lookup, else to a published copy.
   void change(const std::function<void(Entries&)>& change);
   const Entries& published() const {
