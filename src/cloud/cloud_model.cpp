@@ -396,8 +396,7 @@ bool CloudModel::listsCloud(const std::u16string& cloudId) {
     if (list.count(cloudId) != 0) return true;
   }
   // The public cloud is listed whenever it is allowed, as shownClouds adds it.
-  static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
-  return sameText(cloudId, kPublic) && ports_.isPublicCloudAllowed();
+  return isPublicCloudId(cloudId) && ports_.isPublicCloudAllowed();
 }
 
 std::vector<std::u16string> CloudModel::getCloudIds() {

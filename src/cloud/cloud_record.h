@@ -4,10 +4,20 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+
+#include "foundation/text_order.h"
 
 namespace filespanel {
 
 inline constexpr const char16_t* kPublicCloudIdentifier = u"00000000-0000-0000-0000-000000000000";
+
+// Whether `cloudId` is the public cloud's id, compared as bytes: the status road asks it of
+// every status.
+inline bool isPublicCloudId(std::u16string_view cloudId) {
+  static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
+  return sameText(cloudId, kPublic);
+}
 
 struct CloudRecord {
   std::u16string name;

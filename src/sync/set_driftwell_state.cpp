@@ -1,7 +1,7 @@
 #include "sync/set_driftwell_state.h"
 
+#include "cloud/cloud_record.h"
 #include "foundation/log_sink.h"
-#include "foundation/text_order.h"
 
 namespace filespanel {
 namespace {
@@ -74,8 +74,7 @@ ViewStateDecision decideViewState(uint32_t currentView, int32_t state, bool sync
 void setDriftwellState(CloudSyncStates& states, const HostCallbacks* callbacks,
                        const std::u16string& cloudId, int32_t state, bool syncOn,
                        const std::u16string& preference, const std::u16string& activeCloudId) {
-  static constexpr std::u16string_view kPublic = kPublicCloudId;
-  const bool publicActive = sameText(activeCloudId, kPublic);
+  const bool publicActive = isPublicCloudId(activeCloudId);
   ViewStateDecision decision = states.update(cloudId, [&](CloudSyncState& record) {
     record.driftwellState = state;
     ViewStateDecision made = decideViewState(record.viewState, state, syncOn, preference,

@@ -7,10 +7,6 @@
 #include "localization/text_format.h"
 
 namespace filespanel {
-namespace {
-// The public cloud, the one whose quota is shown.
-constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
-}  // namespace
 
 QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds,
                        CloudSyncStates& states, ViewFlags& flags, TrayAndIcon& tray,
@@ -24,14 +20,14 @@ QuotaTexts::QuotaTexts(const PanelLocalization& localization, CloudModel& clouds
 
 bool QuotaTexts::update(const std::u16string& cloudId) {
   // The active cloud is looked up before the lock: the lookup may ask the host.
-  if (!sameText(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored), kPublic)) return false;
+  if (!isPublicCloudId(clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored))) return false;
   return build(cloudId);
 }
 
 bool QuotaTexts::update(const std::u16string& cloudId, const std::u16string& activeCloudId) {
   // None read yet: the lookup asks the host again, as it always did.
   if (activeCloudId.empty()) return update(cloudId);
-  if (!sameText(activeCloudId, kPublic)) return false;
+  if (!isPublicCloudId(activeCloudId)) return false;
   return build(cloudId);
 }
 

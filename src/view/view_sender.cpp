@@ -186,8 +186,7 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
       data.add(u"quotaText", htmlEscape(state.quotaText));
       data.add(u"statusText", htmlEscape(state.statusText));
       data.add(u"totalSpaceText", htmlEscape(formatSize(localization_.texts(), state.totalSpace)));
-      static constexpr std::u16string_view kPublic = kPublicCloudIdentifier;
-      if (sameText(activeCloudId, kPublic) && state.totalSpace == 0) {
+      if (isPublicCloudId(activeCloudId) && state.totalSpace == 0) {
         data.add(u"totalSpaceUnApplicable", u"true");
       }
       data.add(u"currentViewState", viewStateName(state.viewState));
