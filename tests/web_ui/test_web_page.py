@@ -241,6 +241,16 @@ class PageTest(unittest.TestCase):
           return out;""")
         return problems
 
+    def hide_the_temporary_home(self):
+        """The documentation's pictures show the test's temporary home as "~", as a person's own
+        home would read, so no folder of the machine that took them ends up in the docs."""
+        self.browser.execute_script("""
+          const [home, shown] = arguments;
+          const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+            if (node.nodeValue.includes(home)) node.nodeValue = node.nodeValue.split(home).join(shown);
+          }""", self.host.home, "~")
+
     def capture(self, name, widths=(1400,), dark=False):
         """Checks what is shown for assistive technology, then saves its picture at each width."""
         self.assertEqual(self.problems_for_assistive_technology(), [], name)
@@ -257,6 +267,8 @@ class PageTest(unittest.TestCase):
                     "%s scrolls sideways at %d px" % (name, width))
                 if folder:
                     os.makedirs(folder, exist_ok=True)
+                if DOCS_SCREENSHOTS:
+                    self.hide_the_temporary_home()
                     suffix = ("-dark" if dark else "") + ("" if width == 1400 else "-%d" % width)
                     self.browser.save_screenshot(os.path.join(folder, name + suffix + ".png"))
         finally:
