@@ -416,13 +416,16 @@ TEST_F(EngineTest, GetUrlGivesThePageServersAddressWhileOneRunsAndGetPathTakesIt
                                                                : std::string("(refused)");
   };
   EXPECT_EQ(urlOf(u"view", u"/a b/c.txt").rfind("file://", 0), 0u);
+  EXPECT_EQ(urlOf(u"viewarchive", u"").rfind("file://", 0), 0u);
 
   engine.setCloudView({"http://127.0.0.1:5000", "t0k"});
   const std::string web = "http://127.0.0.1:5000/cloud/" + utf8(kCloud);
   EXPECT_EQ(urlOf(u"view", u"/a b/c.txt"), web + "/a%20b/c.txt?token=t0k");
   EXPECT_EQ(urlOf(u"view", u"/"), web + "/?token=t0k");
-  // The archive is not on the page, so its address stays one the panel will not open.
-  EXPECT_EQ(urlOf(u"viewarchive", u"").rfind("file://", 0), 0u);
+  // The archive has its own place on the page, there from the start.
+  EXPECT_EQ(urlOf(u"viewarchive", u""),
+            "http://127.0.0.1:5000/archive/" + utf8(kCloud) + "/?token=t0k");
+  EXPECT_TRUE(fs::is_directory(engine.archiveFolder(kCloud)));
 
   const struct {
     std::string url, path;

@@ -1,6 +1,6 @@
 // The page server's read-only view of the engine's cloud folders: what an address inside a cloud
-// shows, every way out of it refused on real folders and links, and "view online" in a live host
-// opening an address that this view answers.
+// shows, every way out of it refused on real folders and links, and "view online" and "view
+// archive" in a live host opening addresses that this view answers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../livehost/live_host_fixture.h"
+#include "cloud_session.h"
 #include "web_ui_server.h"
 
 namespace filespanel::webui {
@@ -75,12 +77,16 @@ TEST(CloudViewTest, OnlyWhatLiesInsideAKnownCloudIsShownAndOnlyWithTheToken) {
   fs::create_directory_symlink(cloud.parent_path(), cloud / "out");
   fs::create_symlink(cloud.parent_path() / "secret.txt", cloud / "secret-link");
   fs::create_directory_symlink(cloud / "Sub Folder", cloud / "alias");
+  const fs::path archive = host.engine().archiveFolder(cloudId);
+  write(archive / "removed.txt", "the removed one");
+  fs::create_directory_symlink(cloud, archive / "to-cloud");
 
   WebUiServer server(host, home.path());
   std::string error;
   ASSERT_TRUE(server.start(0, error)) << error;
   const std::string token = "?token=" + server.token();
   const std::string base = "/cloud/" + standin::toDisplayUtf8(cloudId);
+  const std::string archived = "/archive/" + standin::toDisplayUtf8(cloudId);
   const struct {
     std::string target;
     int status;
@@ -107,6 +113,15 @@ TEST(CloudViewTest, OnlyWhatLiesInsideAKnownCloudIsShownAndOnlyWithTheToken) {
       {"/cloud/" + token, 404, ""},
       {base + "/notes.txt", 403, ""},
       {base + "/notes.txt?token=" + std::string(64, '0'), 403, ""},
+      // The archive is a place of its own, with the same guards.
+      {archived + "/" + token, 200, "removed.txt"},
+      {archived + "/removed.txt" + token, 200, "the removed one"},
+      {base + "/removed.txt" + token, 404, ""},
+      {archived + "/notes.txt" + token, 404, ""},
+      {archived + "/to-cloud/notes.txt" + token, 404, ""},
+      {archived + "/%2E%2E/secret.txt" + token, 404, ""},
+      {"/archive/..%2Ffiles/" + token, 404, ""},
+      {archived + "/removed.txt", 403, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
@@ -120,6 +135,11 @@ TEST(CloudViewTest, OnlyWhatLiesInsideAKnownCloudIsShownAndOnlyWithTheToken) {
   EXPECT_NE(listing.body.find("href=\"" + base + "/Sub%20Folder?token=" + server.token() + "\""),
             std::string::npos)
       << listing.body;
+  const Answer archiveListing = get(server.port(), archived + "/" + token);
+  EXPECT_NE(archiveListing.body.find("href=\"" + archived + "/removed.txt?token=" + server.token() +
+                                     "\""),
+            std::string::npos)
+      << archiveListing.body;
   server.stop();
   EXPECT_TRUE(host.engine().cloudView().origin.empty());
 }
@@ -136,6 +156,8 @@ class ViewOnlineTest : public livehost::LiveHostTest {
     setenv("FILESPANEL_OPENER", script.c_str(), 1);
   }
   void TearDown() override { unsetenv("FILESPANEL_OPENER"); }
+
+ public:
   fs::path opened() const { return home.path() / "opened.txt"; }
   std::string waitForOpened() const {
     for (int i = 0; i < 200 && !fs::exists(opened()); ++i) {
@@ -148,7 +170,24 @@ class ViewOnlineTest : public livehost::LiveHostTest {
   }
 };
 
-TEST_F(ViewOnlineTest, ViewOnlineOpensTheCloudsListingOnThePageServer) {
+// Signs in with the page server running, has the panel UI ask for `action` of the public cloud,
+// and answers what the page server shows at the address the desktop's opener was given.
+Answer openedOnThePage(ViewOnlineTest& test, livehost::LiveHost& host, WebUiServer& server,
+                       const std::u16string& action, const std::string& section) {
+  host.ui().send(u"HandleMessagesFromUI", u"<xmldata><action>" + action + u"</action><cloudID>" +
+                                              std::u16string(livehost::kPublicCloud) +
+                                              u"</cloudID></xmldata>");
+  EXPECT_TRUE(host.waitIdle(livehost::kSettle));
+  const std::string url = test.waitForOpened();
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  if (url.rfind(origin + section, 0) != 0) {
+    ADD_FAILURE() << "opened " << url;
+    return {};
+  }
+  return get(server.port(), url.substr(origin.size()));
+}
+
+TEST_F(ViewOnlineTest, ViewOnlineAndViewArchiveOpenTheirListingsOnThePageServer) {
   auto host = start();
   WebUiServer server(*host, home.path());
   std::string error;
@@ -157,24 +196,29 @@ TEST_F(ViewOnlineTest, ViewOnlineOpensTheCloudsListingOnThePageServer) {
   ASSERT_TRUE(host->waitIdle(livehost::kSettle));
   host->ui().start(false);
   ASSERT_TRUE(host->waitIdle(livehost::kSettle));
-  host->ui().send(u"HandleMessagesFromUI",
-                  u"<xmldata><action>handleTYWebSiteButtonClick</action><cloudID>" +
-                      std::u16string(livehost::kPublicCloud) + u"</cloudID></xmldata>");
-  ASSERT_TRUE(host->waitIdle(livehost::kSettle));
 
-  const std::string url = waitForOpened();
-  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
-  ASSERT_EQ(url.rfind(origin + "/cloud/", 0), 0u) << url;
-  const Answer answer = get(server.port(), url.substr(origin.size()));
-  EXPECT_EQ(answer.status, 200);
+  const Answer online =
+      openedOnThePage(*this, *host, server, u"handleTYWebSiteButtonClick", "/cloud/");
+  EXPECT_EQ(online.status, 200);
   const fs::path cloud = host->engine().cloudFolder(livehost::kPublicCloud);
-  size_t names = 0;
+  std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(cloud)) {
-    EXPECT_NE(answer.body.find(">" + entry.path().filename().string()), std::string::npos)
-        << answer.body;
-    ++names;
+    names.push_back(entry.path().filename().string());
+    EXPECT_NE(online.body.find(">" + names.back()), std::string::npos) << online.body;
   }
-  EXPECT_GT(names, 0u);  // the new cloud's welcome file at least
+  ASSERT_FALSE(names.empty());  // the new cloud's welcome file at least
+
+  // A file removed in the sync folder goes to the archive, where "view archive" shows it.
+  const auto folders = livehost::cloudFolders(*host, {});
+  ASSERT_FALSE(folders.empty());
+  ASSERT_TRUE(fs::remove(folders[0].syncFolder / names[0]));
+  ASSERT_TRUE(host->engine().syncNow());
+  ASSERT_TRUE(host->waitIdle(livehost::kSettle));
+  fs::remove(opened());
+  const Answer archive =
+      openedOnThePage(*this, *host, server, u"handleViewArchiveLinkClick", "/archive/");
+  EXPECT_EQ(archive.status, 200);
+  EXPECT_NE(archive.body.find(">" + names[0]), std::string::npos) << archive.body;
   host->stop();
 }
 

@@ -402,11 +402,15 @@ std::optional<std::u16string> EnginePeer::answer(const OutgoingMessage& message)
     if (!known || !insidePath(path)) {
       respond(known ? u"failure" : u"does_not_exist");
     } else {
-      // The archive is not on the page server, so it is named by its folder alone.
-      const std::string url =
-          parsed->field("action") == u"viewarchive"
-              ? wire::fileUrl(archiveFolder(cloud))
-              : wire::cloudAddress(cloudView(), cloud, job->second.mirror->cloud(), path);
+      std::string url;
+      if (parsed->field("action") == u"viewarchive") {
+        // The archive is made with its first removed file; an empty one still opens.
+        std::error_code ec;
+        fs::create_directories(archiveFolder(cloud), ec);
+        url = wire::archiveAddress(cloudView(), cloud, archiveFolder(cloud));
+      } else {
+        url = wire::cloudAddress(cloudView(), cloud, job->second.mirror->cloud(), path);
+      }
       respond(kSuccess, {{u"url", fromUtf8(url)}});
     }
   } else if (type == u"sync.in.request.job.getpath") {

@@ -122,7 +122,7 @@ class EnginePeer : public SyncEngine {
   // The folder holding a cloud's files, and the archive where files removed from it go; empty
   // for a cloud id the engine refuses.
   std::filesystem::path cloudFolder(const std::u16string& cloudId) const override;
-  std::filesystem::path archiveFolder(const std::u16string& cloudId) const;
+  std::filesystem::path archiveFolder(const std::u16string& cloudId) const override;
 
  private:
   using Fields = wire::Fields;

@@ -169,16 +169,36 @@ fs::path dataFolder(const std::string& name) {
 
 std::string fileUrl(const fs::path& path) { return "file://" + percentEncode(path.string()); }
 
+namespace {
+
+std::string viewUrl(const CloudView& view, const char* section, const std::u16string& cloudId,
+                    const std::string& relative) {
+  return view.origin + section + percentEncode(utf8(cloudId)) + "/" + percentEncode(relative) +
+         "?token=" + view.token;
+}
+
+}  // namespace
+
 std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
                      const std::string& relative) {
-  return view.origin + "/cloud/" + percentEncode(utf8(cloudId)) + "/" + percentEncode(relative) +
-         "?token=" + view.token;
+  return viewUrl(view, "/cloud/", cloudId, relative);
+}
+
+std::string archiveUrl(const CloudView& view, const std::u16string& cloudId,
+                       const std::string& relative) {
+  return viewUrl(view, "/archive/", cloudId, relative);
 }
 
 std::string cloudAddress(const CloudView& view, const std::u16string& cloudId,
                          const fs::path& cloudFolder, const std::string& relative) {
   if (!view.origin.empty()) return cloudUrl(view, cloudId, relative);
   return fileUrl(relative.empty() ? cloudFolder : cloudFolder / relative);
+}
+
+std::string archiveAddress(const CloudView& view, const std::u16string& cloudId,
+                           const fs::path& archiveFolder) {
+  if (!view.origin.empty()) return archiveUrl(view, cloudId, "");
+  return fileUrl(archiveFolder);
 }
 
 bool pathInCloudFolder(const std::string& encodedUrl, const fs::path& cloudFolder,

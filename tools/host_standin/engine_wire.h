@@ -63,7 +63,8 @@ std::string percentEncode(const std::string& text);
 // The "file://" address an engine answers "geturl" with for a folder or file it can see.
 std::string fileUrl(const std::filesystem::path& path);
 // Where a page server shows the clouds' folders read-only, as "<origin>/cloud/<cloud id>/<path>
-// ?token=<token>"; an empty origin when no server runs.
+// ?token=<token>", and their archives as "<origin>/archive/..."; an empty origin when no server
+// runs.
 struct CloudView {
   std::string origin;  // "http://127.0.0.1:<port>"
   std::string token;
@@ -71,10 +72,16 @@ struct CloudView {
 // The web address of `relative` (empty: the folder itself) in the cloud `cloudId` on `view`.
 std::string cloudUrl(const CloudView& view, const std::u16string& cloudId,
                      const std::string& relative);
+// The same in the cloud's archive of removed files.
+std::string archiveUrl(const CloudView& view, const std::u16string& cloudId,
+                       const std::string& relative);
 // What an engine answers "geturl" with for `relative` in the cloud `cloudId`, whose files lie in
 // `cloudFolder`: the web address while a page server shows the clouds, else the "file://" one.
 std::string cloudAddress(const CloudView& view, const std::u16string& cloudId,
                          const std::filesystem::path& cloudFolder, const std::string& relative);
+// The same for the cloud's archive, whose files lie in `archiveFolder`.
+std::string archiveAddress(const CloudView& view, const std::u16string& cloudId,
+                           const std::filesystem::path& archiveFolder);
 // The path inside `cloudFolder` that a "getpath" request's address names (as the panel sends it,
 // percent-encoded once more): a "file://" address inside the folder or, with a view, the web
 // address `cloudUrl` gives for the cloud `cloudId`; false when it names nothing inside.

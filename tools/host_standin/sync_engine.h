@@ -40,9 +40,14 @@ class SyncEngine : public Peer {
   virtual bool waitUntilReady(std::chrono::milliseconds /*timeout*/) { return true; }
   // The folder holding a cloud's files where this machine can see it; empty when it cannot.
   virtual std::filesystem::path cloudFolder(const std::u16string& cloudId) const = 0;
+  // The folder where the engine keeps a cloud's removed files; empty when it keeps none.
+  virtual std::filesystem::path archiveFolder(const std::u16string& /*cloudId*/) const {
+    return {};
+  }
 
-  // Where a page server shows the cloud folders; "geturl" answers with its web addresses while
-  // one is set, and with "file://" addresses (which the panel will not open) when none is.
+  // Where a page server shows the cloud folders and archives; "geturl" answers with its web
+  // addresses while one is set, and with "file://" addresses (which the panel will not open)
+  // when none is.
   void setCloudView(wire::CloudView view) {
     std::lock_guard<std::mutex> lock(viewMutex_);
     view_ = std::move(view);

@@ -24,6 +24,7 @@ using standin::toDisplayUtf8;
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr auto kEventWait = std::chrono::milliseconds(400);
 constexpr const char* kCloudPrefix = "/cloud/";
+constexpr const char* kArchivePrefix = "/archive/";
 // A cloud file is answered from memory in one piece; larger ones are refused.
 constexpr uintmax_t kMaxCloudFile = uintmax_t{64} << 20;
 
@@ -208,7 +209,12 @@ void WebUiServer::route(const HttpRequest& request, HttpExchange& exchange) {
   }
   if (get && request.path == "/events") return serveEvents(request, exchange);
   if (get && request.path == "/folders") return listFolders(request, exchange);
-  if (get && request.path.rfind(kCloudPrefix, 0) == 0) return serveCloud(request, exchange);
+  if (get && request.path.rfind(kCloudPrefix, 0) == 0) {
+    return serveCloud(request, exchange, CloudSection::files);
+  }
+  if (get && request.path.rfind(kArchivePrefix, 0) == 0) {
+    return serveCloud(request, exchange, CloudSection::archive);
+  }
   if (get && request.path == "/account") {
     // The account the container signed in, as its profile document: the page shows the e-mail.
     std::string out = "{";
@@ -352,10 +358,13 @@ void WebUiServer::listFolders(const HttpRequest& request, HttpExchange& exchange
   exchange.respond(200, "application/json; charset=utf-8", out);
 }
 
-void WebUiServer::serveCloud(const HttpRequest& request, HttpExchange& exchange) {
+void WebUiServer::serveCloud(const HttpRequest& request, HttpExchange& exchange,
+                             CloudSection section) {
   // The cloud id and the path come from whoever holds the token: only a path of plain names
   // inside a folder the engine has for that cloud is shown, links resolved and checked.
-  const std::string rest = request.path.substr(std::strlen(kCloudPrefix));
+  const bool archive = section == CloudSection::archive;
+  const std::string rest =
+      request.path.substr(std::strlen(archive ? kArchivePrefix : kCloudPrefix));
   const size_t slash = rest.find('/');
   const std::u16string cloudId = fromUtf8(standin::percentDecode(rest.substr(0, slash)));
   std::string relative =
@@ -366,7 +375,8 @@ void WebUiServer::serveCloud(const HttpRequest& request, HttpExchange& exchange)
   if (!standin::wire::usableCloudId(cloudId) || !plain || !standin::wire::insidePath(relative)) {
     return refuse(exchange, 404, "not found");
   }
-  const std::filesystem::path folder = host_.engine().cloudFolder(cloudId);
+  const std::filesystem::path folder =
+      archive ? host_.engine().archiveFolder(cloudId) : host_.engine().cloudFolder(cloudId);
   std::error_code ec;
   const std::filesystem::path root =
       folder.empty() ? folder : std::filesystem::canonical(folder, ec);
@@ -397,18 +407,22 @@ void WebUiServer::serveCloud(const HttpRequest& request, HttpExchange& exchange)
   std::sort(entries.begin(), entries.end());
   const std::string shown = "/" + relative;
   const standin::wire::CloudView here{"", token_};
+  const auto linkTo = [&](const std::string& path) {
+    return archive ? standin::wire::archiveUrl(here, cloudId, path)
+                   : standin::wire::cloudUrl(here, cloudId, path);
+  };
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
                      htmlEscaped(shown) + "</title></head><body>\n<h1>" + htmlEscaped(shown) +
                      "</h1>\n<ul>\n";
   if (!relative.empty()) {
     const size_t cut = relative.rfind('/');
     const std::string parent = cut == std::string::npos ? "" : relative.substr(0, cut);
-    page += "<li><a href=\"" + standin::wire::cloudUrl(here, cloudId, parent) + "\">..</a></li>\n";
+    page += "<li><a href=\"" + linkTo(parent) + "\">..</a></li>\n";
   }
   for (const auto& [name, isFolder] : entries) {
     const std::string child = relative.empty() ? name : relative + "/" + name;
-    page += "<li><a href=\"" + standin::wire::cloudUrl(here, cloudId, child) + "\">" +
-            htmlEscaped(name) + (isFolder ? "/" : "") + "</a></li>\n";
+    page += "<li><a href=\"" + linkTo(child) + "\">" + htmlEscaped(name) + (isFolder ? "/" : "") +
+            "</a></li>\n";
   }
   page += "</ul>\n</body></html>\n";
   exchange.respond(200, "text/html; charset=utf-8", page);

@@ -11,8 +11,9 @@
 // keep the page from its person by holding connections open. Thread-safe once started.
 //
 // While it runs, it also shows the engine's cloud folders read-only under "/cloud/<cloud id>/"
-// (a folder as a listing, a file as a download), and the engine answers "geturl" with those
-// addresses, so "view online" opens something the browser can show.
+// and their archives of removed files under "/archive/<cloud id>/" (a folder as a listing, a file
+// as a download), and the engine answers "geturl" with those addresses, so "view online" and
+// "view archive" open something the browser can show.
 #pragma once
 
 #include <filesystem>
@@ -54,7 +55,9 @@ class WebUiServer {
   void serveEvents(const HttpRequest& request, HttpExchange& exchange);
   void act(const HttpRequest& request, HttpExchange& exchange);
   void listFolders(const HttpRequest& request, HttpExchange& exchange);
-  void serveCloud(const HttpRequest& request, HttpExchange& exchange);
+  // A cloud's files, or the archive of the files removed from it.
+  enum class CloudSection { files, archive };
+  void serveCloud(const HttpRequest& request, HttpExchange& exchange, CloudSection section);
 
   livehost::LiveHost& host_;
   const std::filesystem::path pageDirectory_;
