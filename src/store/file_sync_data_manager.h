@@ -89,8 +89,7 @@ class FileSyncDataManager : public SessionListener {
     // before. One that takes back its own must not move a folder inside: the commit before a
     // move would end the savepoint, and then its failure rolls the outer one back as well.
     enum class Undo { kWhole, kOwnWrites };
-    explicit Transaction(FileSyncDataManager& store, Undo undo = Undo::kWhole)
-        ACQUIRE(store.lock_);
+    explicit Transaction(FileSyncDataManager& store, Undo undo = Undo::kWhole) ACQUIRE(store.lock_);
     ~Transaction() RELEASE();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

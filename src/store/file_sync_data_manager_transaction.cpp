@@ -7,8 +7,7 @@ namespace filespanel {
 // The lock is taken and given back by hand here: a transaction holds it from its construction to
 // its destruction, which the analysis cannot follow through the store reference.
 FileSyncDataManager::Transaction::Transaction(FileSyncDataManager& store,
-                                              Undo undo) NO_THREAD_SAFETY_ANALYSIS
-    : store_(store) {
+                                              Undo undo) NO_THREAD_SAFETY_ANALYSIS : store_(store) {
   store_.lock_.lock();
   store_.beginTransaction();
   if (undo == Undo::kOwnWrites && store_.transactionDepth_ > 1 && store_.database_ &&

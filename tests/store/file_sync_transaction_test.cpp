@@ -137,8 +137,9 @@ TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
     EXPECT_EQ(folderOf("me_a"), c.innerKept ? "/a" : "<none>");
     // What the store keeps of its reads follows the rows that stayed.
     EXPECT_EQ(storedPath(kAcme), c.innerKept ? u"/a" : u"<not found>");
-    ASSERT_EQ(RawDb(storeFile()).exec("DELETE FROM user_bucket_mapping WHERE bucket_id='me_a';"
-                                      "DELETE FROM folders WHERE bucket_id='me_a'"),
+    ASSERT_EQ(RawDb(storeFile())
+                  .exec("DELETE FROM user_bucket_mapping WHERE bucket_id='me_a';"
+                        "DELETE FROM folders WHERE bucket_id='me_a'"),
               "");
     EXPECT_EQ(signInRows(), before);
   }
