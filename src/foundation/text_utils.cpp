@@ -330,38 +330,45 @@ bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string
   if ((required % 76) % 4 != 0) required += 4 - (required % 76) % 4;
   required += 2 * (required / 76 + 1);
 
-  std::string buffer;
+  // The exact length (lines of 19 groups) is known first, so the groups are written in place
+  // instead of appended unit by unit: the whole cloud payload is encoded at every broadcast of
+  // the active cloud.
+  const size_t groups = (count + 2) / 3;
+  const size_t length = 4 * groups + 2 * ((groups - 1) / kBase64GroupsPerLine);
+  if (length > required) {
+    logUtility(kLogWarning, kTag, u"Failed in base64 encoding in utilEncodeDataInBase64");
+    return false;
+  }
+  const size_t start = output.size();
   try {
-    buffer.reserve(required + 1);
+    output.resize(start + length);
   } catch (const std::bad_alloc&) {
     logUtility(kLogWarning, kTag, u"Failed in memory allocation in utilEncodeDataInBase64");
     return false;
   }
-  size_t full = count / 3;
-  for (size_t g = 0; g < full; ++g) {
-    if (g > 0 && g % kBase64GroupsPerLine == 0) buffer += "\r\n";
-    uint32_t v = (uint32_t{data[3 * g]} << 16) | (uint32_t{data[3 * g + 1]} << 8) |
-                 uint32_t{data[3 * g + 2]};
-    buffer.push_back(kBase64Alphabet[(v >> 18) & 0x3F]);
-    buffer.push_back(kBase64Alphabet[(v >> 12) & 0x3F]);
-    buffer.push_back(kBase64Alphabet[(v >> 6) & 0x3F]);
-    buffer.push_back(kBase64Alphabet[v & 0x3F]);
+  char* out = output.data() + start;
+  const auto putGroup = [&out](uint32_t v, int padding) {
+    out[0] = kBase64Alphabet[(v >> 18) & 0x3F];
+    out[1] = kBase64Alphabet[(v >> 12) & 0x3F];
+    out[2] = padding > 1 ? '=' : kBase64Alphabet[(v >> 6) & 0x3F];
+    out[3] = padding > 0 ? '=' : kBase64Alphabet[v & 0x3F];
+    out += 4;
+  };
+  size_t inLine = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    if (inLine == kBase64GroupsPerLine) {
+      *out++ = '\r';
+      *out++ = '\n';
+      inLine = 0;
+    }
+    ++inLine;
+    const size_t at = 3 * g;
+    const size_t left = count - at;
+    uint32_t v = uint32_t{data[at]} << 16;
+    if (left > 1) v |= uint32_t{data[at + 1]} << 8;
+    if (left > 2) v |= uint32_t{data[at + 2]};
+    putGroup(v, left >= 3 ? 0 : static_cast<int>(3 - left));
   }
-  size_t rest = count % 3;
-  if (rest > 0) {
-    if (full > 0 && full % kBase64GroupsPerLine == 0) buffer += "\r\n";
-    uint32_t v = uint32_t{data[3 * full]} << 16;
-    if (rest == 2) v |= uint32_t{data[3 * full + 1]} << 8;
-    buffer.push_back(kBase64Alphabet[(v >> 18) & 0x3F]);
-    buffer.push_back(kBase64Alphabet[(v >> 12) & 0x3F]);
-    buffer.push_back(rest == 2 ? kBase64Alphabet[(v >> 6) & 0x3F] : '=');
-    buffer.push_back('=');
-  }
-  if (buffer.size() > required) {
-    logUtility(kLogWarning, kTag, u"Failed in base64 encoding in utilEncodeDataInBase64");
-    return false;
-  }
-  output += buffer;
   return true;
 }
 

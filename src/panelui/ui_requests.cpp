@@ -30,14 +30,16 @@ std::vector<CloudChoice> cloudChoices(XMLParser& parser) {
   std::vector<CloudChoice> choices;
   long count = 0;
   XMLNodeList list = parser.getNodeListForXQuery(u"//cloud", count);
+  choices.reserve(static_cast<size_t>(count));
   for (long i = 0; i < count; ++i) {
-    XMLTextMap attributes = parser.getAttrsMapOfNode(parser.getNodeAtIndexFromNodeList(list, i));
-    CloudChoice choice;
-    choice.id = attributes[u"id"];
-    choice.name = attributes[u"name"];
-    choice.syncPreference = attributes[u"syncPreference"];
-    choice.active = attributes[u"activeCloud"] == u"true";
-    choices.push_back(std::move(choice));
+    // The four attributes are read where they are: a map of every attribute of each of a
+    // thousand clouds cost more than the rest of the reading.
+    const XMLNode node = parser.getNodeAtIndexFromNodeList(list, i);
+    CloudChoice& choice = choices.emplace_back();
+    choice.id = XMLParser::attributeOf(node, u"id");
+    choice.name = XMLParser::attributeOf(node, u"name");
+    choice.syncPreference = XMLParser::attributeOf(node, u"syncPreference");
+    choice.active = XMLParser::attributeOf(node, u"activeCloud") == u"true";
   }
   return choices;
 }

@@ -84,7 +84,12 @@ class FileSyncDataManager : public SessionListener {
   // it; a rollback goes back to the last of those.
   class SCOPED_CAPABILITY Transaction {
    public:
-    explicit Transaction(FileSyncDataManager& store) ACQUIRE(store.lock_);
+    // How a nested transaction that is not committed ends: it rolls the outer one back as well,
+    // or it takes back only its own writes (a savepoint), and the outer one keeps what it wrote
+    // before. One that takes back its own must not move a folder inside: the commit before a
+    // move would end the savepoint, and then its failure rolls the outer one back as well.
+    enum class Undo { kWhole, kOwnWrites };
+    explicit Transaction(FileSyncDataManager& store, Undo undo = Undo::kWhole) ACQUIRE(store.lock_);
     ~Transaction() RELEASE();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -96,6 +101,8 @@ class FileSyncDataManager : public SessionListener {
    private:
     FileSyncDataManager& store_;
     bool done_ = false;
+    bool savepoint_ = false;
+    bool failedBefore_ = false;
   };
 
   // --- Buckets and folders ------------------------------------------------------------------
@@ -207,6 +214,14 @@ class FileSyncDataManager : public SessionListener {
   // Gives the public cloud the bucket the sync engine reported (empty: the user's own) and moves
   // its folder where that bucket's folder belongs.
   bool updateBucketIdForCurrentUser(const std::u16string& reportedBucketId);
+  // A sign-in's updateCurrentUserCloudsData and then updateBucketIdForCurrentUser, in one
+  // transaction, so that the disk waits for one commit instead of two. What each keeps when the
+  // other fails is as when each committed alone: a bucket that cannot be set takes back only its
+  // own writes, and a cloud list that cannot be recorded stops before the bucket.
+  enum class SignInRecords { kRecorded, kCloudsFailed, kBucketFailed };
+  SignInRecords updateCloudsAndBucketForCurrentUser(
+      const std::map<std::u16string, std::u16string>& clouds,
+      const std::u16string& reportedBucketId);
 
  private:
   template <typename... Args>
@@ -337,6 +352,9 @@ class FileSyncDataManager : public SessionListener {
   // Transactions (see Transaction).
   void beginTransaction() REQUIRES(lock_);
   bool endTransaction(bool keep) REQUIRES(lock_);
+  // Ends a nested transaction that took back its own writes: the savepoint is rolled back, with
+  // what was kept of the rows, and the outer transaction's failure flag is as it was before.
+  void undoOwnWrites(bool failedBefore) REQUIRES(lock_);
   // The commit that follows every write: its own, or the transaction's when one is open. False,
   // with what the write changed rolled back, when the commit fails.
   bool commitWrite() REQUIRES(lock_);

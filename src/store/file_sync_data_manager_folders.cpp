@@ -303,23 +303,30 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
   }
   if (reportedBucketId.empty() || newBucketId == currentBucketId) return true;
 
-  sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_START");
   std::u16string target;
-  if (!publicFolderTarget(bucketHasFolder, target)) return false;
-  std::u16string finalPath = target;
-  const bool moveFolder = bucketHasFolder && bucketFolder != target && PathExists(bucketFolder);
-  if (!bucketHasFolder || bucketFolder != target) {
-    if (!makeRoomForSyncFolder(target, OwnerCheck::kAnyOwner)) {
-      log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", target);
-      return false;
-    }
-    if (moveFolder && !renamePathToPath(bucketFolder, target, finalPath)) {
-      log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
-      return false;
+  std::u16string finalPath;
+  bool moveFolder = false;
+  {
+    // Within a sign-in's transaction, what it wrote is committed first and the lock let go, as
+    // before any folder move: the event goes to the host, and the folder may move.
+    DiskWork diskWork(*this);
+    sendAnalytics(u"HUBC_USER_UPDATE_BUCKET_START");
+    if (!publicFolderTarget(bucketHasFolder, target)) return false;
+    finalPath = target;
+    moveFolder = bucketHasFolder && bucketFolder != target && PathExists(bucketFolder);
+    if (!bucketHasFolder || bucketFolder != target) {
+      if (!makeRoomForSyncFolder(target, OwnerCheck::kAnyOwner)) {
+        log(kLogWarning, u"Unable to rename existing Tessary folder for path %s", target);
+        return false;
+      }
+      if (moveFolder && !renamePathToPath(bucketFolder, target, finalPath)) {
+        log(kLogWarning, u"Unable to rename user Tessary folder : %s", bucketFolder);
+        return false;
+      }
     }
   }
   // The folder row and the bucket switch together, so no start finds one without the other.
-  Transaction transaction(*this);
+  Transaction transaction(*this, Transaction::Undo::kOwnWrites);
   if (!bucketHasFolder || bucketFolder != target) {
     if (moveFolder) {
       if (!setPathForBucketId(newBucketId, finalPath)) {
@@ -340,6 +347,16 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::u16string& rep
   return true;
 }
 
+FileSyncDataManager::SignInRecords FileSyncDataManager::updateCloudsAndBucketForCurrentUser(
+    const std::map<std::u16string, std::u16string>& clouds,
+    const std::u16string& reportedBucketId) {
+  Transaction transaction(*this);
+  if (!updateCurrentUserCloudsData(clouds)) return SignInRecords::kCloudsFailed;
+  const bool bucketSet = updateBucketIdForCurrentUser(reportedBucketId);
+  if (!transaction.commit()) return SignInRecords::kCloudsFailed;
+  return bucketSet ? SignInRecords::kRecorded : SignInRecords::kBucketFailed;
+}
+
 bool FileSyncDataManager::assignFirstPublicBucket(const std::u16string& userId,
                                                   const std::u16string& newBucketId) {
   // The folder goes to the profile folder even when the user's other folders are elsewhere, so
@@ -351,7 +368,7 @@ bool FileSyncDataManager::assignFirstPublicBucket(const std::u16string& userId,
   }
   // The bucket and its folder row together: a bucket without its row would leave the cloud
   // without a folder for good, as the next sign-in finds the bucket already set.
-  Transaction transaction(*this);
+  Transaction transaction(*this, Transaction::Undo::kOwnWrites);
   if (!setBucketIdForUserIdAndCloudID(userId, kPublicCloudId, newBucketId)) {
     log(kLogWarning, kBucketFailure, newBucketId, userId);
     return false;

@@ -6,21 +6,50 @@ namespace filespanel {
 
 // The lock is taken and given back by hand here: a transaction holds it from its construction to
 // its destruction, which the analysis cannot follow through the store reference.
-FileSyncDataManager::Transaction::Transaction(FileSyncDataManager& store) NO_THREAD_SAFETY_ANALYSIS
-    : store_(store) {
+FileSyncDataManager::Transaction::Transaction(FileSyncDataManager& store,
+                                              Undo undo) NO_THREAD_SAFETY_ANALYSIS : store_(store) {
   store_.lock_.lock();
   store_.beginTransaction();
+  if (undo == Undo::kOwnWrites && store_.transactionDepth_ > 1 && store_.database_ &&
+      store_.database_->inTransaction()) {
+    failedBefore_ = store_.transactionFailed_;
+    savepoint_ = store_.database_->execute("SAVEPOINT own_writes") == SQLITE_OK;
+  }
 }
 
 FileSyncDataManager::Transaction::~Transaction() NO_THREAD_SAFETY_ANALYSIS {
-  if (!done_) store_.endTransaction(false);
+  if (!done_) {
+    if (savepoint_) {
+      store_.undoOwnWrites(failedBefore_);
+    } else {
+      store_.endTransaction(false);
+    }
+  }
   store_.lock_.unlock();
 }
 
 bool FileSyncDataManager::Transaction::commit() NO_THREAD_SAFETY_ANALYSIS {
   if (done_) return false;
   done_ = true;
+  if (!savepoint_) return store_.endTransaction(true);
+  // An inner transaction that failed inside this one fails it too, and only its writes go.
+  if (store_.transactionFailed_ != failedBefore_ || !store_.database_ ||
+      store_.database_->execute("RELEASE own_writes") != SQLITE_OK) {
+    store_.undoOwnWrites(failedBefore_);
+    return false;
+  }
   return store_.endTransaction(true);
+}
+
+void FileSyncDataManager::undoOwnWrites(bool failedBefore) {
+  dropTransactionCaches();  // they may hold rows that are taken back
+  const bool undone = database_ && database_->inTransaction() &&
+                      database_->execute("ROLLBACK TO own_writes") == SQLITE_OK &&
+                      database_->execute("RELEASE own_writes") == SQLITE_OK;
+  // When the savepoint could not be rolled back, its writes may be in the outer transaction,
+  // which then goes as a whole; a transaction SQLite ended itself is seen as lost at its end.
+  transactionFailed_ = undone ? failedBefore : true;
+  endTransaction(undone);
 }
 
 void FileSyncDataManager::beginTransaction() {

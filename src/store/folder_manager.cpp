@@ -109,11 +109,13 @@ bool FolderManager::setUpFoldersForUser(const UserProfile& profile,
   std::map<std::u16string, std::u16string> remaining = clouds;
   const std::set<std::u16string> failed = failedMoves();
   for (const std::u16string& cloudId : failed) remaining.erase(cloudId);
-  if (!store_.updateCurrentUserCloudsData(remaining)) {
+  const FileSyncDataManager::SignInRecords recorded =
+      store_.updateCloudsAndBucketForCurrentUser(remaining, publicBucketId);
+  if (recorded == FileSyncDataManager::SignInRecords::kCloudsFailed) {
     log(kLogError, u"Failed in update Current user cloud data");
     return false;
   }
-  if (!store_.updateBucketIdForCurrentUser(publicBucketId)) {
+  if (recorded == FileSyncDataManager::SignInRecords::kBucketFailed) {
     log(kLogError, u"Failed in update bucket id for Current user");
     analytics_.sendEvent(u"HUBC_USER_UPDATE_BUCKET_FAILED", {});
     return false;

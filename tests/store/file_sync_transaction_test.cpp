@@ -93,16 +93,23 @@ TEST_F(StoreTransactionTest, NewFoldersFollowTheFirstFolderAsItChangesInsideATra
 }
 
 TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
+  using Undo = FileSyncDataManager::Transaction::Undo;
   struct Case {
     const char* name;
+    Undo innerUndo;
     bool commitInner;
     bool commitOuter;
-    bool kept;
+    bool outerKept;  // the mapping row the outer transaction wrote
+    bool innerKept;  // the folder row the inner one wrote
   };
   const Case cases[] = {
-      {"both committed", true, true, true},
-      {"outer dropped", true, false, false},
-      {"inner dropped", false, true, false},
+      {"both committed", Undo::kWhole, true, true, true, true},
+      {"outer dropped", Undo::kWhole, true, false, false, false},
+      {"inner dropped", Undo::kWhole, false, true, false, false},
+      {"inner taking back its own, committed", Undo::kOwnWrites, true, true, true, true},
+      {"inner taking back its own, dropped", Undo::kOwnWrites, false, true, true, false},
+      {"outer dropped after an inner taking back its own", Undo::kOwnWrites, true, false, false,
+       false},
   };
   const std::vector<std::string> before = signInRows();
   for (const Case& c : cases) {
@@ -113,7 +120,7 @@ TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
       ASSERT_TRUE(store_->addNewRecordInUserBucketMappingTable(kAcme, u"Acme", u"me_a", u"on"));
       // An inner transaction on the same thread, as a compound operation called inside holds.
       const auto writeInner = [&] {
-        FileSyncDataManager::Transaction inner(*store_);
+        FileSyncDataManager::Transaction inner(*store_, c.innerUndo);
         ASSERT_TRUE(store_->addNewRecordInBucketTable(u"me_a", u"/a"));
         if (c.commitInner) {
           EXPECT_TRUE(inner.commit());
@@ -124,14 +131,48 @@ TEST_F(StoreTransactionTest, ACallersTransactionCommitsOnceOrNotAtAll) {
       EXPECT_EQ(signInRows(), before);
       if (c.commitOuter) committed = outer.commit();
     }
-    EXPECT_EQ(committed, c.kept);
-    EXPECT_EQ(signInRows() != before, c.kept);
+    EXPECT_EQ(committed, c.outerKept);
     std::u16string status;
-    EXPECT_EQ(store_->getSyncStatusForCloudId(kAcme, status) == StoreRead::kFound, c.kept);
-    if (c.kept) {
-      ASSERT_TRUE(store_->deleteRecordsForPath(u"/a"));
-    }
+    EXPECT_EQ(store_->getSyncStatusForCloudId(kAcme, status) == StoreRead::kFound, c.outerKept);
+    EXPECT_EQ(folderOf("me_a"), c.innerKept ? "/a" : "<none>");
+    // What the store keeps of its reads follows the rows that stayed.
+    EXPECT_EQ(storedPath(kAcme), c.innerKept ? u"/a" : u"<not found>");
+    ASSERT_EQ(RawDb(storeFile())
+                  .exec("DELETE FROM user_bucket_mapping WHERE bucket_id='me_a';"
+                        "DELETE FROM folders WHERE bucket_id='me_a'"),
+              "");
+    EXPECT_EQ(signInRows(), before);
   }
+}
+
+// A sign-in records its clouds and its public bucket in one transaction; a bucket that cannot be
+// set takes back only its own writes, so the clouds stay as their own commit left them.
+TEST_F(StoreTransactionTest, ASignInKeepsItsCloudsWhenItsPublicBucketCannotBeSet) {
+  using Records = FileSyncDataManager::SignInRecords;
+  const std::map<std::u16string, std::u16string> clouds = {{kPublicCloudId, u"Tessary"},
+                                                           {kAcme, u"Acme"}};
+  const std::string publicBucket = "bucket-1_" + RecordingHost::utf8(kPublicCloudId);
+  // The folder row goes after the bucket switch, so refusing it leaves a switch to take back.
+  ASSERT_EQ(RawDb(storeFile())
+                .exec("CREATE TRIGGER refuse BEFORE INSERT ON folders WHEN NEW.bucket_id = '" +
+                      publicBucket + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            "");
+
+  EXPECT_EQ(store_->updateCloudsAndBucketForCurrentUser(clouds, u"bucket-1"),
+            Records::kBucketFailed);
+  std::u16string bucket;
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, bucket), StoreRead::kFound);
+  EXPECT_EQ(bucket, kPlaceholderBucketId);
+  EXPECT_EQ(folderOf(publicBucket), "<none>");
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Acme)"));
+  EXPECT_EQ(store_->isCurrentUserKnown(), StoreRead::kFound);
+
+  ASSERT_EQ(RawDb(storeFile()).exec("DROP TRIGGER refuse"), "");
+  EXPECT_EQ(store_->updateCloudsAndBucketForCurrentUser(clouds, u"bucket-1"), Records::kRecorded);
+  ASSERT_EQ(store_->getBucketIdForCloudId(kPublicCloudId, bucket), StoreRead::kFound);
+  EXPECT_EQ(RecordingHost::utf8(bucket), publicBucket);
+  EXPECT_EQ(folderOf(publicBucket), (home() / "Tessary Files").string());
+  EXPECT_EQ(storedPath(kAcme), u16(home() / "Tessary Files (Acme)"));
 }
 
 TEST_F(StoreTransactionTest, AFolderMovedBeforeTheFailureKeepsTheRecordThatFollowedIt) {
