@@ -1,5 +1,9 @@
 #include "foundation/markup_writer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cerrno>
 
@@ -49,6 +53,35 @@ bool isValidUtf16(std::u16string_view text) {
   return true;
 }
 
+// How many units from the start need no look of their own: none is a control, a NUL, one of the
+// four characters ever escaped or a surrogate. Eight at a time with SSE2, so the long texts of the
+// cloud lists (addresses, ids, names) pass in a few steps; without it, none.
+size_t plainRun(std::u16string_view text) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lastControl = _mm_set1_epi16(0x1F);
+  const __m128i surrogateBits = _mm_set1_epi16(static_cast<int16_t>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<int16_t>(0xD800));
+  const __m128i amp = _mm_set1_epi16(u'&');
+  const __m128i lt = _mm_set1_epi16(u'<');
+  const __m128i gt = _mm_set1_epi16(u'>');
+  const __m128i quote = _mm_set1_epi16(u'"');
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // A control or NUL saturates to zero; a surrogate is 0xD800 to 0xDFFF.
+    const __m128i low =
+        _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, lastControl), zero),
+                     _mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate));
+    const __m128i marks =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, lt)),
+                     _mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)));
+    if (_mm_movemask_epi8(_mm_or_si128(low, marks)) != 0) break;
+  }
+#endif
+  return i;
+}
+
 }  // namespace
 
 MarkupWriter::MarkupWriter(std::u16string_view root) {
@@ -81,7 +114,7 @@ void MarkupWriter::endStartTag() {
 
 bool MarkupWriter::appendEscaped(std::u16string_view text, bool inAttribute) {
   size_t plain = 0;  // the start of the run not yet copied
-  size_t i = 0;
+  size_t i = plainRun(text);
   for (; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c > u'>') {
@@ -117,6 +150,7 @@ bool MarkupWriter::appendEscaped(std::u16string_view text, bool inAttribute) {
                                     static_cast<char16_t>(u'0' + c % 10), u';'};
       out_.append(reference, 5);
     }
+    i += plainRun(text.substr(plain));
   }
   out_.append(text.substr(plain, i - plain));
   return true;

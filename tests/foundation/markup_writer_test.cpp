@@ -160,6 +160,28 @@ TEST_F(MarkupWriterTest, EveryAsciiUnitInANameIsTakenAsTheBuilderTakesIt) {
   }
 }
 
+// Long texts are passed over many units at a time: a unit to escape, a control, a NUL, a pair
+// or a lone surrogate is still found at every place in and around such a run, in a text and in a
+// value.
+TEST_F(MarkupWriterTest, AUnitToLookAtIsFoundAtEveryPlaceOfALongText) {
+  const std::u16string units[] = {
+      u"&",          u"<",      u">",      u"\"", u"\x01",  u"\t", std::u16string(1, u'\0'),
+      u"\U0001F600", u"\xD800", u"\xDC00", u"?",  u"\xE000"};
+  for (const std::u16string& unit : units) {
+    for (size_t at = 0; at <= 18; ++at) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(unit[0]) << " at " << at);
+      std::u16string text(20, u'a');
+      text.replace(at, unit.size(), unit);
+      const std::vector<Step> steps = {attribute(u"v", text), add(u"t", text),
+                                       add(u"u", text + u"&" + text)};
+      const Written expected = withBuilder(steps);
+      const Written written = withWriter(steps);
+      EXPECT_EQ(RecordingHost::utf8(written.markup), RecordingHost::utf8(expected.markup));
+      EXPECT_EQ(written.logs, expected.logs);
+    }
+  }
+}
+
 TEST_F(MarkupWriterTest, WhatItWritesParsesBackToItsTexts) {
   const std::u16string texts[] = {everyAsciiButNul(), u"\U0001F600 & <\u00E9>", u"",
                                   u" a\tb\r\nc\rd "};
