@@ -1,5 +1,6 @@
 #include "store/folder_manager.h"
 
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -25,6 +26,25 @@ std::u16string withoutTrailingSeparators(const std::u16string& path) {
   if (!trimmed.empty()) NormalizePathSeparators(trimmed);
   return trimmed;
 }
+
+// Looks keys up in a map that they mostly walk in its own order, as a sign-in's cloud ids walk the
+// tables read for all of them: the entry after the last one found is tried first, so most keys
+// cost one comparison instead of a search among ids that share a long head.
+class KeyedWalk {
+ public:
+  explicit KeyedWalk(const std::map<std::u16string, std::u16string>& map)
+      : map_(map), next_(map.begin()) {}
+  const std::u16string* find(const std::u16string& key) {
+    auto found = next_ != map_.end() && next_->first == key ? next_ : map_.find(key);
+    if (found == map_.end()) return nullptr;
+    next_ = std::next(found);
+    return &found->second;
+  }
+
+ private:
+  const std::map<std::u16string, std::u16string>& map_;
+  std::map<std::u16string, std::u16string>::const_iterator next_;
+};
 
 // The outermost folder of `path` that does not exist yet: what a copy to `path` creates.
 std::u16string firstMissingFolder(const std::u16string& path) {
@@ -195,39 +215,45 @@ bool FolderManager::isSyncFolderElsewhere(const std::u16string& cloudId,
 bool FolderManager::collectFolderMoves(const std::vector<std::u16string>& cloudIds,
                                        std::vector<FolderMove>& moves) {
   const std::u16string profileFolder = userProfileFolder();
+  const std::u16string profileTrimmed = withoutTrailingSeparators(profileFolder);
   // A sign-in checks every cloud of the user, so both tables are read once for all of them; when
   // either read fails, each cloud is looked up on its own.
   std::map<std::u16string, std::u16string> customLocations;
   std::map<std::u16string, std::u16string> syncFolders;
   const bool readAll = store_.getCustomFolderPathsForCurrentUser(customLocations) &&
                        store_.getSyncFolderPathsForCurrentUser(syncFolders);
+  KeyedWalk customWalk(customLocations);
+  KeyedWalk folderWalk(syncFolders);
+  std::u16string location;
+  std::u16string current;
+  std::u16string parent;  // the buffers are kept from one cloud to the next
   for (const std::u16string& cloudId : cloudIds) {
-    std::u16string location;
-    std::u16string current;
-    bool hasFolder;
+    const std::u16string* wanted = nullptr;  // the custom location, when there is one
+    const std::u16string* folder = nullptr;  // the cloud's folder, when it has one
     if (readAll) {
-      const auto custom = customLocations.find(cloudId);
-      if (custom != customLocations.end()) location = custom->second;
-      const auto folder = syncFolders.find(cloudId);
-      hasFolder = folder != syncFolders.end();
-      if (hasFolder) current = folder->second;
+      wanted = customWalk.find(cloudId);
+      folder = folderWalk.find(cloudId);
     } else {
       const StoreRead custom = store_.getCustomFolderPathForCloudId(cloudId, location);
       // Without its custom location a folder's wanted place is unknown, so it is not moved.
       if (custom == StoreRead::kFailed) continue;
-      if (custom == StoreRead::kNone) location.clear();
-      hasFolder = store_.getSyncFolderPathForCloudId(cloudId, current) == StoreRead::kFound;
+      if (custom == StoreRead::kFound) wanted = &location;
+      if (store_.getSyncFolderPathForCloudId(cloudId, current) == StoreRead::kFound) {
+        folder = &current;
+      }
     }
-    if (location.empty()) location = profileFolder;
+    if (wanted != nullptr && wanted->empty()) wanted = nullptr;
+    if (folder == nullptr) continue;
     // Only a trailing separator is forgiven: "/home/u/" is the folder "/home/u".
-    if (!hasFolder ||
-        withoutTrailingSeparators(parentOf(current)) == withoutTrailingSeparators(location)) {
-      continue;
-    }
-    if (PathExists(current) && !moves.empty()) {
-      moves.insert(moves.begin(), {cloudId, location});
+    parent = *folder;
+    if (!RemoveFileSpec(parent)) parent.clear();
+    if (!parent.empty()) NormalizePathSeparators(parent);
+    if (wanted ? parent == withoutTrailingSeparators(*wanted) : parent == profileTrimmed) continue;
+    const std::u16string& target = wanted ? *wanted : profileFolder;
+    if (PathExists(*folder) && !moves.empty()) {
+      moves.insert(moves.begin(), {cloudId, target});
     } else {
-      moves.push_back({cloudId, location});
+      moves.push_back({cloudId, target});
     }
   }
   return !moves.empty();

@@ -257,6 +257,10 @@ TEST_F(FolderManagerTest, CollectedMovesPutFoldersThatExistFirst) {
   ASSERT_TRUE(manager_->collectFolderMoves({a, b, c, d}, moves));
   const std::u16string location = u16(home());
   EXPECT_EQ(moves, (std::vector<FolderMove>{{c, location}, {a, location}, {b, location}}));
+  // The ids in another order than the tables', with one unknown: each is looked up as itself.
+  std::vector<FolderMove> shuffled;
+  ASSERT_TRUE(manager_->collectFolderMoves({d, u"unknown", c, b, a}, shuffled));
+  EXPECT_EQ(shuffled, (std::vector<FolderMove>{{a, location}, {c, location}, {b, location}}));
 
   EXPECT_FALSE(manager_->isSyncFolderElsewhere(d, u16(home()) + u"/"));
   EXPECT_FALSE(manager_->isSyncFolderElsewhere(u"unknown", u16(home())));
