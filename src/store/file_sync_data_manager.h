@@ -273,7 +273,7 @@ class FileSyncDataManager : public SessionListener {
 
   // Record helpers, under the lock.
   bool usable() const { return ready_.load(); }
-  std::string currentUserUtf8() const REQUIRES(lock_);
+  const std::string& currentUserUtf8() const REQUIRES(lock_) { return userIdUtf8_; }
   ColumnMap cloudCondition(const std::u16string& cloudId) const REQUIRES(lock_);
   StoreRead readCloudValue(const char* column, const std::u16string& cloudId, std::u16string& value,
                            const char16_t* failureFormat) REQUIRES(lock_);
@@ -386,6 +386,8 @@ class FileSyncDataManager : public SessionListener {
   std::unique_ptr<FileSyncSqliteDbWrapper> database_ GUARDED_BY(lock_);
   std::u16string userEmail_ GUARDED_BY(lock_);
   std::u16string userId_ GUARDED_BY(lock_);
+  // The id as every statement binds it, converted once per user instead of at each statement.
+  std::string userIdUtf8_ GUARDED_BY(lock_);
   std::u16string accountType_ GUARDED_BY(lock_);
   // Set only while the lock is held; read without it at the start of each operation.
   std::atomic<bool> ready_{false};

@@ -29,6 +29,7 @@ void FileSyncDataManager::setCurrentUser(const std::u16string& email, const std:
   dropTransactionCaches();
   userEmail_ = email;
   userId_ = userId;
+  userIdUtf8_ = NativeToUTF8(userId);
   accountType_ = accountType;
 }
 
@@ -46,8 +47,6 @@ std::u16string FileSyncDataManager::currentUserAccountType() const {
   NamedLockHolder hold(lock_);
   return accountType_;
 }
-
-std::string FileSyncDataManager::currentUserUtf8() const { return NativeToUTF8(userId_); }
 
 ColumnMap FileSyncDataManager::cloudCondition(const std::u16string& cloudId) const {
   return {{"cloud_id", NativeToUTF8(cloudId)}, {"user_id", currentUserUtf8()}};

@@ -63,10 +63,11 @@ class FileSyncSqliteDbWrapper {
   int queryValues(ValueList& output, const char* format, const Args&... args) {
     return database_.queryValues(output, format, args...);
   }
-  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
+  int queryBound(ValueList& output, std::string_view statement,
+                 std::initializer_list<std::string_view> values) {
     return database_.queryBound(output, statement, values);
   }
-  int executeBound(const std::string& statement, const ValueList& values) {
+  int executeBound(std::string_view statement, std::initializer_list<std::string_view> values) {
     return database_.executeBound(statement, values);
   }
   // "COMMIT" when a transaction is open: its code; -1 (nothing run) without one, 1 when closed.

@@ -7,10 +7,12 @@ namespace {
 
 constexpr const char* kNotInitialized = "db is not initialized";
 
-bool opensTransaction(const std::string& statement) {
-  return statement.rfind("INSERT ", 0) == 0 || statement.rfind("UPDATE ", 0) == 0 ||
-         statement.rfind("DELETE ", 0) == 0;
+bool opensTransaction(std::string_view statement) {
+  return statement.starts_with("INSERT ") || statement.starts_with("UPDATE ") ||
+         statement.starts_with("DELETE ");
 }
+
+std::span<const std::string> all(const ValueList& values) { return values; }
 
 // " WHERE a = ? AND b = ? " for the map's keys, collecting the values to bind.
 std::string conditionClause(const ColumnMap& conditions, const std::string& comparison,
@@ -90,10 +92,11 @@ int SqliteDBWrapper::runFormatted(char* statement, ValueList* output) {
   }
   std::string text(statement);
   sqlite3_free(statement);
-  return run(text, {}, output);
+  return run(text, std::span<const std::string>(), output);
 }
 
-int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings,
+template <typename Text>
+int SqliteDBWrapper::run(std::string_view statement, std::span<const Text> bindings,
                          ValueList* output) {
   if (connection_ == nullptr) {
     setNotInitialized();
@@ -107,7 +110,8 @@ int SqliteDBWrapper::run(const std::string& statement, const ValueList& bindings
   return code;
 }
 
-int SqliteDBWrapper::runOnConnection(const std::string& statement, const ValueList& bindings,
+template <typename Text>
+int SqliteDBWrapper::runOnConnection(std::string_view statement, std::span<const Text> bindings,
                                      ValueList* output) {
   if (sqlite3_get_autocommit(connection_) != 0 && opensTransaction(statement)) {
     sqlite3_exec(connection_, "BEGIN", nullptr, nullptr, nullptr);
@@ -122,14 +126,15 @@ int SqliteDBWrapper::runOnConnection(const std::string& statement, const ValueLi
     if (kept != prepared_.end()) prepared = kept->second;
   }
   if (prepared == nullptr) {
-    code = sqlite3_prepare_v2(connection_, statement.c_str(), -1, &prepared, nullptr);
+    code = sqlite3_prepare_v2(connection_, statement.data(), static_cast<int>(statement.size()),
+                              &prepared, nullptr);
     if (code != SQLITE_OK) {
       setResult(code);
       return code;
     }
     if (keep && prepared != nullptr) {
       if (prepared_.size() >= kPreparedKept) finalizePrepared();
-      prepared_.emplace(statement, prepared);
+      prepared_.emplace(std::string(statement), prepared);
     }
   }
   // Ends a run: a kept statement is reset for its next one (which reports the step's error as
@@ -191,7 +196,7 @@ bool SqliteDBWrapper::insert(const char* prefix, const ValueList& values,
   std::string statement = std::string(prefix) + " " + table + " VALUES(";
   for (size_t i = 0; i < values.size(); ++i) statement += i == 0 ? "?" : " , ?";
   statement += ")";
-  return run(statement, values, nullptr) == SQLITE_OK;
+  return run(statement, all(values), nullptr) == SQLITE_OK;
 }
 
 bool SqliteDBWrapper::insertWithMap(const char* prefix, const ColumnMap& row,
@@ -214,7 +219,7 @@ bool SqliteDBWrapper::insertWithMap(const char* prefix, const ColumnMap& row,
   }
   std::string statement =
       std::string(prefix) + " " + table + "(" + columns + ") VALUES(" + placeholders + ")";
-  return run(statement, values, nullptr) == SQLITE_OK;
+  return run(statement, all(values), nullptr) == SQLITE_OK;
 }
 
 bool SqliteDBWrapper::insertOrReplaceRow(const ValueList& values, const std::string& table) {
@@ -243,7 +248,7 @@ bool SqliteDBWrapper::selectValues(const std::string& columns, const ColumnMap& 
   ValueList bindings;
   std::string statement =
       "SELECT " + columns + " FROM " + table + conditionClause(conditions, comparison, bindings);
-  return run(statement, bindings, &output) == SQLITE_OK;
+  return run(statement, all(bindings), &output) == SQLITE_OK;
 }
 
 bool SqliteDBWrapper::selectValueList(const std::string& columns, const ColumnMap& conditions,
@@ -263,12 +268,13 @@ bool SqliteDBWrapper::deleteRows(const ColumnMap& conditions, const std::string&
   }
   if (conditions.empty()) {
     // "DELETE FROM t WHERE " with nothing behind it: SQLite refuses it, so nothing is deleted.
-    return run("DELETE FROM " + table + " WHERE ", {}, nullptr) == SQLITE_OK;
+    return run("DELETE FROM " + table + " WHERE ", std::span<const std::string>(), nullptr) ==
+           SQLITE_OK;
   }
   ValueList bindings;
   std::string statement =
       "DELETE FROM " + table + conditionClause(conditions, comparison, bindings);
-  return run(statement, bindings, nullptr) == SQLITE_OK;
+  return run(statement, all(bindings), nullptr) == SQLITE_OK;
 }
 
 bool SqliteDBWrapper::updateRows(const ColumnMap& values, const ColumnMap& conditions,
@@ -287,7 +293,11 @@ bool SqliteDBWrapper::updateRows(const ColumnMap& values, const ColumnMap& condi
   } else {
     statement += conditionClause(conditions, comparison, bindings);
   }
-  return run(statement, bindings, nullptr) == SQLITE_OK;
+  return run(statement, all(bindings), nullptr) == SQLITE_OK;
 }
+
+// The two forms of values: the builders' lists, and the views of the bound statements' calls.
+template int SqliteDBWrapper::run(std::string_view, std::span<const std::string>, ValueList*);
+template int SqliteDBWrapper::run(std::string_view, std::span<const std::string_view>, ValueList*);
 
 }  // namespace filespanel

@@ -12,8 +12,12 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -93,12 +97,16 @@ class SqliteDBWrapper {
 
   // As queryValues, with `values` bound in order to the statement's parameters instead of
   // formatted into it, so that one text serves every value and is prepared only once.
-  int queryBound(ValueList& output, const std::string& statement, const ValueList& values) {
-    return run(statement, values, &output);
+  // The values are bound in place for the run, so the views may be of temporaries of the call.
+  int queryBound(ValueList& output, std::string_view statement,
+                 std::initializer_list<std::string_view> values) {
+    return run(statement, std::span<const std::string_view>(values.begin(), values.size()),
+               &output);
   }
   // As execute, with `values` bound as for queryBound.
-  int executeBound(const std::string& statement, const ValueList& values) {
-    return run(statement, values, nullptr);
+  int executeBound(std::string_view statement, std::initializer_list<std::string_view> values) {
+    return run(statement, std::span<const std::string_view>(values.begin(), values.size()),
+               nullptr);
   }
 
   int lastResultCode() const { return lastCode_; }
@@ -109,16 +117,20 @@ class SqliteDBWrapper {
   bool insert(const char* prefix, const ValueList& values, const std::string& table);
   bool insertWithMap(const char* prefix, const ColumnMap& row, const std::string& table);
   int runFormatted(char* statement, ValueList* output);
-  // Runs `statement` with `bindings` for its parameters; fills `output` when given.
-  int run(const std::string& statement, const ValueList& bindings, ValueList* output);
-  int runOnConnection(const std::string& statement, const ValueList& bindings, ValueList* output);
+  // Runs `statement` with `bindings` for its parameters (texts or views of them); fills `output`
+  // when given.
+  template <typename Text>
+  int run(std::string_view statement, std::span<const Text> bindings, ValueList* output);
+  template <typename Text>
+  int runOnConnection(std::string_view statement, std::span<const Text> bindings,
+                      ValueList* output);
   void setResult(int code);
   void setNotInitialized();
   void finalizePrepared();
 
   // The statements with parameters prepared so far, by text; emptied when it reaches the bound.
   static constexpr size_t kPreparedKept = 64;
-  std::map<std::string, sqlite3_stmt*> prepared_;
+  std::map<std::string, sqlite3_stmt*, std::less<>> prepared_;
 
   sqlite3* connection_ = nullptr;
   std::string lastError_;
