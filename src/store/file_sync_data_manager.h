@@ -189,8 +189,9 @@ class FileSyncDataManager : public SessionListener {
   //
   // The folder name of one of the current user's clouds: syncFolderNameForCloudId, or, when
   // another of the user's clouds would get the same name, that name followed by the cloud id, so
-  // no two clouds share a folder.
-  std::u16string folderNameForCloud(const std::u16string& cloudId, const std::u16string& cloudName);
+  // no two clouds share a folder. `baseName`, when given, receives syncFolderNameForCloudId's name.
+  std::u16string folderNameForCloud(const std::u16string& cloudId, const std::u16string& cloudName,
+                                    std::u16string* baseName = nullptr);
   // Cloud id → folder path of every cloud of the current user that has a folder row.
   StoreRead getSyncFoldersForCurrentUser(std::map<std::u16string, std::u16string>& folders);
   // The folder that holds the current user's first sync folder, else the user profile folder;
@@ -311,8 +312,13 @@ class FileSyncDataManager : public SessionListener {
     // Whether a key other than `key` has `text`.
     bool takenByAnother(const std::u16string& key, const std::u16string& text) const;
   };
-  void noteCloudName(const std::u16string& cloudId, const std::u16string& cloudName)
-      REQUIRES(lock_);
+  // `folderName`, when given, is the cloud's syncFolderNameForCloudId, already known.
+  void noteCloudName(const std::u16string& cloudId, const std::u16string& cloudName,
+                     const std::u16string* folderName = nullptr) REQUIRES(lock_);
+  // addNewRecordInUserBucketMappingTable, given the folder name when it is known.
+  bool writeMappingRow(const std::u16string& cloudId, const std::u16string& cloudName,
+                       const std::u16string& bucketId, const std::u16string& syncStatus,
+                       const std::u16string* folderName);
   void noteFolderPath(const std::u16string& bucketId, const std::u16string& path, bool added)
       REQUIRES(lock_);
   void dropTransactionCaches() REQUIRES(lock_);

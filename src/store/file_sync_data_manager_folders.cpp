@@ -59,10 +59,11 @@ bool FileSyncDataManager::KeyedTexts::takenByAnother(const std::u16string& key,
 }
 
 void FileSyncDataManager::noteCloudName(const std::u16string& cloudId,
-                                        const std::u16string& cloudName) {
-  if (transactionFolderNames_) {
-    transactionFolderNames_->set(cloudId, syncFolderNameForCloudId(cloudId, cloudName));
-  }
+                                        const std::u16string& cloudName,
+                                        const std::u16string* folderName) {
+  if (!transactionFolderNames_) return;
+  transactionFolderNames_->set(
+      cloudId, folderName ? *folderName : syncFolderNameForCloudId(cloudId, cloudName));
 }
 
 void FileSyncDataManager::noteFolderPath(const std::u16string& bucketId, const std::u16string& path,
@@ -82,8 +83,10 @@ void FileSyncDataManager::dropTransactionCaches() {
 }
 
 std::u16string FileSyncDataManager::folderNameForCloud(const std::u16string& cloudId,
-                                                       const std::u16string& cloudName) {
+                                                       const std::u16string& cloudName,
+                                                       std::u16string* baseName) {
   std::u16string name = syncFolderNameForCloudId(cloudId, cloudName);
+  if (baseName) *baseName = name;
   NamedLockHolder hold(lock_);
   if (!database_) return name;
   KeyedTexts local;
@@ -213,10 +216,11 @@ bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
   const std::u16string bucketId =
       isPublic ? std::u16string(kPlaceholderBucketId) : currentUserId() + u"_" + cloudId;
   std::u16string path = folderPath;
+  std::u16string folderName;  // the name the kept cache notes, when computed here
   if (path.empty()) {
     std::u16string location;
     if (!defaultSyncFolderLocation(location)) return false;
-    path = joined(location, folderNameForCloud(cloudId, cloudName));
+    path = joined(location, folderNameForCloud(cloudId, cloudName, &folderName));
   }
   if (path.empty() || !freeSyncFolderPath(path)) return false;
 
@@ -227,7 +231,8 @@ bool FileSyncDataManager::addNewCloudRecord(const std::u16string& cloudId,
   // the first mapping row (a replaced row goes last) nor that row's folder.
   std::optional<DefaultFolder> kept = transactionDefaultFolder_;
   if (kept && (kept->cloudId == cloudId || kept->bucketId == bucketId)) kept.reset();
-  bool ok = addNewRecordInUserBucketMappingTable(cloudId, cloudName, bucketId, syncStatus);
+  bool ok = writeMappingRow(cloudId, cloudName, bucketId, syncStatus,
+                            folderPath.empty() ? &folderName : nullptr);
   if (ok && !isPublic) ok = addNewRecordInBucketTable(bucketId, path);
   if (ok && kept) transactionDefaultFolder_ = std::move(kept);
   return ok && transaction.commit();

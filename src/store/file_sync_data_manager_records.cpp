@@ -189,6 +189,14 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
                                                                const std::u16string& cloudName,
                                                                const std::u16string& bucketId,
                                                                const std::u16string& syncStatus) {
+  return writeMappingRow(cloudId, cloudName, bucketId, syncStatus, nullptr);
+}
+
+bool FileSyncDataManager::writeMappingRow(const std::u16string& cloudId,
+                                          const std::u16string& cloudName,
+                                          const std::u16string& bucketId,
+                                          const std::u16string& syncStatus,
+                                          const std::u16string* folderName) {
   if (!usable()) return false;
   NamedLockHolder hold(lock_);
   if (!database_) return false;
@@ -201,7 +209,7 @@ bool FileSyncDataManager::addNewRecordInUserBucketMappingTable(const std::u16str
   if (!ok) {
     logWriteFailure(u"Not able to add record in folder table. Error code : %d, and Error msg : %s");
   } else {
-    noteCloudName(cloudId, cloudName);
+    noteCloudName(cloudId, cloudName, folderName);
   }
   return commitWrite() && ok;
 }
