@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace filespanel {
@@ -40,5 +41,14 @@ struct TextOrder {
     return compareText(a, b) < 0;
   }
 };
+
+// Gives each key without an entry one made from `args`, and leaves the others as they are. Keys
+// walked in the map's order (a sign-in's cloud ids, read from an ordered list) each go in at the
+// place after the last one, with no search among ids that share a long head.
+template <typename Map, typename Keys, typename... Args>
+void ensureEntries(Map& map, const Keys& keys, const Args&... args) {
+  auto hint = map.begin();
+  for (const auto& key : keys) hint = std::next(map.try_emplace(hint, key, args...));
+}
 
 }  // namespace filespanel

@@ -48,9 +48,7 @@ void PanelPreferences::reconnectingToEngine(const std::vector<std::u16string>& c
 
 void PanelPreferences::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
   MutexLock lock(mutex_);
-  for (const std::u16string& cloudId : cloudIds) {
-    cloudPreferences_.try_emplace(cloudId, CloudPreference{u"off", u""});
-  }
+  ensureEntries(cloudPreferences_, cloudIds, CloudPreference{u"off", u""});
 }
 
 std::u16string PanelPreferences::downloadSpeed() const {

@@ -40,7 +40,7 @@ void CloudSyncStates::reconnectingToEngine(const std::vector<std::u16string>& cl
 
 void CloudSyncStates::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
   MutexLock lock(mutex_);
-  for (const std::u16string& cloudId : cloudIds) states_[cloudId];
+  ensureEntries(states_, cloudIds);
 }
 
 std::vector<std::u16string> CloudSyncStates::cloudIds() const {

@@ -71,9 +71,12 @@ void ViewRecords::reconnectingToEngine(const std::vector<std::u16string>& cloudI
 }
 
 void ViewRecords::preparingSignIn(const std::vector<std::u16string>& cloudIds) {
+  MutexLock lock(mutex_);
+  ensureEntries(lastSent_, cloudIds);
+  auto errors = itemErrors_.begin();
   for (const std::u16string& cloudId : cloudIds) {
-    lastSent(cloudId);
-    emptyItemErrors(cloudId);
+    errors = itemErrors_.try_emplace(errors, cloudId);
+    (errors++)->second.clear();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +34,25 @@ TEST(TextOrderTest, OrdersAsStdLessDoes) {
       ASSERT_EQ(order(a, b), std::less<std::u16string>()(a, b));
       ASSERT_EQ(sign(compareText(a, b)), sign(a.compare(b)));
     }
+  }
+}
+
+// The keys in the map's order, in another order, repeated, and already there: each missing one gets
+// an entry made from the arguments, and the entries that were there keep their values.
+TEST(TextOrderTest, EnsuredEntriesAddOnlyTheMissingKeys) {
+  const std::vector<std::vector<std::u16string>> keyLists = {
+      {u"a", u"b", u"c", u"d"}, {u"d", u"c", u"b", u"a"}, {u"c", u"a", u"c", u"d", u"b"}};
+  for (const std::vector<std::u16string>& keys : keyLists) {
+    SCOPED_TRACE(keys.size());
+    std::map<std::u16string, std::u16string, TextOrder> map = {{u"b", u"kept"}, {u"z", u"other"}};
+    ensureEntries(map, keys, u"new");
+    const std::map<std::u16string, std::u16string, TextOrder> expected = {
+        {u"a", u"new"}, {u"b", u"kept"}, {u"c", u"new"}, {u"d", u"new"}, {u"z", u"other"}};
+    EXPECT_EQ(map, expected);
+    std::map<std::u16string, int, TextOrder> counts = {{u"c", 7}};
+    ensureEntries(counts, keys);
+    EXPECT_EQ(counts, (std::map<std::u16string, int, TextOrder>{
+                          {u"a", 0}, {u"b", 0}, {u"c", 7}, {u"d", 0}}));
   }
 }
 
