@@ -40,12 +40,12 @@ void FileSyncDataManager::sendAnalytics(const std::u16string& eventName) const {
 }
 
 void FileSyncDataManager::KeyedTexts::set(const std::u16string& key, const std::u16string& text) {
-  auto found = byKey.find(key);
-  if (found != byKey.end()) {
-    if (--counts[found->second] == 0) counts.erase(found->second);
-    found->second = text;
-  } else {
-    byKey.emplace(key, text);
+  // One look-up of the key whether it is new (the usual case in a sign-in) or not.
+  const auto [entry, added] = byKey.try_emplace(key, text);
+  if (!added) {
+    if (entry->second == text) return;
+    if (--counts[entry->second] == 0) counts.erase(entry->second);
+    entry->second = text;
   }
   ++counts[text];
 }
