@@ -83,7 +83,8 @@ void ViewSettler::showEngineStopped() {
 
 uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId,
                                               const std::u16string& preference) {
-  const std::shared_ptr<ViewPanelState> panel = panel_.get();
+  // The slot keeps every binding alive, so its current one is read without a lock or a share.
+  ViewPanelState* panel = panel_.operator->();
   const bool masked = panel->isPanelMasked();
   const bool nothingToOffer = noCloudUsable(*panel, clouds_.cloudCounts());
   const bool pending = jobs_.isPending(cloudId);
