@@ -4,6 +4,7 @@
 #include <locale>
 #include <sstream>
 
+#include "foundation/general_number_text.h"
 #include "foundation/markup_writer.h"
 #include "foundation/text_order.h"
 #include "localization/text_format.h"
@@ -18,11 +19,16 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
 // The percentage as a stream writes a double by default: six significant digits, no trailing
-// zeros, as "%g" does. Under the classic locale that is what to_chars writes, without building a
-// stream for every view; under any other global locale the stream writes it.
+// zeros, as "%g" does. Under the classic locale that is what writeGeneralNumber writes (to_chars
+// for a value it leaves), without building a stream for every view; under any other global locale
+// the stream writes it.
 std::u16string defaultNumberText(double value) {
   std::string text;
   if (std::locale() == std::locale::classic()) {
+    char written[kGeneralNumberTextMax];
+    if (const size_t length = writeGeneralNumber(value, written)) {
+      return std::u16string(written, written + length);
+    }
     char buffer[32];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
