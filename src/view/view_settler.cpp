@@ -92,8 +92,8 @@ uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId,
   // switched off or paused, then a job whose enable is still on its way.
   const auto override = [&](uint32_t current) -> std::optional<uint32_t> {
     if (masked || nothingToOffer) return FA_STATE_DISABLED;
-    if (preference != kJobOn) {
-      return preference == kJobPaused ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
+    if (!sameText(preference, kJobOn)) {
+      return sameText(preference, kJobPaused) ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
     }
     if (pending) {
       return (current == FA_STATE_SYNC_PAUSED || current == FA_STATE_RESUMING) ? FA_STATE_RESUMING
@@ -141,13 +141,16 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   const bool preferenceRead = readings != nullptr && !requestedCloudId.empty();
   ViewOutcome outcome;
   // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
-  outcome.doNotNotify = status.doNotNotify == u"true";
+  outcome.doNotNotify = sameText(status.doNotNotify, u"true");
   // Whether the panel is active is asked of the container at most once for the steps below, when
   // one first needs it, and once more for the pin and icon at the end.
   std::optional<bool> active;
   lowerScrimIfBackOnline(d, active);
-  const uint32_t viewState = applyViewStateOverrides(
-      cloudId, preferenceRead ? readings->preference : preferences_.syncPreference(cloudId));
+  // The processing's reading is referred to, not copied.
+  std::u16string readPreference;
+  if (!preferenceRead) readPreference = preferences_.syncPreference(cloudId);
+  const uint32_t viewState =
+      applyViewStateOverrides(cloudId, preferenceRead ? readings->preference : readPreference);
   // A limit notified once is notified again only after the engine left that state.
   if (d != DriftwellStateQuotaLimited) flags_.isQuotaLimitNotified.store(false);
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
@@ -158,7 +161,9 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
     states_.update(cloudId, [&](CloudSyncState& state) {
-      if (state.viewState == viewState) state.statusText = status;
+      if (state.viewState == viewState && !sameText(state.statusText, status)) {
+        state.statusText = status;
+      }
     });
   };
   switch (viewState) {
