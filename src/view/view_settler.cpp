@@ -20,6 +20,11 @@ namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
+// An equal text is left as it is: most statuses write the text their cloud already shows.
+void assignIfDifferent(std::u16string& to, const std::u16string& from) {
+  if (!sameText(to, from)) to = from;
+}
+
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
 
@@ -161,9 +166,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
     states_.update(cloudId, [&](CloudSyncState& state) {
-      if (state.viewState == viewState && !sameText(state.statusText, status)) {
-        state.statusText = status;
-      }
+      if (state.viewState == viewState) assignIfDifferent(state.statusText, status);
     });
   };
   switch (viewState) {
