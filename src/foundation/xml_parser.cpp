@@ -240,7 +240,7 @@ class CompiledQueries {
         }
         // Another thread filled the slot first; `entry` is what it stored.
       }
-      if (compareText(entry->text, query) == 0) return *entry;
+      if (sameText(entry->text, query)) return *entry;
     }
     if (compiled) return local.emplace(std::move(*compiled));
     return local.emplace(query);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "foundation/text_order.h"
 #include "plugin/host_callbacks.h"
 
 namespace filespanel {
@@ -78,7 +79,7 @@ std::u16string ContainerClient::sendRequest(SendText name, SendText payload, uin
 
 bool ContainerClient::sendExpectingTrue(SendText name, SendText payload, uint8_t flag1,
                                         uint8_t flag3) {
-  return sendRequest(name, payload, flag1, flag3) == u"true";
+  return sameText(sendRequest(name, payload, flag1, flag3), u"true");
 }
 
 void ContainerClient::fillReceiver(ReceiverInfo& receiver) const {

@@ -1,5 +1,7 @@
 #include "plugin/handler_table.h"
 
+#include <algorithm>
+
 namespace filespanel {
 
 void HandlerTable::change(const std::function<void(Entries&)>& change) {
@@ -78,6 +80,7 @@ bool HandlerTable::contains(const std::u16string& name) const { return find(name
 std::vector<std::u16string> HandlerTable::names() const {
   std::vector<std::u16string> all;
   for (const auto& entry : published()) all.push_back(entry.first);
+  std::sort(all.begin(), all.end());
   return all;
 }
 

@@ -11,15 +11,15 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/mutex.h"
-#include "foundation/text_order.h"
+#include "foundation/text_hash.h"
 #include "plugin/handler_result.h"
 #include "plugin/message.h"
 
@@ -66,7 +66,9 @@ class HandlerTable {
   std::vector<std::u16string> names() const;
 
  private:
-  using Entries = std::map<std::u16string, Entry, TextOrder>;
+  // Hashed: every delivery looks its name up, and a tree of some hundred names compared a text at
+  // each of its levels.
+  using Entries = std::unordered_map<std::u16string, Entry, TextHash, TextEqual>;
   // A name's data handler has one form at a time: `set` gives it, the other forms are cleared.
   void setDataForm(const std::u16string& name, const std::function<void(Entry&)>& set);
   // Applies `change` to the table: in place before the first lookup, else to a published copy.

@@ -1,5 +1,6 @@
 #include "session/panel_session.h"
 
+#include "foundation/text_order.h"
 #include "host/preference_requests.h"
 
 namespace filespanel {
@@ -239,10 +240,12 @@ void PanelSession::checkIsFilesPanelMaskedFromServiceConfig() {
 bool PanelSession::isPanelUIHidden() {
   host_.log(kLogInfo, kTag, u"Inside isPanelUIHidden");
   // Both panels are always asked.
-  const bool own = host_.sendToApplet(kContainerApplet, host_.appletVersion(), u"IsPanelHidden",
-                                      host_.appletId()) == u"true";
-  const bool assets = host_.sendToApplet(kContainerApplet, host_.appletVersion(), u"IsPanelHidden",
-                                         u"AssetsPanel_BL") == u"true";
+  const bool own = sameText(host_.sendToApplet(kContainerApplet, host_.appletVersion(),
+                                               u"IsPanelHidden", host_.appletId()),
+                            u"true");
+  const bool assets = sameText(host_.sendToApplet(kContainerApplet, host_.appletVersion(),
+                                                  u"IsPanelHidden", u"AssetsPanel_BL"),
+                               u"true");
   return own || assets;
 }
 

@@ -1,5 +1,6 @@
 #include "sync/status_processor.h"
 
+#include "foundation/text_order.h"
 #include "sync/set_driftwell_state.h"
 
 namespace filespanel {
@@ -19,7 +20,7 @@ bool StatusProcessor::process(const std::u16string& cloudId, int32_t major, int3
   const std::optional<int32_t> driftwellState = stateManager_.apply(cloudId, major, minor);
   if (!driftwellState) return false;
   const std::u16string preference = preferences_.syncPreference(cloudId);
-  const bool syncOn = preference == u"on";
+  const bool syncOn = sameText(preference, u"on");
   const std::u16string active = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
   // The state the rule stored is the one carried on: reading it back from the record would only
   // find what this status wrote, unless another thread's update raced in between, whose own

@@ -4,6 +4,7 @@
 #include <locale>
 #include <sstream>
 
+#include "foundation/general_number_text.h"
 #include "foundation/markup_writer.h"
 #include "foundation/text_order.h"
 #include "localization/text_format.h"
@@ -18,11 +19,16 @@ namespace {
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
 // The percentage as a stream writes a double by default: six significant digits, no trailing
-// zeros, as "%g" does. Under the classic locale that is what to_chars writes, without building a
-// stream for every view; under any other global locale the stream writes it.
+// zeros, as "%g" does. Under the classic locale that is what writeGeneralNumber writes (to_chars
+// for a value it leaves), without building a stream for every view; under any other global locale
+// the stream writes it.
 std::u16string defaultNumberText(double value) {
   std::string text;
   if (std::locale() == std::locale::classic()) {
+    char written[kGeneralNumberTextMax];
+    if (const size_t length = writeGeneralNumber(value, written)) {
+      return std::u16string(written, written + length);
+    }
     char buffer[32];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
@@ -65,9 +71,19 @@ void ViewSender::refresh(const std::u16string& requestedCloudId,
   // out sends the newest again; the few rounds bound a cloud that keeps changing.
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
-    std::u16string cloudId;
-    std::optional<LastViewSent> sent =
-        sendViewIfChanged(requestedCloudId, cloudId, round == 0 ? knownActive : nullptr);
+    if (!panel_->isSignedIn()) {
+      host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
+      return;
+    }
+    // The cloud looked at is referred to, not copied: the active one for an empty request.
+    std::u16string readActive;
+    if (round > 0 || knownActive == nullptr) {
+      readActive = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
+    }
+    const std::u16string& activeCloudId =
+        round == 0 && knownActive != nullptr ? *knownActive : readActive;
+    const std::u16string& cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+    std::optional<LastViewSent> sent = sendViewIfChanged(cloudId, activeCloudId);
     if (!sent) return;
     const LastViewSent now = states_.read(cloudId, [](const CloudSyncState& s) {
       return LastViewSent{s.viewState,  s.totalSpace, s.usedSpace,
@@ -84,21 +100,12 @@ bool ViewSender::sameView(const LastViewSent& a, const LastViewSent& b) {
   return a.viewState == b.viewState &&
          ((a.viewState & kShowsQuota) == 0 ||
           (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace &&
-           a.statusText == b.statusText && a.quotaText == b.quotaText &&
-           a.percentageText == b.percentageText));
+           sameText(a.statusText, b.statusText) && sameText(a.quotaText, b.quotaText) &&
+           sameText(a.percentageText, b.percentageText)));
 }
 
-std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                          std::u16string& cloudId,
-                                                          const std::u16string* knownActive) {
-  if (!panel_->isSignedIn()) {
-    host_.log(kLogFine, kTag, u"Inside UpdateView: User is not yet signed in to show any view");
-    return std::nullopt;
-  }
-  std::u16string readActive;
-  if (knownActive == nullptr) readActive = clouds_.getActiveCloudId(ActiveCloudCheck::kAsStored);
-  const std::u16string& activeCloudId = knownActive != nullptr ? *knownActive : readActive;
-  cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& cloudId,
+                                                          const std::u16string& activeCloudId) {
   if (!ui_.isInitialized()) {
     host_.log(kLogFine, kTag, u"Inside UpdateView: UI is not initialized");
     return std::nullopt;
@@ -112,8 +119,8 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
   bool sameQuota = false;
   CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
     sameQuota = s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace &&
-                s.statusText == last.statusText && s.quotaText == last.quotaText &&
-                s.percentageText == last.percentageText;
+                sameText(s.statusText, last.statusText) && sameText(s.quotaText, last.quotaText) &&
+                sameText(s.percentageText, last.percentageText);
     if (s.viewState != last.viewState || !sameQuota) return s;
     CloudSyncState decided;
     decided.viewState = s.viewState;

@@ -35,11 +35,10 @@ class ViewSender {
 
  private:
   // Sends the cloud's view when it differs from the last one sent; what it sent, or nothing.
-  // `cloudId` receives the cloud it looked at (the active one for an empty request).
-  // `knownActive`, when given, is the active cloud as the caller read it.
-  std::optional<LastViewSent> sendViewIfChanged(const std::u16string& requestedCloudId,
-                                                std::u16string& cloudId,
-                                                const std::u16string* knownActive);
+  // `activeCloudId` is the active cloud as just read.
+  std::optional<LastViewSent> sendViewIfChanged(const std::u16string& cloudId,
+                                                const std::u16string& activeCloudId);
+  // `knownActive`, when given, is the active cloud as the caller read it, for the first look.
   void refresh(const std::u16string& requestedCloudId, const std::u16string* knownActive);
   // Whether the UI would show the two alike: the space matters only where the view shows it.
   static bool sameView(const LastViewSent& a, const LastViewSent& b);

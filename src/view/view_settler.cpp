@@ -20,6 +20,11 @@ namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
+// An equal text is left as it is: most statuses write the text their cloud already shows.
+void assignIfDifferent(std::u16string& to, const std::u16string& from) {
+  if (!sameText(to, from)) to = from;
+}
+
 // The last path component, as the item-error summary names the one failing file.
 std::u16string lastComponent(const std::u16string& path) { return splitSyncFolderPath(path).name; }
 
@@ -83,7 +88,8 @@ void ViewSettler::showEngineStopped() {
 
 uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId,
                                               const std::u16string& preference) {
-  const std::shared_ptr<ViewPanelState> panel = panel_.get();
+  // The slot keeps every binding alive, so its current one is read without a lock or a share.
+  ViewPanelState* panel = panel_.operator->();
   const bool masked = panel->isPanelMasked();
   const bool nothingToOffer = noCloudUsable(*panel, clouds_.cloudCounts());
   const bool pending = jobs_.isPending(cloudId);
@@ -91,8 +97,8 @@ uint32_t ViewSettler::applyViewStateOverrides(const std::u16string& cloudId,
   // switched off or paused, then a job whose enable is still on its way.
   const auto override = [&](uint32_t current) -> std::optional<uint32_t> {
     if (masked || nothingToOffer) return FA_STATE_DISABLED;
-    if (preference != kJobOn) {
-      return preference == kJobPaused ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
+    if (!sameText(preference, kJobOn)) {
+      return sameText(preference, kJobPaused) ? FA_STATE_SYNC_PAUSED : FA_STATE_SYNC_OFF;
     }
     if (pending) {
       return (current == FA_STATE_SYNC_PAUSED || current == FA_STATE_RESUMING) ? FA_STATE_RESUMING
@@ -140,13 +146,16 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   const bool preferenceRead = readings != nullptr && !requestedCloudId.empty();
   ViewOutcome outcome;
   // A status the engine sent in answer to a request, not as news, carries "doNotNotify".
-  outcome.doNotNotify = status.doNotNotify == u"true";
+  outcome.doNotNotify = sameText(status.doNotNotify, u"true");
   // Whether the panel is active is asked of the container at most once for the steps below, when
   // one first needs it, and once more for the pin and icon at the end.
   std::optional<bool> active;
   lowerScrimIfBackOnline(d, active);
-  const uint32_t viewState = applyViewStateOverrides(
-      cloudId, preferenceRead ? readings->preference : preferences_.syncPreference(cloudId));
+  // The processing's reading is referred to, not copied.
+  std::u16string readPreference;
+  if (!preferenceRead) readPreference = preferences_.syncPreference(cloudId);
+  const uint32_t viewState =
+      applyViewStateOverrides(cloudId, preferenceRead ? readings->preference : readPreference);
   // A limit notified once is notified again only after the engine left that state.
   if (d != DriftwellStateQuotaLimited) flags_.isQuotaLimitNotified.store(false);
   if (d != DriftwellStateLocalSpaceLimited) flags_.isLocalSpaceLimitNotified.store(false);
@@ -157,7 +166,7 @@ bool ViewSettler::settleViewState(int32_t d, const StatusFields& status,
   const auto setStatusText = [&](TextKey key) {
     std::u16string status = text(key);
     states_.update(cloudId, [&](CloudSyncState& state) {
-      if (state.viewState == viewState) state.statusText = status;
+      if (state.viewState == viewState) assignIfDifferent(state.statusText, status);
     });
   };
   switch (viewState) {
