@@ -1,8 +1,12 @@
 #include "plugin_fuzz_session.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -290,6 +294,40 @@ void dumpDatabase(const fs::path& path, std::ostream& out) {
   sqlite3_close(db);
 }
 
+// Removes everything in the open folder `dir`, reading each folder once: the entries' types come
+// with their names, so none is looked up again. fs::remove_all opened every folder twice and
+// looked up each entry, which made it most of the reset's system calls.
+void removeContents(int dir) {
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t got = getdents64(dir, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        folder = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.emplace_back(name, folder);
+    }
+  }
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      const int child = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        removeContents(child);
+        close(child);
+      }
+    }
+    unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+}
+
 }  // namespace
 
 // The host's side: the stand-ins answer what is theirs, the container the profile and the two
@@ -386,10 +424,11 @@ struct PluginFuzzSession::Host {
 
   // Empties the home so that no input sees what an earlier one left on disk.
   void emptyHome() {
+    const int dir = open(home->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) __builtin_trap();
+    removeContents(dir);
+    close(dir);
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(home->path(), ignored)) {
-      fs::remove_all(entry.path(), ignored);
-    }
     fs::create_directories(home->dataHome(), ignored);
     fs::create_directories(home->configHome(), ignored);
   }
