@@ -1,15 +1,21 @@
 #include "plugin_fuzz_session.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -290,6 +296,40 @@ void dumpDatabase(const fs::path& path, std::ostream& out) {
   sqlite3_close(db);
 }
 
+// Removes everything in the open folder `dir`, reading each folder once: the entries' types come
+// with their names, so none is looked up again. fs::remove_all opened every folder twice and
+// looked up each entry, which made it most of the reset's system calls.
+void removeContents(int dir) {
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t got = getdents64(dir, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        folder = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.emplace_back(name, folder);
+    }
+  }
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      const int child = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        removeContents(child);
+        close(child);
+      }
+    }
+    unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+}
+
 }  // namespace
 
 // The host's side: the stand-ins answer what is theirs, the container the profile and the two
@@ -301,7 +341,9 @@ struct PluginFuzzSession::Host {
   testing::RecordingHost recording;
   std::unique_ptr<standin::PrefsPeer> prefs;
   std::unique_ptr<standin::EnginePeer> engine;
-  std::vector<std::pair<fs::path, std::string>> homeTemplate;  // relative path, contents
+  fs::path keepFile;                                           // beside the home
+  std::vector<std::pair<fs::path, std::string>> homeTemplate;  // path, contents
+  std::vector<fs::path> homeFolders;                           // the template's, parents first
   std::u16string profile =
       u"<profileData><Email>a@b.test</Email><UserID>user-1</UserID>"
       u"<AccountType>type1</AccountType></profileData>";
@@ -386,12 +428,10 @@ struct PluginFuzzSession::Host {
 
   // Empties the home so that no input sees what an earlier one left on disk.
   void emptyHome() {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(home->path(), ignored)) {
-      fs::remove_all(entry.path(), ignored);
-    }
-    fs::create_directories(home->dataHome(), ignored);
-    fs::create_directories(home->configHome(), ignored);
+    const int dir = open(home->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) __builtin_trap();
+    removeContents(dir);
+    close(dir);
   }
 
   // New stand-ins and a fresh controller, initialized as a host starts the plug-in.
@@ -419,36 +459,52 @@ struct PluginFuzzSession::Host {
   // into the home before each input, so the store's schema is not built anew every time.
   void makeHomeTemplate() {
     emptyHome();
+    std::error_code ec;
+    fs::create_directories(home->dataHome(), ec);
+    fs::create_directories(home->configHome(), ec);
     start();
     stop();
     recording.clear();
-    std::error_code ec;
+    std::set<fs::path> folders{home->dataHome().parent_path(), home->dataHome(),
+                               home->configHome()};
     for (auto it = fs::recursive_directory_iterator(home->path(), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
       std::ifstream in(it->path(), std::ios::binary);
-      homeTemplate.emplace_back(fs::relative(it->path(), home->path(), ec),
-                                std::string(std::istreambuf_iterator<char>(in), {}));
+      homeTemplate.emplace_back(it->path(), std::string(std::istreambuf_iterator<char>(in), {}));
+      for (fs::path up = it->path().parent_path(); up != home->path(); up = up.parent_path()) {
+        folders.insert(up);
+      }
     }
     if (ec || homeTemplate.empty()) __builtin_trap();
+    // Ordered, so a folder comes before what it holds.
+    homeFolders.assign(folders.begin(), folders.end());
     emptyHome();
   }
-  void fillHome() {
-    for (const auto& [relative, bytes] : homeTemplate) {
-      const fs::path path = home->path() / relative;
-      std::error_code ignored;
-      fs::create_directories(path.parent_path(), ignored);
-      std::ofstream out(path, std::ios::binary);
-      if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) __builtin_trap();
+  // Made with one call each: create_directories looked up every folder above the path first.
+  void fillHome() const {
+    for (const fs::path& folder : homeFolders) {
+      if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) __builtin_trap();
+    }
+    for (const auto& [path, bytes] : homeTemplate) {
+      const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (file < 0) __builtin_trap();
+      const bool written =
+          write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      if (close(file) != 0 || !written) __builtin_trap();
     }
   }
 
   // Nothing a peer sends may move, change or delete a file beside the home: the plug-in works in
   // the user's folders only.
   bool besideTheHomeIsKept() const {
-    std::ifstream in(root / kBesideTheHome / "keep.txt");
-    std::string text;
-    return std::getline(in, text) && text == kKept && !std::getline(in, text);
+    const int file = open(keepFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char text[sizeof kKept + 2];
+    const ssize_t got = read(file, text, sizeof text);
+    close(file);
+    return got == static_cast<ssize_t>(sizeof kKept) &&
+           std::memcmp(text, kKept, sizeof kKept - 1) == 0 && text[sizeof kKept - 1] == '\n';
   }
 
   std::string fingerprint() const {
@@ -489,7 +545,8 @@ PluginFuzzSession::PluginFuzzSession(const fs::path& root) : host_(std::make_uni
   // No opener program is started: the name cannot be found, so an open fails and is logged.
   setenv("FILESPANEL_OPENER", "filespanel-fuzz-no-opener", 1);
   fs::create_directories(root / kBesideTheHome);
-  std::ofstream(root / kBesideTheHome / "keep.txt") << kKept << "\n";
+  host_->keepFile = root / kBesideTheHome / "keep.txt";
+  std::ofstream(host_->keepFile) << kKept << "\n";
   if (const char* tmpdir = getenv("TMPDIR")) host_->previousTmpdir = tmpdir;
   setenv("TMPDIR", root.c_str(), 1);  // the home goes below the root
   host_->home.emplace();
