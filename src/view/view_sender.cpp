@@ -18,6 +18,18 @@ namespace {
 
 constexpr const char16_t* kTag = u"FilesAppBLMessageProcessor";
 
+// The view states that show the cloud's space and its texts.
+constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
+                                 FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
+
+// Whether two records show the same space and texts: a view sent and the state of its cloud.
+template <typename A, typename B>
+bool sameSpaceAndTexts(const A& a, const B& b) {
+  return a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace &&
+         sameText(a.statusText, b.statusText) && sameText(a.quotaText, b.quotaText) &&
+         sameText(a.percentageText, b.percentageText);
+}
+
 // The percentage as a stream writes a double by default: six significant digits, no trailing
 // zeros, as "%g" does. Under the classic locale that is what writeGeneralNumber writes (to_chars
 // for a value it leaves), without building a stream for every view; under any other global locale
@@ -95,13 +107,8 @@ void ViewSender::refresh(const std::u16string& requestedCloudId,
 }
 
 bool ViewSender::sameView(const LastViewSent& a, const LastViewSent& b) {
-  constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
-                                   FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
   return a.viewState == b.viewState &&
-         ((a.viewState & kShowsQuota) == 0 ||
-          (a.usedSpace == b.usedSpace && a.totalSpace == b.totalSpace &&
-           sameText(a.statusText, b.statusText) && sameText(a.quotaText, b.quotaText) &&
-           sameText(a.percentageText, b.percentageText)));
+         ((a.viewState & kShowsQuota) == 0 || sameSpaceAndTexts(a, b));
 }
 
 std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& cloudId,
@@ -113,14 +120,10 @@ std::optional<LastViewSent> ViewSender::sendViewIfChanged(const std::u16string& 
   const LastViewSent last = records_.lastSent(cloudId);
   host_.log(kLogFine, kTag, u"Inside UpdateView: lastViewStateSentToUI : %s",
             viewStateName(last.viewState));
-  constexpr uint32_t kShowsQuota = FA_STATE_SYNCED | FA_STATE_SYNCING | FA_STATE_SYNC_PAUSED |
-                                   FA_STATE_SYNC_ERROR | FA_STATE_MIGRATING;
   // One reading of the record; its texts are copied only when the view is sent.
   bool sameQuota = false;
   CloudSyncState state = states_.read(cloudId, [&](const CloudSyncState& s) {
-    sameQuota = s.usedSpace == last.usedSpace && s.totalSpace == last.totalSpace &&
-                sameText(s.statusText, last.statusText) && sameText(s.quotaText, last.quotaText) &&
-                sameText(s.percentageText, last.percentageText);
+    sameQuota = sameSpaceAndTexts(s, last);
     if (s.viewState != last.viewState || !sameQuota) return s;
     CloudSyncState decided;
     decided.viewState = s.viewState;
